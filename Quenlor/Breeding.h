@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Chromosome.h"
+
+#include <cstdint>
+#include <span>
+
+namespace Quenlor {
+
+// A child is made by crossover when its crossover draw is at most this.
+inline constexpr double CrossoverRate = 0.7;
+// A gene mutates when its mutation draw is at most this.
+inline constexpr double MutationRate = 0.05;
+
+// The member that a pick of the roulette wheel chooses, or -1 for nobody. Members with a
+// Fitness of 0 or below take no room; passing a member takes its Fitness off the pick.
+std::int32_t SpinWheel(std::span<const TChromosome> Population, std::int32_t Pick);
+
+// Breeds the next generation in place: per member, two parents by a roulette wheel weighted by
+// Fitness, one-point crossover, then per-gene mutation. Every member ends with Fitness 0.
+// Every member must have NumGenes genes; otherwise the call is refused before any draw.
+void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes);
+
+} // namespace Quenlor

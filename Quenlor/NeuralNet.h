@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Quenlor {
+
+// Base of the logistic function: this decimal value, not e.
+inline constexpr long double SigmoidBase = 2.7183L;
+inline constexpr long double ActivationResponse = 1.0L;
+
+// One neuron: Weights[0] is the threshold, Weights[i] weighs input i - 1.
+class TNeuron {
+  public:
+    // Builds a neuron with NumInputs + 1 weights, each drawn as Random(2) - 1 (-1.0 or 0.0).
+    TNeuron(std::int32_t NumInputs, bool BinaryOutput);
+
+    // The neuron's output for the first NumInputs entries of Inputs.
+    double Evaluate(std::span<const double> Inputs) const;
+
+    bool BinaryOutput;
+    std::int32_t NumInputs;
+    std::vector<double> Weights;
+
+  private:
+    friend class TNeuronLayer;
+    friend class TNeuralNet;
+    double EvaluateUnchecked(const double* Inputs) const;
+};
+
+// One layer of neurons that all read the same inputs.
+class TNeuronLayer {
+  public:
+    // Builds NumNeurons neurons of InputsPerNeuron inputs each, in index order.
+    TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron, bool BinaryOutput);
+
+    // Writes the outputs of the NumNeurons neurons into Outputs[0 .. NumNeurons - 1].
+    void Evaluate(std::span<const double> Inputs, std::span<double> Outputs) const;
+
+    std::int32_t NumNeurons;
+    std::vector<TNeuron> Neurons;
+
+  private:
+    friend class TNeuralNet;
+    std::int32_t InputsPerNeuron;
+    void EvaluateUnchecked(const double* Inputs, double* Outputs) const;
+};
+
+// A feed-forward network of fixed shape with an integer score.
+// Movable, never copied: a population owns its networks.
+class TNeuralNet {
+  public:
+    // Builds the layers from the input side; LayerSizes holds each layer's neuron count.
+    TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
+               bool BinaryOutput);
+    TNeuralNet(const TNeuralNet&) = delete;
+    TNeuralNet& operator=(const TNeuralNet&) = delete;
+    TNeuralNet(TNeuralNet&&) noexcept = default;
+    TNeuralNet& operator=(TNeuralNet&&) noexcept = default;
+    ~TNeuralNet() = default;
+
+    // Writes Outputs[0 .. NumOutputs - 1]; an input vector whose length is not NumInputs
+    // leaves Outputs as it was. Allocates nothing.
+    void Evaluate(std::span<const double> Inputs, std::span<double> Outputs);
+
+    // The length of the flat weight vector: the sum of NumInputs + 1 over all neurons.
+    std::int32_t GetNumberOfWeights() const { return NumberOfWeights; }
+
+    // Copies the weights into FlatWeights[0 .. GetNumberOfWeights() - 1], layer by layer,
+    // neuron by neuron, threshold first.
+    void GetWeights(std::span<double> FlatWeights) const;
+
+    // Loads the weights from FlatWeights[0 .. GetNumberOfWeights() - 1] in the same order.
+    void PutWeights(std::span<const double> FlatWeights);
+
+    std::int32_t NumInputs;
+    std::int32_t NumOutputs;
+    std::int32_t NumLayers;
+    std::vector<TNeuronLayer> Layers;
+    std::int32_t Fitness = 0;
+    bool BinaryOutput;
+
+  private:
+    std::int32_t NumberOfWeights = 0;
+    // Two halves of one buffer that layers write into by turns, so Evaluate allocates nothing.
+    std::vector<double> Scratch;
+    std::size_t WidestLayer = 0;
+};
+
+} // namespace Quenlor

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the program and opens the test window; arguments go to the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+echo "== Building"
+cmake -S . -B build >/dev/null
+cmake --build build -j"$(nproc)"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display: run the window on a virtual one with: xvfb-run -a build/quenlor-test" >&2
+  exit 1
+fi
+echo "== Starting build/quenlor-test"
+exec build/quenlor-test "$@"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: first an optimised build, then one with the address
+# and undefined-behaviour sanitizers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+echo "== Building (preset dev)"
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j"$jobs"
+echo "== Testing (preset dev)"
+ctest --preset dev
+
+echo "== Building (preset dev-asan)"
+cmake --preset dev-asan >/dev/null
+cmake --build --preset dev-asan -j"$jobs"
+echo "== Testing (preset dev-asan)"
+ctest --preset dev-asan

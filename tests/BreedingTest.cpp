@@ -1,0 +1,197 @@
+#include "Breeding.h"
+#include "Errors.h"
+#include "Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace Quenlor;
+
+namespace {
+
+std::vector<TChromosome> Population(const std::vector<std::int32_t>& Fitness, std::int32_t G) {
+    std::vector<TChromosome> P;
+    for (std::size_t J = 0; J < Fitness.size(); ++J) {
+        P.emplace_back(G);
+        for (std::int32_t K = 0; K < G; ++K)
+            P.back().Genes[static_cast<std::size_t>(K)] = 10.0 * static_cast<double>(J + 1) + K;
+        P.back().Fitness = Fitness[J];
+    }
+    return P;
+}
+
+std::vector<std::vector<double>> GenesOf(const std::vector<TChromosome>& P) {
+    std::vector<std::vector<double>> G;
+    for (const auto& C : P)
+        G.push_back(C.Genes);
+    return G;
+}
+
+// A second, deliberately plain rendering of the breeding rules: slots hold copies of genes,
+// the wheel is walked inline, rounding goes through std::nearbyint on the exact product.
+// It pins down the order of draws independently of the library's code.
+std::vector<std::vector<double>> ReferenceBreed(const std::vector<TChromosome>& P, int G,
+                                                std::uint32_t Seed) {
+    std::uint32_t S = Seed;
+    auto Draw = [&S] {
+        S = S * 134775813u + 1u;
+        return static_cast<double>(S) / 4294967296.0;
+    };
+    const int N = static_cast<int>(P.size());
+    long long Total = 0;
+    for (const auto& C : P)
+        if (C.Fitness > 0)
+            Total += C.Fitness;
+    std::vector<double> A(G, 0.0), B(G, 0.0);
+    int FA = 0, FB = 0;
+    auto Spin = [&](std::vector<double>& Slot, int& F) {
+        long long Pick = std::llround(std::nearbyint(Draw() * static_cast<double>(Total)));
+        for (int J = 0; J < N; ++J) {
+            if (Pick < P[J].Fitness && P[J].Fitness > 0) {
+                Slot = P[J].Genes;
+                F = P[J].Fitness;
+                return;
+            }
+            Pick -= P[J].Fitness;
+        }
+    };
+    std::vector<std::vector<double>> Children;
+    for (int I = 0; I < N; ++I) {
+        Spin(A, FA);
+        Spin(B, FB);
+        std::vector<double> Child(G);
+        if (Draw() <= 0.7) {
+            const int Point = static_cast<int>(std::nearbyint(Draw() * G));
+            for (int K = 0; K < G; ++K)
+                Child[K] = K < Point ? A[K] : B[K];
+        } else {
+            Child = FA > FB ? A : B;
+        }
+        for (int K = 0; K < G; ++K)
+            if (Draw() <= 0.05)
+                Child[K] = Draw();
+        Children.push_back(Child);
+    }
+    return Children;
+}
+
+} // namespace
+
+TEST(Breeding, WheelExample) {
+    // Fitness (2, 0, 3, 1): picks 0-1 -> member 0, 2-4 -> member 2, 5 -> member 3, 6 -> nobody.
+    const auto P = Population({2, 0, 3, 1}, 1);
+    const std::int32_t Expected[] = {0, 0, 2, 2, 2, 3, -1};
+    for (std::int32_t Pick = 0; Pick <= 6; ++Pick)
+        EXPECT_EQ(SpinWheel(P, Pick), Expected[Pick]) << "pick " << Pick;
+}
+
+TEST(Breeding, NegativeFitnessIsNeverChosenAndRaisesThePick) {
+    // Passing -2 adds 2 to the pick: pick 0 -> 2 at member 1, which holds 0 and 1 -> nobody.
+    const auto P = Population({-2, 2}, 1);
+    EXPECT_EQ(SpinWheel(P, 0), -1);
+    EXPECT_EQ(SpinWheel(P, -2), 1);
+    EXPECT_EQ(SpinWheel(P, -1), 1);
+}
+
+TEST(Breeding, MatchesThePlainRenderingDrawForDraw) {
+    const std::vector<std::vector<std::int32_t>> FitnessSets = {
+        {0, 0, 0, 0},
+        {4, 0, 0, 0, 0, 0},
+        {2, 0, 3, 1, 4, 4, 1, 0},
+        {-1, 3, 0, 2, 5},
+        std::vector<std::int32_t>(20, 4),
+    };
+    for (const auto& F : FitnessSets) {
+        for (const std::uint32_t Seed : {1u, 977u, 4000000000u}) {
+            auto P = Population(F, 29);
+            const auto Expected = ReferenceBreed(P, 29, Seed);
+            SetRandSeed(Seed);
+            BreedPopulation(P, 29);
+            EXPECT_EQ(GenesOf(P), Expected) << "seed " << Seed << ", " << F.size() << " members";
+            for (const auto& C : P)
+                EXPECT_EQ(C.Fitness, 0);
+        }
+    }
+}
+
+TEST(Breeding, ChildrenComeFromParentsOrMutation) {
+    // All Fitness 0: nobody is chosen, both slots stay zero, so each gene is 0.0 or mutated.
+    auto Zero = Population({0, 0, 0, 0, 0}, 29);
+    SetRandSeed(31337);
+    BreedPopulation(Zero, 29);
+    int Mutated = 0;
+    for (const auto& C : Zero)
+        for (const double G : C.Genes) {
+            EXPECT_TRUE(G == 0.0 || (G > 0.0 && G < 1.0)) << G;
+            Mutated += G != 0.0;
+        }
+    EXPECT_GT(Mutated, 0);
+
+    // One fit member: every kept gene is that member's gene at that position, or the slot's
+    // zeros when the first pick hits the total and chooses nobody.
+    auto One = Population({0, 0, 4, 0}, 29);
+    const auto Parent = One[2].Genes;
+    SetRandSeed(8);
+    BreedPopulation(One, 29);
+    for (const auto& C : One)
+        for (std::size_t K = 0; K < 29; ++K) {
+            const double G = C.Genes[K];
+            EXPECT_TRUE(G == Parent[K] || G == 0.0 || (G > 0.0 && G < 1.0)) << G;
+        }
+}
+
+TEST(Breeding, SameSeedSameResult) {
+    auto First = Population({1, 3, 0, 2, 4, 1, 0, 0, 3, 2}, 29);
+    auto Second = Population({1, 3, 0, 2, 4, 1, 0, 0, 3, 2}, 29);
+    SetRandSeed(123456789);
+    BreedPopulation(First, 29);
+    const std::uint32_t After = RandSeed();
+    SetRandSeed(123456789);
+    BreedPopulation(Second, 29);
+    EXPECT_EQ(GenesOf(First), GenesOf(Second));
+    EXPECT_EQ(RandSeed(), After);
+}
+
+TEST(Breeding, DrawsPerChildAreAtLeastThreePlusGenes) {
+    // 3 draws for picks and crossover, G for mutation, more only for crossing or mutating.
+    auto P = Population({1, 1}, 29);
+    std::uint32_t S = 555;
+    SetRandSeed(S);
+    BreedPopulation(P, 29);
+    const std::uint32_t After = RandSeed();
+    int Steps = 0;
+    while (S != After && Steps < 1000) {
+        S = S * 134775813u + 1u;
+        ++Steps;
+    }
+    EXPECT_GE(Steps, 2 * 32);
+    EXPECT_LE(Steps, 2 * (4 + 2 * 29));
+}
+
+TEST(Breeding, EdgeArguments) {
+    std::vector<TChromosome> Empty;
+    SetRandSeed(10);
+    BreedPopulation(Empty, 29);
+    EXPECT_EQ(RandSeed(), 10u); // no draw
+
+    auto P = Population({1, 2}, 29);
+    EXPECT_THROW(BreedPopulation(P, 28), EInvalidArgument);
+    EXPECT_THROW(BreedPopulation(P, -1), EInvalidArgument);
+    EXPECT_EQ(RandSeed(), 10u);
+    EXPECT_EQ(P[1].Fitness, 2);
+
+    // Zero genes: the draws still happen and nothing breaks.
+    auto NoGenes = Population({1, 1, 1}, 0);
+    BreedPopulation(NoGenes, 0);
+    EXPECT_NE(RandSeed(), 10u);
+
+    // Totals beyond the 32-bit range wrap instead of overflowing.
+    const std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    auto Huge = Population({Max, Max, Max}, 3);
+    BreedPopulation(Huge, 3);
+    for (const auto& C : Huge)
+        EXPECT_EQ(C.Fitness, 0);
+}
