@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace MainUnit {
+
+// A colour reference of the window system, 0x00BBGGRR: red in the low byte.
+using TColor = std::uint32_t;
+
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clPurple = 0x800080;
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clGreen = 0x008000;
+inline constexpr TColor clYellow = 0x00FFFF;
+inline constexpr TColor clOlive = 0x008080;
+inline constexpr TColor clMaroon = 0x000080;
+
+// One row of the colour table.
+struct TColorRow {
+    std::int32_t Code;
+    std::string_view Caption; // the caption of its colour-menu entry
+    TColor Color;             // the font colour that stands for it
+    double Input;             // the number a network is fed for it
+};
+
+// The six colours in code order.
+inline constexpr std::array<TColorRow, 6> ColorTable = {{
+    {1, "Red", clRed, 0.1},
+    {2, "Violet", clPurple, 0.2},
+    {3, "Blue", clBlue, 0.3},
+    {4, "Green", clGreen, 0.4},
+    {5, "Yellow", clYellow, 0.5},
+    {6, "Olive", clOlive, 0.6},
+}};
+
+// The four chosen colours (or the four guessed ones), position 1 at index 0.
+using TColorQuad = std::array<TColor, 4>;
+
+// The network input of a colour; 0.0 for a colour in no row.
+double InputOfColor(TColor Color);
+
+// The four network inputs for the four chosen colours, in order.
+std::array<double, 4> InputsOfColors(const TColorQuad& Colors);
+
+// The font colour of a code: the row's colour for 1 to 6, black for every other value.
+TColor ColorOfCode(std::int32_t Code);
+
+// The code of a group of three outputs: o1 * 2 + o0 + o2 * 4, rounded halves to even.
+std::int32_t GuessCode(double O0, double O1, double O2);
+
+// The text of a group of three outputs: each in the general real format, joined.
+std::string GuessText(double O0, double O1, double O2, char DecimalSeparator = '.');
+
+// A real in the general format: 15 significant digits, no trailing zeros, fixed notation for
+// values from 0.00001 up to 15 integer digits, otherwise scientific ("1E-6").
+std::string FormatGeneral(double Value, char DecimalSeparator = '.');
+
+// The average-fitness text of a total over 20 networks: the average rounded to 2 significant
+// digits, halves away from zero, with exactly 2 decimals ("1.10" for 21).
+std::string AverageFitnessText(std::int32_t TotalFitness, char DecimalSeparator = '.');
+
+// Sets the four colours at random: per position one draw Random(6) + 1, in order.
+void RandomizeColors(TColorQuad& Colors);
+
+// The colour whose menu caption this is, in any letter case.
+std::optional<TColor> ColorOfCaption(std::string_view Caption);
+
+// The menu caption of a colour of the table, or "" for a colour in no row.
+std::string_view CaptionOfColor(TColor Color);
+
+} // namespace MainUnit

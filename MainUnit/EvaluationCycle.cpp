@@ -1,0 +1,93 @@
+#include "EvaluationCycle.h"
+
+#include "Arithmetic.h"
+#include "Breeding.h"
+#include "Random.h"
+
+namespace MainUnit {
+
+TEvaluationCycle::TEvaluationCycle(std::optional<std::uint32_t> Seed) {
+    if (Seed) {
+        Quenlor::SetRandSeed(*Seed);
+        InitialSeed = *Seed;
+    } else {
+        InitialSeed = Quenlor::Randomize();
+    }
+    Nets.reserve(PopulationSize);
+    Chromosomes.reserve(PopulationSize);
+    for (std::int32_t I = 0; I < PopulationSize; ++I) {
+        Nets.emplace_back(NumNetInputs, LayerSizes, true);
+        NumWeights = Nets.back().GetNumberOfWeights();
+        Chromosomes.emplace_back(NumWeights);
+    }
+}
+
+std::string TEvaluationCycle::SolutionMessage(std::int32_t Index, std::int32_t Generations) {
+    return "Chromosome" + std::to_string(static_cast<std::int64_t>(Index) + 1) +
+           " found a Solution in " + std::to_string(Generations) + " generations!";
+}
+
+std::string TEvaluationCycle::AllSolvedMessage(std::int32_t Generations) {
+    return "ALL Chromosomes found a Solution in " + std::to_string(Generations) +
+           " generations!";
+}
+
+TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
+    TTickReport Report;
+    Tag = Quenlor::WrapAdd(Tag, 1);
+    Report.ShownIndex = Tag;
+
+    if (Tag >= PopulationSize) {
+        Report.TurnedOver = true;
+        GenerationCount = Quenlor::WrapAdd(GenerationCount, 1);
+        Tag = 0;
+        if (Options.RandomizeColorsChecked()) {
+            // An interval of 0 means "never": there is no multiple of 0 to wait for. A negative
+            // interval acts as its magnitude, as the remainder's sign follows GenerationCount.
+            const std::int64_t Interval = Options.RandomizeColorsInterval();
+            if (Interval != 0 && GenerationCount % Interval == 0) {
+                RandomizeColors(ChosenColors);
+                Report.ColorsRandomized = true;
+            }
+        }
+        TotalFitness = 0;
+        for (const Quenlor::TNeuralNet& Net : Nets)
+            TotalFitness = Quenlor::WrapAdd(TotalFitness, Net.Fitness);
+        Quenlor::GetChromosomes(Nets, Chromosomes, NumWeights);
+        Quenlor::BreedPopulation(Chromosomes, NumWeights);
+        Quenlor::PutChromosomes(Nets, Chromosomes);
+    } else if (Tag < 0) {
+        // Only a corrupted index gets here; start the generation over rather than read
+        // outside the population.
+        Tag = 0;
+    }
+    Report.Index = Tag;
+
+    const std::array<double, NumNetInputs> Inputs = InputsOfColors(ChosenColors);
+    std::array<double, NumNetOutputs> Outputs{};
+    Quenlor::TNeuralNet& Net = Nets[static_cast<std::size_t>(Tag)];
+    Net.Evaluate(Inputs, Outputs);
+
+    for (std::size_t K = 0; K < 4; ++K) {
+        TGuess& Guess = Guesses[K];
+        Guess.Outputs = {Outputs[3 * K], Outputs[3 * K + 1], Outputs[3 * K + 2]};
+        Guess.Code = GuessCode(Guess.Outputs[0], Guess.Outputs[1], Guess.Outputs[2]);
+        Guess.Color = ColorOfCode(Guess.Code);
+    }
+    for (std::size_t K = 0; K < 4; ++K)
+        if (ChosenColors[K] == Guesses[K].Color)
+            Net.Fitness = Quenlor::WrapAdd(Net.Fitness, 1);
+
+    if (Net.Fitness == 4) {
+        if (!Options.PerfectScoreChecked()) {
+            Report.Stop = TStop::OneSolved;
+            Report.Message = SolutionMessage(Tag, GenerationCount);
+        } else if (TotalFitness == PopulationSize * 4) {
+            Report.Stop = TStop::AllSolved;
+            Report.Message = AllSolvedMessage(GenerationCount);
+        }
+    }
+    return Report;
+}
+
+} // namespace MainUnit

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Chromosome.h"
+#include "Colors.h"
+#include "NeuralNet.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace MainUnit {
+
+inline constexpr std::int32_t PopulationSize = 20;
+inline constexpr std::int32_t NumNetInputs = 4;
+inline constexpr std::int32_t NumNetOutputs = 12;
+
+// The options a tick reads, asked at the moment the tick uses them, never copied: the window
+// answers from its controls, the runner from its command line.
+class ICycleOptions {
+  public:
+    // "Randomize colors every" is checked.
+    virtual bool RandomizeColorsChecked() const = 0;
+    // The interval of generations between random colours; read only while checked.
+    virtual std::int32_t RandomizeColorsInterval() const = 0;
+    // "Stop when all Chromosomes get perfect ONLY!" is checked.
+    virtual bool PerfectScoreChecked() const = 0;
+
+  protected:
+    ~ICycleOptions() = default;
+};
+
+// Fixed options, for the runner and the tests.
+struct TFixedOptions final : ICycleOptions {
+    bool Randomize = false;
+    std::int32_t Interval = 10;
+    bool PerfectOnly = false;
+    bool RandomizeColorsChecked() const override { return Randomize; }
+    std::int32_t RandomizeColorsInterval() const override { return Interval; }
+    bool PerfectScoreChecked() const override { return PerfectOnly; }
+};
+
+// One guessed colour: the three outputs of its group, its code and its font colour.
+struct TGuess {
+    std::array<double, 3> Outputs{};
+    std::int32_t Code = 0;
+    TColor Color = clBlack;
+    // The text shown for the guess.
+    std::string Text(char DecimalSeparator = '.') const {
+        return GuessText(Outputs[0], Outputs[1], Outputs[2], DecimalSeparator);
+    }
+};
+
+enum class TStop { None, OneSolved, AllSolved };
+
+// What one tick did, for the window or the runner to show.
+struct TTickReport {
+    std::int32_t ShownIndex = 0;    // the current index as shown: 1 to 20 (20 on a turnover)
+    std::int32_t Index = 0;         // the network evaluated: 0 to 19
+    bool TurnedOver = false;        // the generation turned over on this tick
+    bool ColorsRandomized = false;  // the turnover chose new colours
+    TStop Stop = TStop::None;       // the run ends on this tick
+    std::string Message;            // the stop message, empty without a stop
+};
+
+// The population of 20 networks and chromosomes and one evaluation step at a time.
+class TEvaluationCycle {
+  public:
+    // Builds the population. The random source is seeded from the clock, or with Seed when
+    // one is given, just before the first network draws its weights.
+    explicit TEvaluationCycle(std::optional<std::uint32_t> Seed = std::nullopt);
+
+    // One timer tick: raise the index, turn the generation over on the 20th, evaluate one
+    // network against the chosen colours, score it and test for the end of the run.
+    TTickReport Tick(const ICycleOptions& Options);
+
+    // The stop message for network Index solving in Generations generations.
+    static std::string SolutionMessage(std::int32_t Index, std::int32_t Generations);
+    // The stop message for the whole population solving in Generations generations.
+    static std::string AllSolvedMessage(std::int32_t Generations);
+
+    std::array<std::int32_t, 2> LayerSizes{1, 12};
+    std::vector<Quenlor::TNeuralNet> Nets;
+    std::vector<Quenlor::TChromosome> Chromosomes;
+    std::int32_t NumWeights = 0;
+    std::int32_t GenerationCount = 0;
+    std::int32_t TotalFitness = 0;
+    // The current index; between ticks 0 to 19.
+    std::int32_t Tag = 0;
+    // The four chosen colours, all red at the start.
+    TColorQuad ChosenColors{clRed, clRed, clRed, clRed};
+    // The last shown guesses.
+    std::array<TGuess, 4> Guesses{};
+    // The seed the random source started from.
+    std::uint32_t InitialSeed = 0;
+};
+
+} // namespace MainUnit
