@@ -31,12 +31,12 @@ TColor ColorOfCode(std::int32_t Code) {
 }
 
 std::int32_t GuessCode(double O0, double O1, double O2) {
-    const long double Sum = static_cast<long double>(O1) * 2 + O0 + static_cast<long double>(O2) * 4;
+    const long double Sum =
+        static_cast<long double>(O1) * 2 + O0 + static_cast<long double>(O2) * 4;
     const std::int64_t Code = Quenlor::Round(Sum);
     // Codes beyond the 32-bit range are all black anyway; keep them in range.
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(Code, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        Code, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 std::string FormatGeneral(double Value, char DecimalSeparator) {

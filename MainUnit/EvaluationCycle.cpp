@@ -28,8 +28,7 @@ std::string TEvaluationCycle::SolutionMessage(std::int32_t Index, std::int32_t G
 }
 
 std::string TEvaluationCycle::AllSolvedMessage(std::int32_t Generations) {
-    return "ALL Chromosomes found a Solution in " + std::to_string(Generations) +
-           " generations!";
+    return "ALL Chromosomes found a Solution in " + std::to_string(Generations) + " generations!";
 }
 
 TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {

@@ -56,12 +56,12 @@ enum class TStop { None, OneSolved, AllSolved };
 
 // What one tick did, for the window or the runner to show.
 struct TTickReport {
-    std::int32_t ShownIndex = 0;    // the current index as shown: 1 to 20 (20 on a turnover)
-    std::int32_t Index = 0;         // the network evaluated: 0 to 19
-    bool TurnedOver = false;        // the generation turned over on this tick
-    bool ColorsRandomized = false;  // the turnover chose new colours
-    TStop Stop = TStop::None;       // the run ends on this tick
-    std::string Message;            // the stop message, empty without a stop
+    std::int32_t ShownIndex = 0;   // the current index as shown: 1 to 20 (20 on a turnover)
+    std::int32_t Index = 0;        // the network evaluated: 0 to 19
+    bool TurnedOver = false;       // the generation turned over on this tick
+    bool ColorsRandomized = false; // the turnover chose new colours
+    TStop Stop = TStop::None;      // the run ends on this tick
+    std::string Message;           // the stop message, empty without a stop
 };
 
 // The population of 20 networks and chromosomes and one evaluation step at a time.

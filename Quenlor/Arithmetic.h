@@ -17,7 +17,9 @@ inline std::int64_t Round(long double X) {
         return std::numeric_limits<std::int64_t>::max();
     if (X < -0x1p63L)
         return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(std::nearbyintl(X)); // FE_TONEAREST: halves to even
+    // The default rounding mode rounds halves to even; llrint uses it without the cost of
+    // saving and restoring the floating-point environment.
+    return static_cast<std::int64_t>(std::llrint(X));
 }
 
 // Sum + In * W with the product and the sum in 80-bit extended precision, stored as a double.

@@ -17,8 +17,8 @@ TChromosome::TChromosome(std::int32_t NumGenes) : NumGenes(NumGenes) {
 void TChromosome::PutChromo(std::span<const double> Source) {
     if (Source.size() != static_cast<std::size_t>(NumGenes))
         throw ESizeMismatch("ERROR <TChromosome.PutChromo>: Non-Equal Array Sizes! tried<" +
-                            std::to_string(Source.size()) + "> actual<" +
-                            std::to_string(NumGenes) + ">");
+                            std::to_string(Source.size()) + "> actual<" + std::to_string(NumGenes) +
+                            ">");
     std::copy(Source.begin(), Source.end(), Genes.begin());
 }
 

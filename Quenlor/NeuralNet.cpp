@@ -23,8 +23,8 @@ void RequireCount(std::int64_t Count, const char* What) {
 
 void RequireLength(std::size_t Have, std::int64_t Need, const char* What) {
     if (static_cast<std::int64_t>(Have) < Need)
-        throw EInvalidArgument(std::string(What) + " has " + std::to_string(Have) +
-                               " entries, " + std::to_string(Need) + " are needed");
+        throw EInvalidArgument(std::string(What) + " has " + std::to_string(Have) + " entries, " +
+                               std::to_string(Need) + " are needed");
 }
 
 } // namespace
@@ -59,8 +59,7 @@ double TNeuron::EvaluateUnchecked(const double* Inputs) const {
 
 // --- TNeuronLayer ---
 
-TNeuronLayer::TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron,
-                           bool BinaryOutput)
+TNeuronLayer::TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron, bool BinaryOutput)
     : NumNeurons(NumNeurons), InputsPerNeuron(InputsPerNeuron) {
     RequireCount(NumNeurons, "A layer's neuron count");
     RequireCount(InputsPerNeuron, "A layer's input count");

@@ -52,8 +52,7 @@ class TNeuronLayer {
 class TNeuralNet {
   public:
     // Builds the layers from the input side; LayerSizes holds each layer's neuron count.
-    TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
-               bool BinaryOutput);
+    TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes, bool BinaryOutput);
     TNeuralNet(const TNeuralNet&) = delete;
     TNeuralNet& operator=(const TNeuralNet&) = delete;
     TNeuralNet(TNeuralNet&&) noexcept = default;

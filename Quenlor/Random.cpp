@@ -15,9 +15,13 @@ std::uint32_t NextSeed() {
 
 } // namespace
 
-std::uint32_t RandSeed() { return Seed; }
+std::uint32_t RandSeed() {
+    return Seed;
+}
 
-void SetRandSeed(std::uint32_t NewSeed) { Seed = NewSeed; }
+void SetRandSeed(std::uint32_t NewSeed) {
+    Seed = NewSeed;
+}
 
 std::uint32_t SeedFromTimeOfDay(int Hour, int Minute, int Second, int Millisecond) {
     return ((static_cast<std::uint32_t>(Hour) * 60u + static_cast<std::uint32_t>(Minute)) * 60u +
@@ -39,11 +43,13 @@ std::uint32_t Randomize() {
 }
 
 std::int32_t Random(std::int32_t N) {
-    const std::uint64_t Product = static_cast<std::uint64_t>(NextSeed()) *
-                                  static_cast<std::uint64_t>(N < 1 ? 0 : N);
+    const std::uint64_t Product =
+        static_cast<std::uint64_t>(NextSeed()) * static_cast<std::uint64_t>(N < 1 ? 0 : N);
     return static_cast<std::int32_t>(Product >> 32);
 }
 
-double Random() { return static_cast<double>(NextSeed()) * 0x1p-32; }
+double Random() {
+    return static_cast<double>(NextSeed()) * 0x1p-32;
+}
 
 } // namespace Quenlor

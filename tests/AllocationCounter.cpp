@@ -8,7 +8,9 @@ namespace {
 std::atomic<std::size_t> Count{0};
 }
 
-std::size_t AllocationCount() { return Count.load(); }
+std::size_t AllocationCount() {
+    return Count.load();
+}
 
 void* operator new(std::size_t Size) {
     ++Count;
@@ -16,5 +18,9 @@ void* operator new(std::size_t Size) {
         return P;
     throw std::bad_alloc();
 }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete(void* P) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, std::size_t) noexcept {
+    std::free(P);
+}

@@ -1,6 +1,6 @@
+#include "NeuralNet.h"
 #include "AllocationCounter.h"
 #include "Errors.h"
-#include "NeuralNet.h"
 #include "Random.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,9 @@ namespace {
 
 const std::int32_t WindowLayers[] = {1, 12};
 
-TNeuralNet WindowNet() { return TNeuralNet(4, WindowLayers, true); }
+TNeuralNet WindowNet() {
+    return TNeuralNet(4, WindowLayers, true);
+}
 
 std::vector<double> WeightsOf(const TNeuralNet& Net) {
     std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
@@ -64,9 +66,8 @@ TEST(NeuralNet, NumberOfWeights) {
         std::int32_t Expected;
     };
     const Case Cases[] = {
-        {4, {1, 12}, 29},
-        {3, {5}, 5 * 4},       // one layer: n * (m + 1)
-        {0, {2}, 2},           // no inputs: thresholds only
+        {4, {1, 12}, 29},      {3, {5}, 5 * 4}, // one layer: n * (m + 1)
+        {0, {2}, 2},                            // no inputs: thresholds only
         {3, {2, 0, 4}, 8 + 4}, // a layer of 0 neurons: the next layer's neurons take 1 each
         {7, {0}, 0},
     };
