@@ -33,6 +33,7 @@ std::string TEvaluationCycle::AllSolvedMessage(std::int32_t Generations) {
 
 TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
     TTickReport Report;
+    ++TickCount;
     Tag = Quenlor::WrapAdd(Tag, 1);
     Report.ShownIndex = Tag;
 

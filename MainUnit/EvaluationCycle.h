@@ -88,6 +88,8 @@ class TEvaluationCycle {
     std::int32_t TotalFitness = 0;
     // The current index; between ticks 0 to 19.
     std::int32_t Tag = 0;
+    // Ticks begun since creation; raised first thing in a tick.
+    std::uint64_t TickCount = 0;
     // The four chosen colours, all red at the start.
     TColorQuad ChosenColors{clRed, clRed, clRed, clRed};
     // The last shown guesses.

@@ -16,3 +16,32 @@ void AppendJsonNumber(std::string& Out, double Value);
 void AppendJsonInteger(std::string& Out, std::int64_t Value);
 
 } // namespace MainUnit
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace MainUnit {
+
+// A parsed JSON value. Numbers keep their text so integers can be read exactly.
+struct TJsonValue {
+    enum class TKind { Null, Bool, Number, String, Array, Object };
+    TKind Kind = TKind::Null;
+    bool Bool = false;
+    std::string Text; // a string's contents, or a number's text
+    std::vector<TJsonValue> Items;
+    std::vector<std::pair<std::string, TJsonValue>> Members;
+
+    // The member called Key of an object, or nullptr.
+    const TJsonValue* Find(std::string_view Key) const;
+    // The number as a double, when it is one and finite.
+    std::optional<double> AsDouble() const;
+    // The number as an integer from Min to Max, when it is a whole number in that range.
+    std::optional<std::int64_t> AsInteger(std::int64_t Min, std::int64_t Max) const;
+};
+
+// Parses one JSON document (RFC 8259; nesting at most 64 deep). On failure gives nothing and
+// sets Error to what is wrong and where.
+std::optional<TJsonValue> ParseJson(std::string_view Text, std::string& Error);
+
+} // namespace MainUnit

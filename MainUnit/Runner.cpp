@@ -2,6 +2,10 @@
 
 #include "Json.h"
 #include "Random.h"
+#include "Session.h"
+
+#include <algorithm>
+#include <stdexcept>
 
 #include <charconv>
 #include <cstring>
@@ -12,16 +16,52 @@ namespace MainUnit {
 
 void TLineWriter::EndLine() {
     Buffer += '\n';
-    if (Buffer.size() >= (1u << 16))
+    if (Stream != nullptr && Buffer.size() >= (1u << 16))
         Flush();
 }
 
 bool TLineWriter::Flush() {
+    if (Stream == nullptr)
+        return true;
     if (!Buffer.empty()) {
         std::fwrite(Buffer.data(), 1, Buffer.size(), Stream);
         Buffer.clear();
     }
     return std::fflush(Stream) == 0 && !std::ferror(Stream);
+}
+
+namespace {
+
+void AppendColors(std::string& Out, const TColorQuad& Colors) {
+    Out += '[';
+    for (std::size_t K = 0; K < 4; ++K) {
+        if (K > 0)
+            Out += ',';
+        AppendJsonString(Out, CaptionOfColor(Colors[K]));
+    }
+    Out += ']';
+}
+
+} // namespace
+
+void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TRunConfig& Config,
+                      std::optional<std::uint64_t> ResumedFrom) {
+    Out += "{\"seed\":";
+    AppendJsonInteger(Out, Cycle.InitialSeed);
+    Out += ",\"colors\":";
+    AppendColors(Out, Cycle.ChosenColors);
+    Out += ",\"randomizeEvery\":";
+    if (Config.RandomizeEvery)
+        AppendJsonInteger(Out, *Config.RandomizeEvery);
+    else
+        Out += "null";
+    Out += Config.PerfectOnly ? ",\"perfectOnly\":true" : ",\"perfectOnly\":false";
+    Out += Config.Weights ? ",\"weights\":true" : ",\"weights\":false";
+    if (ResumedFrom) {
+        Out += ",\"resumedFrom\":";
+        AppendJsonInteger(Out, static_cast<std::int64_t>(*ResumedFrom));
+    }
+    Out += '}';
 }
 
 void AppendTurnoverLine(std::string& Out, const TEvaluationCycle& Cycle, bool WithGenes) {
@@ -31,13 +71,11 @@ void AppendTurnoverLine(std::string& Out, const TEvaluationCycle& Cycle, bool Wi
     AppendJsonInteger(Out, Cycle.TotalFitness);
     Out += ",\"average\":";
     AppendJsonString(Out, AverageFitnessText(Cycle.TotalFitness));
-    Out += ",\"colors\":[";
-    for (std::size_t K = 0; K < 4; ++K) {
-        if (K > 0)
-            Out += ',';
-        AppendJsonString(Out, CaptionOfColor(Cycle.ChosenColors[K]));
-    }
-    Out += ']';
+    Out += ",\"colors\":";
+    AppendColors(Out, Cycle.ChosenColors);
+    Out += ",\"fingerprint\":\"";
+    Out += FingerprintText(Fingerprint(Cycle));
+    Out += '"';
     if (WithGenes) {
         Out += ",\"genes\":[";
         for (std::size_t I = 0; I < Cycle.Chromosomes.size(); ++I) {
@@ -91,28 +129,20 @@ void AppendSummaryLine(std::string& Out, const TRunResult& Result) {
     Out += '}';
 }
 
-TRunResult Run(const TRunConfig& Config, TLineWriter* Trace) {
-    TEvaluationCycle Cycle(Config.Seed);
-    Cycle.ChosenColors = Config.Colors;
+TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunConfig& Config, std::uint64_t MaxTicks,
+                    TLineWriter* Trace) {
     const TRunOptions Options(Config);
     TRunResult Result;
     Result.Seed = Cycle.InitialSeed;
     const bool Tracing = Config.Trace && Trace != nullptr;
-    if (Tracing) {
-        Trace->Line() += "{\"seed\":";
-        AppendJsonInteger(Trace->Line(), Result.Seed);
-        Trace->Line() += '}';
-        Trace->EndLine();
-    }
-    for (std::uint64_t N = 1; N <= Config.Ticks; ++N) {
+    for (std::uint64_t N = 1; N <= MaxTicks; ++N) {
         const TTickReport Report = Cycle.Tick(Options);
-        Result.Ticks = N;
         if (Tracing) {
             if (Report.TurnedOver) {
                 AppendTurnoverLine(Trace->Line(), Cycle, Config.Weights);
                 Trace->EndLine();
             }
-            AppendTickLine(Trace->Line(), N, Report, Cycle);
+            AppendTickLine(Trace->Line(), Cycle.TickCount, Report, Cycle);
             Trace->EndLine();
         }
         if (Report.Stop != TStop::None) {
@@ -126,8 +156,39 @@ TRunResult Run(const TRunConfig& Config, TLineWriter* Trace) {
             break;
         }
     }
+    Result.Ticks = Cycle.TickCount;
     Result.Generations = Cycle.GenerationCount;
     Result.TotalFitness = Cycle.TotalFitness;
+    return Result;
+}
+
+TRunResult Run(const TRunConfig& Config, TLineWriter* Trace, const TCheckpoint* Resume) {
+    TRunConfig Effective = Config;
+    std::optional<std::uint64_t> ResumedFrom;
+    std::optional<TEvaluationCycle> Cycle;
+    if (Resume != nullptr) {
+        // The population is replaced at once, so the seed it is built from does not matter.
+        Cycle.emplace(Resume->InitialSeed);
+        RestoreCheckpoint(*Resume, *Cycle);
+        Effective.RandomizeEvery = Resume->RandomizeEvery;
+        Effective.PerfectOnly = Resume->PerfectOnly;
+        ResumedFrom = Resume->Ticks;
+    } else {
+        Cycle.emplace(Config.Seed);
+        Cycle->ChosenColors = Config.Colors;
+    }
+    if (Effective.Trace && Trace != nullptr) {
+        AppendHeaderLine(Trace->Line(), *Cycle, Effective, ResumedFrom);
+        Trace->EndLine();
+    }
+    TRunResult Result = RunTicks(*Cycle, Effective, Config.Ticks, Trace);
+    if (!Config.SavePath.empty()) {
+        std::string Error;
+        if (!SaveCheckpointFile(
+                Config.SavePath,
+                CaptureCheckpoint(*Cycle, Effective.RandomizeEvery, Effective.PerfectOnly), Error))
+            throw std::runtime_error(Config.SavePath + ": " + Error);
+    }
     return Result;
 }
 
@@ -166,11 +227,20 @@ std::string RunUsage() {
            "  --trace               print the run as JSON Lines: the seed, each turnover,\n"
            "                        each tick and the stop\n"
            "  --weights             with --trace: add every network's genes to turnover lines\n"
+           "  --save FILE           at the end, write the whole state to FILE (a checkpoint)\n"
+           "  --resume FILE         continue from the checkpoint FILE instead of a new\n"
+           "                        population; --ticks counts the ticks to run from there\n"
+           "  --verify TRACE        re-run the seed and options of a --trace output and say\n"
+           "                        whether every line is the same (exit 0) or show the first\n"
+           "                        line that differs (exit 1)\n"
+           "  --replay FILE         reproduce a session recorded by quenlor-test --record:\n"
+           "                        print its stops at their ticks and a summary\n"
            "  --help                show this text\n"
            "\n"
            "Without --trace one JSON line sums the run up: seed, ticks, generations, total\n"
-           "fitness and stop message (null when the ticks ran out). Bad input exits with\n"
-           "status 2. The same seed and options always give the same run.\n";
+           "fitness and stop message (null when the ticks ran out). Bad input, or a file that\n"
+           "cannot be used, exits with status 2. The same seed and options always give the\n"
+           "same run.\n";
 }
 
 TRunArgs ParseRunArgs(std::span<const std::string_view> Args) {
@@ -179,6 +249,8 @@ TRunArgs ParseRunArgs(std::span<const std::string_view> Args) {
         if (Parsed.Error.empty())
             Parsed.Error = std::move(Message);
     };
+    bool ColorsGiven = false;
+    bool TicksGiven = false;
     for (std::size_t I = 0; I < Args.size() && Parsed.Error.empty(); ++I) {
         std::string_view Name = Args[I];
         std::optional<std::string_view> Inline;
@@ -223,6 +295,7 @@ TRunArgs ParseRunArgs(std::span<const std::string_view> Args) {
         } else if (Name == "--ticks") {
             if (const auto V = Value()) {
                 const auto N = ParseWhole(*V, 1000000000000000000u);
+                TicksGiven = true;
                 if (N && *N >= 1)
                     Parsed.Config.Ticks = *N;
                 else
@@ -237,7 +310,19 @@ TRunArgs ParseRunArgs(std::span<const std::string_view> Args) {
                     Fail("--randomize-every: " + Quoted(*V) +
                          " is not a whole number of at least 1");
             }
+        } else if (Name == "--save" || Name == "--resume" || Name == "--verify" ||
+                   Name == "--replay") {
+            if (const auto V = Value()) {
+                if (V->empty())
+                    Fail(std::string(Name) + " needs a file name");
+                std::string& Path = Name == "--save"     ? Parsed.Config.SavePath
+                                    : Name == "--resume" ? Parsed.Config.ResumePath
+                                    : Name == "--verify" ? Parsed.Config.VerifyPath
+                                                         : Parsed.Config.ReplayPath;
+                Path = std::string(*V);
+            }
         } else if (Name == "--colors") {
+            ColorsGiven = true;
             if (const auto V = Value()) {
                 std::string_view Rest = *V;
                 std::vector<std::string_view> Names;
@@ -266,7 +351,204 @@ TRunArgs ParseRunArgs(std::span<const std::string_view> Args) {
     }
     if (Parsed.Error.empty() && Parsed.Config.Weights && !Parsed.Config.Trace)
         Fail("--weights needs --trace");
+    // Options that a mode takes from its file cannot also be given.
+    const TRunConfig& C = Parsed.Config;
+    const bool Course = C.Seed || C.RandomizeEvery || C.PerfectOnly || ColorsGiven;
+    if (!C.ResumePath.empty() && Course)
+        Fail("--resume takes the seed, colours and options from the checkpoint; "
+             "--seed, --colors, --randomize-every and --perfect-only cannot be added");
+    const int Modes = !C.VerifyPath.empty() + !C.ReplayPath.empty() + !C.ResumePath.empty();
+    if (Modes > 1)
+        Fail("--verify, --replay and --resume cannot be combined");
+    if ((!C.VerifyPath.empty() || !C.ReplayPath.empty()) &&
+        (Course || C.Trace || C.Weights || TicksGiven || !C.SavePath.empty()))
+        Fail(std::string(!C.VerifyPath.empty() ? "--verify" : "--replay") +
+             " takes everything from its file and no other option");
     return Parsed;
+}
+
+namespace {
+
+std::vector<std::string_view> SplitLines(std::string_view Text) {
+    std::vector<std::string_view> Lines;
+    while (!Text.empty()) {
+        const auto End = Text.find('\n');
+        Lines.push_back(Text.substr(0, End));
+        if (End == std::string_view::npos)
+            break;
+        Text = Text.substr(End + 1);
+    }
+    return Lines;
+}
+
+// Reads the seed and options from the first line of a trace.
+bool ConfigFromHeader(std::string_view Line, TRunConfig& Config, std::string& Error) {
+    std::string JsonError;
+    const auto V = ParseJson(Line, JsonError);
+    if (!V || V->Kind != TJsonValue::TKind::Object) {
+        Error = "line 1 is not a trace header: " + (V ? std::string("not an object") : JsonError);
+        return false;
+    }
+    if (V->Find("resumedFrom") != nullptr) {
+        Error = "a trace of a resumed run cannot be re-run on its own (it needs the checkpoint)";
+        return false;
+    }
+    const TJsonValue* Seed = V->Find("seed");
+    const auto S = Seed ? Seed->AsInteger(0, 4294967295) : std::nullopt;
+    if (!S) {
+        Error = "line 1 has no \"seed\" from 0 to 4294967295";
+        return false;
+    }
+    Config.Seed = static_cast<std::uint32_t>(*S);
+    const TJsonValue* Colors = V->Find("colors");
+    if (Colors == nullptr || Colors->Kind != TJsonValue::TKind::Array ||
+        Colors->Items.size() != 4) {
+        Error = "line 1 has no \"colors\" with four colour names";
+        return false;
+    }
+    for (std::size_t K = 0; K < 4; ++K) {
+        const TJsonValue& Item = Colors->Items[K];
+        const auto C =
+            Item.Kind == TJsonValue::TKind::String ? ColorOfCaption(Item.Text) : std::nullopt;
+        if (!C) {
+            Error = "line 1: \"colors\" holds something that is not a colour name";
+            return false;
+        }
+        Config.Colors[K] = *C;
+    }
+    const TJsonValue* Every = V->Find("randomizeEvery");
+    if (Every != nullptr && Every->Kind != TJsonValue::TKind::Null) {
+        const auto K = Every->AsInteger(1, 2147483647);
+        if (!K) {
+            Error = "line 1: \"randomizeEvery\" is neither null nor a whole number of at least 1";
+            return false;
+        }
+        Config.RandomizeEvery = static_cast<std::int32_t>(*K);
+    }
+    for (const auto& [Key, Flag] :
+         {std::pair<const char*, bool*>{"perfectOnly", &Config.PerfectOnly},
+          std::pair<const char*, bool*>{"weights", &Config.Weights}}) {
+        const TJsonValue* B = V->Find(Key);
+        if (B == nullptr || B->Kind != TJsonValue::TKind::Bool) {
+            Error = std::string("line 1 has no \"") + Key + "\" true or false";
+            return false;
+        }
+        *Flag = B->Bool;
+    }
+    Config.Trace = true;
+    return true;
+}
+
+// The tick number of a tick line, if it is one.
+std::optional<std::uint64_t> TickOfLine(std::string_view Line) {
+    constexpr std::string_view Prefix = "{\"tick\":";
+    if (!Line.starts_with(Prefix))
+        return std::nullopt;
+    std::uint64_t N = 0;
+    const char* Begin = Line.data() + Prefix.size();
+    const auto [End, Error] = std::from_chars(Begin, Line.data() + Line.size(), N);
+    if (Error != std::errc() || End == Begin)
+        return std::nullopt;
+    return N;
+}
+
+} // namespace
+
+int VerifyTrace(const std::string& Path, std::FILE* Out, std::string& Error) {
+    std::string Text;
+    if (!ReadWholeFile(Path, Text, Error))
+        return 2;
+    const std::vector<std::string_view> Lines = SplitLines(Text);
+    if (Lines.empty()) {
+        Error = "the file is empty";
+        return 2;
+    }
+    TRunConfig Config;
+    if (!ConfigFromHeader(Lines.front(), Config, Error))
+        return 2;
+    Config.Ticks = 0;
+    for (const std::string_view Line : Lines)
+        if (const auto N = TickOfLine(Line))
+            Config.Ticks = std::max(Config.Ticks, *N);
+
+    TLineWriter Rerun(nullptr);
+    Run(Config, &Rerun);
+    const std::vector<std::string_view> Expected = SplitLines(Rerun.Kept());
+    const std::size_t Common = std::min(Lines.size(), Expected.size());
+    for (std::size_t I = 0; I <= Common; ++I) {
+        const bool TraceEnds = I == Lines.size();
+        const bool RerunEnds = I == Expected.size();
+        if (TraceEnds && RerunEnds)
+            break;
+        if (!TraceEnds && !RerunEnds && Lines[I] == Expected[I])
+            continue;
+        std::fprintf(Out, "line %zu differs:\n  trace: %.*s\n  rerun: %.*s\n", I + 1,
+                     static_cast<int>(TraceEnds ? 11 : Lines[I].size()),
+                     TraceEnds ? "(no line)" : Lines[I].data(),
+                     static_cast<int>(RerunEnds ? 11 : Expected[I].size()),
+                     RerunEnds ? "(no line)" : Expected[I].data());
+        return 1;
+    }
+    std::fprintf(Out, "identical: all %zu lines match a re-run of seed %u\n", Lines.size(),
+                 *Config.Seed);
+    return 0;
+}
+
+int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error) {
+    std::string Text;
+    if (!ReadWholeFile(Path, Text, Error))
+        return 2;
+    const auto Session = SessionFromJsonLines(Text, Error);
+    if (!Session)
+        return 2;
+
+    TEvaluationCycle Cycle(Session->Seed);
+    TReplayOptions Options;
+    const std::uint64_t End = Session->Events.empty() ? 0 : Session->Events.back().Tick;
+    std::vector<std::pair<std::uint64_t, std::string>> Recorded, Replayed;
+    for (const TSessionEvent& E : Session->Events)
+        if (E.Action == TSessionAction::Solution)
+            Recorded.emplace_back(E.Tick, E.Message);
+
+    TLineWriter Writer(Out);
+    std::size_t Next = 0;
+    const auto ApplyUpTo = [&](std::uint64_t Done) {
+        for (; Next < Session->Events.size() && Session->Events[Next].Tick <= Done; ++Next)
+            ApplySessionEvent(Session->Events[Next], Cycle, Options);
+    };
+    while (Cycle.TickCount < End) {
+        ApplyUpTo(Cycle.TickCount);
+        const TTickReport Report = Cycle.Tick(Options);
+        if (Report.Stop != TStop::None) {
+            Replayed.emplace_back(Cycle.TickCount, Report.Message);
+            Writer.Line() += "{\"tick\":";
+            AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Cycle.TickCount));
+            Writer.Line() += ",\"stop\":";
+            AppendJsonString(Writer.Line(), Report.Message);
+            Writer.Line() += '}';
+            Writer.EndLine();
+        }
+    }
+    ApplyUpTo(End);
+    const bool Same = Recorded == Replayed;
+    Writer.Line() += "{\"seed\":";
+    AppendJsonInteger(Writer.Line(), Session->Seed);
+    Writer.Line() += ",\"ticks\":";
+    AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Cycle.TickCount));
+    Writer.Line() += ",\"generations\":";
+    AppendJsonInteger(Writer.Line(), Cycle.GenerationCount);
+    Writer.Line() += ",\"total\":";
+    AppendJsonInteger(Writer.Line(), Cycle.TotalFitness);
+    Writer.Line() += ",\"stops\":";
+    AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Replayed.size()));
+    Writer.Line() += Same ? ",\"matchesRecording\":true}" : ",\"matchesRecording\":false}";
+    Writer.EndLine();
+    Writer.Flush();
+    if (!Same) {
+        Error = "the replayed stops differ from the recorded ones";
+        return 1;
+    }
+    return 0;
 }
 
 int RunMain(int Argc, char** Argv) {
@@ -281,9 +563,37 @@ int RunMain(int Argc, char** Argv) {
             std::fputs(RunUsage().c_str(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
+        const TRunConfig& Config = Parsed.Config;
+        std::string Error;
+        if (!Config.VerifyPath.empty() || !Config.ReplayPath.empty()) {
+            const std::string& Path =
+                !Config.VerifyPath.empty() ? Config.VerifyPath : Config.ReplayPath;
+            const int Status = !Config.VerifyPath.empty() ? VerifyTrace(Path, stdout, Error)
+                                                          : ReplaySession(Path, stdout, Error);
+            std::fflush(stdout);
+            if (Status != 0 && !Error.empty())
+                std::fprintf(stderr, "quenlor-run: %s: %s\n", Path.c_str(), Error.c_str());
+            return Status;
+        }
+
+        std::optional<TCheckpoint> Resume;
+        if (!Config.ResumePath.empty()) {
+            Resume = LoadCheckpointFile(Config.ResumePath, Error);
+            if (!Resume) {
+                std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.ResumePath.c_str(),
+                             Error.c_str());
+                return 2;
+            }
+        }
+        // Find out before running whether the checkpoint can be written at all.
+        if (!Config.SavePath.empty() && !CanWriteFileAtomically(Config.SavePath, Error)) {
+            std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.SavePath.c_str(), Error.c_str());
+            return 2;
+        }
+
         TLineWriter Out(stdout);
-        const TRunResult Result = Run(Parsed.Config, &Out);
-        if (!Parsed.Config.Trace) {
+        const TRunResult Result = Run(Config, &Out, Resume ? &*Resume : nullptr);
+        if (!Config.Trace) {
             AppendSummaryLine(Out.Line(), Result);
             Out.EndLine();
         }

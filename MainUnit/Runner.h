@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Checkpoint.h"
 #include "Colors.h"
 #include "EvaluationCycle.h"
 
@@ -21,6 +22,10 @@ struct TRunConfig {
     bool PerfectOnly = false;
     bool Trace = false;
     bool Weights = false;
+    std::string SavePath;   // write a checkpoint here at the end
+    std::string ResumePath; // continue from this checkpoint instead of a new population
+    std::string VerifyPath; // re-run this trace and compare
+    std::string ReplayPath; // reproduce this recorded window session
 };
 
 // The outcome of a run.
@@ -32,7 +37,8 @@ struct TRunResult {
     std::optional<std::string> StopMessage;
 };
 
-// Collects output lines and writes them to a stream in large pieces.
+// Collects output lines and writes them to a stream in large pieces; without a stream it keeps
+// them all.
 class TLineWriter {
   public:
     explicit TLineWriter(std::FILE* Stream) : Stream(Stream) {}
@@ -44,6 +50,8 @@ class TLineWriter {
     void EndLine();
     // Writes what is buffered; false when the stream reported an error.
     bool Flush();
+    // Everything kept, for a writer without a stream.
+    const std::string& Kept() const { return Buffer; }
 
   private:
     std::FILE* Stream;
@@ -64,6 +72,10 @@ class TRunOptions final : public ICycleOptions {
     const TRunConfig& Config;
 };
 
+// Appends the first trace line: the seed and the options (without its newline).
+void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TRunConfig& Config,
+                      std::optional<std::uint64_t> ResumedFrom);
+
 // Appends the trace line of a turnover (without its newline).
 void AppendTurnoverLine(std::string& Out, const TEvaluationCycle& Cycle, bool WithGenes);
 
@@ -72,7 +84,13 @@ void AppendTickLine(std::string& Out, std::uint64_t TickNumber, const TTickRepor
                     const TEvaluationCycle& Cycle);
 
 // Runs ticks until a stop or Config.Ticks; with Config.Trace writes JSON Lines to Trace.
-TRunResult Run(const TRunConfig& Config, TLineWriter* Trace);
+// With Config.ResumePath the run continues from that checkpoint, which must have been loaded
+// into Resume; with Config.SavePath the state at the end is written there.
+TRunResult Run(const TRunConfig& Config, TLineWriter* Trace, const TCheckpoint* Resume = nullptr);
+
+// Runs up to MaxTicks more ticks of Cycle until a stop, tracing as Config says.
+TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunConfig& Config, std::uint64_t MaxTicks,
+                    TLineWriter* Trace);
 
 // Appends the one-line summary of a run (without its newline).
 void AppendSummaryLine(std::string& Out, const TRunResult& Result);
@@ -87,6 +105,14 @@ TRunArgs ParseRunArgs(std::span<const std::string_view> Args);
 
 // The text of --help.
 std::string RunUsage();
+
+// Re-runs the trace in File and writes to Out whether every line is the same. Gives 0 when
+// it is, 1 when a line differs, 2 when the file cannot be used (Error says why).
+int VerifyTrace(const std::string& Path, std::FILE* Out, std::string& Error);
+
+// Replays the recorded session in File, writing its stops and a summary to Out. Gives 0,
+// 1 when a recorded stop differs from the replayed one, 2 when the file cannot be used.
+int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error);
 
 // The runner's entry: parses, runs, prints; gives the exit status.
 int RunMain(int Argc, char** Argv);

@@ -3,55 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "ProgramRunner.h"
+
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-namespace {
-
-struct TOutcome {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string ReadAll(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
-
-// Arguments are single-quoted for the shell; none of the tests' arguments holds a quote.
-TOutcome RunProgram(const std::vector<std::string>& Args) {
-    const std::string Dir = ::testing::TempDir();
-    const std::string OutPath = Dir + "/runner-out.txt";
-    const std::string ErrPath = Dir + "/runner-err.txt";
-    std::string Command = "'" QUENLOR_RUN_PATH "'";
-    for (const std::string& A : Args)
-        Command += " '" + A + "'";
-    Command += " </dev/null >'" + OutPath + "' 2>'" + ErrPath + "'";
-    const int Raw = std::system(Command.c_str());
-    TOutcome O;
-    O.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : 128 + WTERMSIG(Raw);
-    O.Out = ReadAll(OutPath);
-    O.Err = ReadAll(ErrPath);
-    return O;
-}
-
-std::vector<std::string> Lines(const std::string& Text) {
-    std::vector<std::string> L;
-    std::istringstream In(Text);
-    for (std::string Line; std::getline(In, Line);)
-        L.push_back(Line);
-    return L;
-}
-
-} // namespace
 
 TEST(Runner, HelpNamesEveryOption) {
     const TOutcome O = RunProgram({"--help"});
@@ -100,12 +56,14 @@ TEST(Runner, SummaryAndTraceTellTheSameRun) {
     ASSERT_EQ(Trace.Status, 0);
     const auto L = Lines(Trace.Out);
     ASSERT_EQ(L.size(), 1u + 241 + 12 + 1); // seed, ticks, turnovers, stop
-    EXPECT_EQ(L.front(), "{\"seed\":1}");
+    EXPECT_EQ(L.front(), "{\"seed\":1,\"colors\":[\"Red\",\"Red\",\"Red\",\"Red\"],"
+                         "\"randomizeEvery\":null,\"perfectOnly\":false,\"weights\":false}");
     EXPECT_EQ(L.back(), "{\"stop\":\"Chromosome2 found a Solution in 12 generations!\"}");
     EXPECT_EQ(L[1].rfind("{\"tick\":1,\"index\":1,\"guesses\":[\"", 0), 0u) << L[1];
     // The first turnover comes before the 20th tick's own line.
     EXPECT_EQ(L[20].rfind("{\"generation\":1,\"total\":", 0), 0u) << L[20];
-    EXPECT_NE(L[20].find("\"colors\":[\"Red\",\"Red\",\"Red\",\"Red\"]"), std::string::npos);
+    EXPECT_NE(L[20].find("\"colors\":[\"Red\",\"Red\",\"Red\",\"Red\"],\"fingerprint\":\""),
+              std::string::npos);
     EXPECT_EQ(L[21].rfind("{\"tick\":20,\"index\":0,", 0), 0u) << L[21];
     EXPECT_EQ(L[L.size() - 2].rfind("{\"tick\":241,\"index\":1,", 0), 0u);
     EXPECT_NE(L[L.size() - 2].find("\"fitness\":4}"), std::string::npos);
@@ -172,8 +130,9 @@ TEST(Runner, OptionsReachTheTick) {
         if (Line.starts_with("{\"generation\":"))
             Colours.push_back(Line.substr(Line.find("\"colors\":")));
     ASSERT_EQ(Colours.size(), 5u);
-    EXPECT_EQ(Colours[0],
-              Colours[0].substr(0, 0) + "\"colors\":[\"Red\",\"Red\",\"Red\",\"Red\"]}");
+    for (auto& C : Colours)
+        C = C.substr(0, C.find(']') + 1);
+    EXPECT_EQ(Colours[0], "\"colors\":[\"Red\",\"Red\",\"Red\",\"Red\"]");
     EXPECT_NE(Colours[1], Colours[0]);
     EXPECT_EQ(Colours[2], Colours[1]);
     EXPECT_EQ(Lines(O.Out).back().rfind("{\"tick\":100,", 0), 0u); // perfect-only: no stop

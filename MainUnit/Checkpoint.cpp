@@ -1,0 +1,361 @@
+#include "Checkpoint.h"
+
+#include "Json.h"
+#include "Random.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace MainUnit {
+
+TCheckpoint CaptureCheckpoint(const TEvaluationCycle& Cycle,
+                              std::optional<std::int32_t> RandomizeEvery, bool PerfectOnly) {
+    TCheckpoint C;
+    C.InitialSeed = Cycle.InitialSeed;
+    C.RandSeed = Quenlor::RandSeed();
+    C.Ticks = Cycle.TickCount;
+    C.Tag = Cycle.Tag;
+    C.GenerationCount = Cycle.GenerationCount;
+    C.TotalFitness = Cycle.TotalFitness;
+    C.Colors = Cycle.ChosenColors;
+    C.RandomizeEvery = RandomizeEvery;
+    C.PerfectOnly = PerfectOnly;
+    for (const Quenlor::TNeuralNet& Net : Cycle.Nets) {
+        std::vector<double> Genes(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+        Net.GetWeights(Genes);
+        C.Genes.push_back(std::move(Genes));
+        C.Fitness.push_back(Net.Fitness);
+    }
+    return C;
+}
+
+void RestoreCheckpoint(const TCheckpoint& C, TEvaluationCycle& Cycle) {
+    Cycle.InitialSeed = C.InitialSeed;
+    Cycle.TickCount = C.Ticks;
+    Cycle.Tag = C.Tag;
+    Cycle.GenerationCount = C.GenerationCount;
+    Cycle.TotalFitness = C.TotalFitness;
+    Cycle.ChosenColors = C.Colors;
+    for (std::size_t I = 0; I < Cycle.Nets.size(); ++I) {
+        Cycle.Nets[I].PutWeights(C.Genes.at(I));
+        Cycle.Nets[I].Fitness = C.Fitness.at(I);
+    }
+    Quenlor::SetRandSeed(C.RandSeed);
+}
+
+std::string CheckpointToJson(const TCheckpoint& C) {
+    std::string Out = "{\"format\":";
+    AppendJsonString(Out, CheckpointFormat);
+    Out += ",\"version\":";
+    AppendJsonInteger(Out, CheckpointVersion);
+    Out += ",\"initialSeed\":";
+    AppendJsonInteger(Out, C.InitialSeed);
+    Out += ",\"randSeed\":";
+    AppendJsonInteger(Out, C.RandSeed);
+    Out += ",\"ticks\":";
+    AppendJsonInteger(Out, static_cast<std::int64_t>(C.Ticks));
+    Out += ",\"index\":";
+    AppendJsonInteger(Out, C.Tag);
+    Out += ",\"generationCount\":";
+    AppendJsonInteger(Out, C.GenerationCount);
+    Out += ",\"totalFitness\":";
+    AppendJsonInteger(Out, C.TotalFitness);
+    Out += ",\"colors\":[";
+    for (std::size_t K = 0; K < 4; ++K) {
+        if (K > 0)
+            Out += ',';
+        AppendJsonString(Out, CaptionOfColor(C.Colors[K]));
+    }
+    Out += "],\"randomizeEvery\":";
+    if (C.RandomizeEvery)
+        AppendJsonInteger(Out, *C.RandomizeEvery);
+    else
+        Out += "null";
+    Out += ",\"perfectOnly\":";
+    Out += C.PerfectOnly ? "true" : "false";
+    Out += ",\n\"nets\":[";
+    for (std::size_t I = 0; I < C.Genes.size(); ++I) {
+        Out += I > 0 ? ",\n{\"fitness\":" : "\n{\"fitness\":";
+        AppendJsonInteger(Out, C.Fitness[I]);
+        Out += ",\"genes\":[";
+        for (std::size_t K = 0; K < C.Genes[I].size(); ++K) {
+            if (K > 0)
+                Out += ',';
+            AppendJsonNumber(Out, C.Genes[I][K]);
+        }
+        Out += "]}";
+    }
+    Out += "]}\n";
+    return Out;
+}
+
+namespace {
+
+// Reads one member of a checkpoint, or says what is wrong with it.
+class TReader {
+  public:
+    TReader(const TJsonValue& Root, std::string& Error) : Root(Root), Error(Error) {}
+
+    const TJsonValue* Member(const char* Key, TJsonValue::TKind Kind) {
+        const TJsonValue* V = Root.Find(Key);
+        if (V == nullptr)
+            return Fail(std::string("missing \"") + Key + "\""), nullptr;
+        if (V->Kind != Kind)
+            return Fail(std::string("\"") + Key + "\" has the wrong type"), nullptr;
+        return V;
+    }
+    std::optional<std::int64_t> Integer(const char* Key, std::int64_t Min, std::int64_t Max) {
+        const TJsonValue* V = Member(Key, TJsonValue::TKind::Number);
+        if (V == nullptr)
+            return std::nullopt;
+        const auto N = V->AsInteger(Min, Max);
+        if (!N)
+            Fail(std::string("\"") + Key + "\" is not a whole number from " + std::to_string(Min) +
+                 " to " + std::to_string(Max));
+        return N;
+    }
+    bool Fail(const std::string& Message) {
+        if (Error.empty())
+            Error = Message;
+        return false;
+    }
+
+  private:
+    const TJsonValue& Root;
+    std::string& Error;
+};
+
+} // namespace
+
+std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string& Error) {
+    Error.clear();
+    const auto Root = ParseJson(Text, Error);
+    if (!Root) {
+        Error = "not valid JSON: " + Error;
+        return std::nullopt;
+    }
+    if (Root->Kind != TJsonValue::TKind::Object) {
+        Error = "not a checkpoint object";
+        return std::nullopt;
+    }
+    TReader R(*Root, Error);
+    const TJsonValue* Format = R.Member("format", TJsonValue::TKind::String);
+    if (Format == nullptr || Format->Text != CheckpointFormat) {
+        Error = "not a checkpoint (format is not \"quenlor-checkpoint\")";
+        return std::nullopt;
+    }
+    const TJsonValue* Version = Root->Find("version");
+    if (Version == nullptr ||
+        Version->AsInteger(CheckpointVersion, CheckpointVersion) == std::nullopt) {
+        Error = "unsupported checkpoint version (this program reads version 1)";
+        return std::nullopt;
+    }
+
+    TCheckpoint C;
+    const std::int64_t MaxInt = 2147483647;
+    const auto InitialSeed = R.Integer("initialSeed", 0, 4294967295);
+    const auto RandSeed = R.Integer("randSeed", 0, 4294967295);
+    const auto Ticks = R.Integer("ticks", 0, 1000000000000000000);
+    const auto Index = R.Integer("index", 0, PopulationSize - 1);
+    const auto Generations = R.Integer("generationCount", 0, MaxInt);
+    const auto Total = R.Integer("totalFitness", 0, PopulationSize * 4);
+    const TJsonValue* Colors = R.Member("colors", TJsonValue::TKind::Array);
+    const TJsonValue* Perfect = R.Member("perfectOnly", TJsonValue::TKind::Bool);
+    const TJsonValue* Every = Root->Find("randomizeEvery");
+    const TJsonValue* Nets = R.Member("nets", TJsonValue::TKind::Array);
+    if (!Error.empty())
+        return std::nullopt;
+    C.InitialSeed = static_cast<std::uint32_t>(*InitialSeed);
+    C.RandSeed = static_cast<std::uint32_t>(*RandSeed);
+    C.Ticks = static_cast<std::uint64_t>(*Ticks);
+    C.Tag = static_cast<std::int32_t>(*Index);
+    C.GenerationCount = static_cast<std::int32_t>(*Generations);
+    C.TotalFitness = static_cast<std::int32_t>(*Total);
+    C.PerfectOnly = Perfect->Bool;
+
+    if (Colors->Items.size() != 4)
+        return R.Fail("\"colors\" must hold four colours"), std::nullopt;
+    for (std::size_t K = 0; K < 4; ++K) {
+        const TJsonValue& Item = Colors->Items[K];
+        const auto Color =
+            Item.Kind == TJsonValue::TKind::String ? ColorOfCaption(Item.Text) : std::nullopt;
+        if (!Color)
+            return R.Fail("\"colors\" holds something that is not a colour name"), std::nullopt;
+        C.Colors[K] = *Color;
+    }
+    if (Every == nullptr)
+        return R.Fail("missing \"randomizeEvery\""), std::nullopt;
+    if (Every->Kind != TJsonValue::TKind::Null) {
+        const auto K = Every->AsInteger(1, MaxInt);
+        if (!K)
+            return R.Fail("\"randomizeEvery\" is neither null nor a whole number of at least 1"),
+                   std::nullopt;
+        C.RandomizeEvery = static_cast<std::int32_t>(*K);
+    }
+
+    if (Nets->Items.size() != static_cast<std::size_t>(PopulationSize))
+        return R.Fail("\"nets\" must hold " + std::to_string(PopulationSize) + " networks, not " +
+                      std::to_string(Nets->Items.size())),
+               std::nullopt;
+    const std::size_t NumWeights = 29;
+    for (std::size_t I = 0; I < Nets->Items.size(); ++I) {
+        const TJsonValue& Net = Nets->Items[I];
+        const std::string Where = "network " + std::to_string(I);
+        if (Net.Kind != TJsonValue::TKind::Object)
+            return R.Fail(Where + " is not an object"), std::nullopt;
+        const TJsonValue* Fitness = Net.Find("fitness");
+        const auto F = Fitness ? Fitness->AsInteger(0, 4) : std::nullopt;
+        if (!F)
+            return R.Fail(Where + ": \"fitness\" is not a whole number from 0 to 4"), std::nullopt;
+        const TJsonValue* Genes = Net.Find("genes");
+        if (Genes == nullptr || Genes->Kind != TJsonValue::TKind::Array ||
+            Genes->Items.size() != NumWeights)
+            return R.Fail(Where + ": \"genes\" must be an array of " + std::to_string(NumWeights) +
+                          " numbers"),
+                   std::nullopt;
+        std::vector<double> Values;
+        for (const TJsonValue& Gene : Genes->Items) {
+            const auto V = Gene.AsDouble();
+            if (!V)
+                return R.Fail(Where + ": a gene is not a finite number"), std::nullopt;
+            Values.push_back(*V);
+        }
+        C.Genes.push_back(std::move(Values));
+        C.Fitness.push_back(static_cast<std::int32_t>(*F));
+    }
+    return C;
+}
+
+bool ReadWholeFile(const std::string& Path, std::string& Text, std::string& Error) {
+    std::FILE* F = std::fopen(Path.c_str(), "rb");
+    if (F == nullptr) {
+        Error = std::strerror(errno);
+        return false;
+    }
+    Text.clear();
+    char Buffer[1 << 16];
+    std::size_t N;
+    while ((N = std::fread(Buffer, 1, sizeof Buffer, F)) > 0) {
+        Text.append(Buffer, N);
+        if (Text.size() > (std::size_t{256} << 20)) {
+            std::fclose(F);
+            Error = "the file is too large";
+            return false;
+        }
+    }
+    const bool Failed = std::ferror(F) != 0;
+    std::fclose(F);
+    if (Failed) {
+        Error = "read error";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A temporary file in Path's folder, open for writing; -1 with Error set on failure.
+int CreateTemporaryBeside(const std::string& Path, std::string& Temp, std::string& Error) {
+    struct stat Info {};
+    if (Path.empty() || Path.back() == '/' ||
+        (::stat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode))) {
+        Error = "is a folder, not a file name";
+        return -1;
+    }
+    const auto Slash = Path.find_last_of('/');
+    Temp = (Slash == std::string::npos ? std::string("./") : Path.substr(0, Slash + 1)) +
+           ".quenlor-XXXXXX";
+    const int Fd = ::mkstemp(Temp.data());
+    if (Fd < 0)
+        Error = std::string("cannot create a file in its folder: ") + std::strerror(errno);
+    return Fd;
+}
+
+} // namespace
+
+bool CanWriteFileAtomically(const std::string& Path, std::string& Error) {
+    std::string Temp;
+    const int Fd = CreateTemporaryBeside(Path, Temp, Error);
+    if (Fd < 0)
+        return false;
+    ::close(Fd);
+    ::unlink(Temp.c_str());
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& Path, std::string_view Text, std::string& Error) {
+    std::string Temp;
+    const int Fd = CreateTemporaryBeside(Path, Temp, Error);
+    if (Fd < 0)
+        return false;
+    std::size_t Done = 0;
+    while (Done < Text.size()) {
+        const ssize_t N = ::write(Fd, Text.data() + Done, Text.size() - Done);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0) {
+            Error = std::string("write failed: ") + std::strerror(errno);
+            ::close(Fd);
+            ::unlink(Temp.c_str());
+            return false;
+        }
+        Done += static_cast<std::size_t>(N);
+    }
+    ::fchmod(Fd, 0644);
+    if (::fsync(Fd) != 0 || ::close(Fd) != 0) {
+        Error = std::string("write failed: ") + std::strerror(errno);
+        ::unlink(Temp.c_str());
+        return false;
+    }
+    if (std::rename(Temp.c_str(), Path.c_str()) != 0) {
+        Error = std::string("cannot put the file in place: ") + std::strerror(errno);
+        ::unlink(Temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool SaveCheckpointFile(const std::string& Path, const TCheckpoint& Checkpoint,
+                        std::string& Error) {
+    return WriteFileAtomically(Path, CheckpointToJson(Checkpoint), Error);
+}
+
+std::optional<TCheckpoint> LoadCheckpointFile(const std::string& Path, std::string& Error) {
+    std::string Text;
+    if (!ReadWholeFile(Path, Text, Error))
+        return std::nullopt;
+    return CheckpointFromJson(Text, Error);
+}
+
+std::uint64_t Fingerprint(const TEvaluationCycle& Cycle) {
+    std::uint64_t Hash = 14695981039346656037ull;
+    auto Mix = [&Hash](std::uint64_t Word) {
+        for (int B = 0; B < 8; ++B) {
+            Hash ^= (Word >> (8 * B)) & 0xFF;
+            Hash *= 1099511628211ull;
+        }
+    };
+    std::vector<double> Genes;
+    for (const Quenlor::TNeuralNet& Net : Cycle.Nets) {
+        Genes.resize(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+        Net.GetWeights(Genes);
+        for (const double G : Genes)
+            Mix(std::bit_cast<std::uint64_t>(G));
+        Mix(static_cast<std::uint32_t>(Net.Fitness));
+    }
+    Mix(Quenlor::RandSeed());
+    return Hash;
+}
+
+std::string FingerprintText(std::uint64_t Hash) {
+    char Buffer[17];
+    std::snprintf(Buffer, sizeof Buffer, "%016llx", static_cast<unsigned long long>(Hash));
+    return Buffer;
+}
+
+} // namespace MainUnit

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Colors.h"
+#include "EvaluationCycle.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace MainUnit {
+
+inline constexpr std::string_view SessionFormat = "quenlor-session";
+inline constexpr std::int64_t SessionVersion = 1;
+
+// What a user did that can change the course of a run, or what the run showed.
+enum class TSessionAction {
+    Color,            // a colour chosen from a menu: Position 1-4, Color
+    RandomColors,     // "Random Colors" pressed
+    RandomizeChecked, // "Randomize colors every" as a tick read it: Checked
+    Interval,         // the interval as a tick read it: Value
+    PerfectOnly,      // "Stop when all Chromosomes get perfect ONLY!" as a tick read it
+    Start,            // the run switched on
+    Stop,             // the run switched off by the user
+    Solution,         // a tick ended the run with this Message
+    Close,            // the window closed
+};
+
+// One line of a session: the action and the number of ticks completed when it took effect.
+struct TSessionEvent {
+    std::uint64_t Tick = 0;
+    TSessionAction Action = TSessionAction::Start;
+    std::int32_t Position = 0;
+    TColor Color = clBlack;
+    bool Checked = false;
+    std::int32_t Value = 0;
+    std::string Message;
+};
+
+struct TSession {
+    std::uint32_t Seed = 0;
+    std::vector<TSessionEvent> Events;
+};
+
+// Writes a session as JSON Lines, one flushed line per event, so a crash loses nothing that
+// was already done.
+class TSessionRecorder {
+  public:
+    // Takes ownership of Stream and writes the header line with the run's seed.
+    TSessionRecorder(std::FILE* Stream, std::uint32_t Seed);
+    TSessionRecorder(const TSessionRecorder&) = delete;
+    TSessionRecorder& operator=(const TSessionRecorder&) = delete;
+    ~TSessionRecorder();
+
+    void Record(const TSessionEvent& Event);
+    // False once a write has failed.
+    bool Good() const { return Ok; }
+
+  private:
+    std::FILE* Stream;
+    bool Ok = true;
+    void WriteLine(const std::string& Line);
+};
+
+// The text of one event line (without its newline).
+std::string SessionEventToJson(const TSessionEvent& Event);
+
+// Reads a session; on any fault gives nothing and sets Error to the problem and its line.
+std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string& Error);
+
+// Options that a tick reads, passed on from another source and recorded whenever the value
+// that a tick reads differs from the one recorded last.
+class TRecordingOptions final : public ICycleOptions {
+  public:
+    TRecordingOptions(const ICycleOptions& Source, const TEvaluationCycle& Cycle,
+                      TSessionRecorder& Recorder)
+        : Source(Source), Cycle(Cycle), Recorder(Recorder) {}
+    bool RandomizeColorsChecked() const override;
+    std::int32_t RandomizeColorsInterval() const override;
+    bool PerfectScoreChecked() const override;
+
+  private:
+    const ICycleOptions& Source;
+    const TEvaluationCycle& Cycle;
+    TSessionRecorder& Recorder;
+    // What a replay assumes before the first record: the window's start-up values.
+    mutable bool LastRandomize = false;
+    mutable std::int32_t LastInterval = 10;
+    mutable bool LastPerfect = false;
+    void Note(TSessionAction Action, bool Checked, std::int32_t Value) const;
+};
+
+// Options as a session recorded them, for replaying it.
+struct TReplayOptions final : ICycleOptions {
+    bool Randomize = false;
+    std::int32_t Interval = 10;
+    bool PerfectOnly = false;
+    bool RandomizeColorsChecked() const override { return Randomize; }
+    std::int32_t RandomizeColorsInterval() const override { return Interval; }
+    bool PerfectScoreChecked() const override { return PerfectOnly; }
+};
+
+// Applies one event to a replayed cycle and its options.
+void ApplySessionEvent(const TSessionEvent& Event, TEvaluationCycle& Cycle,
+                       TReplayOptions& Options);
+
+} // namespace MainUnit

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What a program printed and how it ended.
+struct TOutcome {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs quenlor-run with Args (no standard input) and collects its output. Arguments are
+// single-quoted for the shell, so none may hold a single quote.
+TOutcome RunProgram(const std::vector<std::string>& Args);
+
+// The lines of Text, without their line ends.
+std::vector<std::string> Lines(const std::string& Text);
+
+// The contents of a file ("" when it cannot be read).
+std::string ReadAll(const std::string& Path);
+
+// Writes Text to a file, replacing it.
+void WriteAll(const std::string& Path, const std::string& Text);
