@@ -141,8 +141,8 @@ class TJsonParser {
                 return Fail("expected a member name");
             if (!ParseString(Key))
                 return false;
-            for (const auto& Member : Value.Members)
-                if (Member.first == Key)
+            for (const std::string& Existing : Value.Keys)
+                if (Existing == Key)
                     return Fail("duplicate member name");
             SkipSpace();
             if (Pos >= Text.size() || Text[Pos] != ':')
@@ -151,7 +151,8 @@ class TJsonParser {
             TJsonValue Member;
             if (!ParseValue(Member, Depth + 1))
                 return false;
-            Value.Members.emplace_back(std::move(Key), std::move(Member));
+            Value.Keys.push_back(std::move(Key));
+            Value.Items.push_back(std::move(Member));
             SkipSpace();
             if (Pos < Text.size() && Text[Pos] == ',') {
                 ++Pos;
@@ -302,9 +303,11 @@ class TJsonParser {
 } // namespace
 
 const TJsonValue* TJsonValue::Find(std::string_view Key) const {
-    for (const auto& [Name, Value] : Members)
-        if (Name == Key)
-            return &Value;
+    if (Kind != TKind::Object)
+        return nullptr;
+    for (std::size_t I = 0; I < Keys.size(); ++I)
+        if (Keys[I] == Key)
+            return &Items[I];
     return nullptr;
 }
 

@@ -29,8 +29,8 @@ struct TJsonValue {
     TKind Kind = TKind::Null;
     bool Bool = false;
     std::string Text; // a string's contents, or a number's text
-    std::vector<TJsonValue> Items;
-    std::vector<std::pair<std::string, TJsonValue>> Members;
+    std::vector<TJsonValue> Items; // an array's items, or an object's member values
+    std::vector<std::string> Keys; // an object's member names, beside their values in Items
 
     // The member called Key of an object, or nullptr.
     const TJsonValue* Find(std::string_view Key) const;

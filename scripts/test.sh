@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first an optimised build, then one with the address
-# and undefined-behaviour sanitizers.
+# and undefined-behaviour sanitizers, then the file readers' fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -18,3 +18,6 @@ cmake --preset dev-asan >/dev/null
 cmake --build --preset dev-asan -j"$jobs"
 echo "== Testing (preset dev-asan)"
 ctest --preset dev-asan
+
+echo "== Fuzzing the checkpoint and session readers"
+bash scripts/fuzz.sh "${QUENLOR_FUZZ_SECONDS:-30}"

@@ -1,0 +1,22 @@
+// libFuzzer target: the session reader must refuse or accept any text without a fault.
+#include "Session.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+    const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
+    std::string Error;
+    const auto Session = MainUnit::SessionFromJsonLines(Text, Error);
+    if (!Session && Error.empty())
+        __builtin_trap(); // a refusal must say why
+    if (Session) {
+        // Applying what was accepted must stay in bounds.
+        MainUnit::TEvaluationCycle Cycle(Session->Seed);
+        MainUnit::TReplayOptions Options;
+        for (const auto& Event : Session->Events)
+            MainUnit::ApplySessionEvent(Event, Cycle, Options);
+    }
+    return 0;
+}
