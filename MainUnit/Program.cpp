@@ -1,0 +1,95 @@
+#include "Program.h"
+
+#include <cctype>
+
+namespace MainUnit {
+
+std::string ApplicationTitle(std::string_view ProgramPath) {
+    const std::size_t Slash = ProgramPath.find_last_of('/');
+    std::string_view Name =
+        Slash == std::string_view::npos ? ProgramPath : ProgramPath.substr(Slash + 1);
+    Name = Name.substr(0, Name.find('.'));
+    std::string Title(Name);
+    for (std::size_t I = 1; I < Title.size(); ++I)
+        Title[I] = static_cast<char>(std::tolower(static_cast<unsigned char>(Title[I])));
+    return Title;
+}
+
+namespace {
+
+// A seed in plain decimal digits within 0..4294967295; anything else is refused.
+std::optional<std::uint32_t> ParseSeed(std::string_view Text) {
+    if (Text.empty() || Text.size() > 10)
+        return std::nullopt;
+    std::uint64_t Value = 0;
+    for (char C : Text) {
+        if (C < '0' || C > '9')
+            return std::nullopt;
+        Value = Value * 10 + static_cast<std::uint64_t>(C - '0');
+    }
+    if (Value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(Value);
+}
+
+TCommandLine Refuse(std::string Error) {
+    TCommandLine Result;
+    Result.Action = TCommandLine::TAction::Refuse;
+    Result.Error = std::move(Error);
+    return Result;
+}
+
+} // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
+    TCommandLine Result;
+    for (std::size_t I = 0; I < Arguments.size(); ++I) {
+        const std::string& Argument = Arguments[I];
+        if (Argument == "--help" || Argument == "-h") {
+            Result.Action = TCommandLine::TAction::Help;
+            continue;
+        }
+        std::optional<std::string> SeedText;
+        if (Argument == "--seed") {
+            if (I + 1 >= Arguments.size())
+                return Refuse("--seed needs a number from 0 to 4294967295");
+            SeedText = Arguments[++I];
+        } else if (Argument.starts_with("--seed=")) {
+            SeedText = Argument.substr(7);
+        } else {
+            return Refuse("unknown option '" + Argument + "'");
+        }
+        const std::optional<std::uint32_t> Seed = ParseSeed(*SeedText);
+        if (!Seed)
+            return Refuse("bad seed '" + *SeedText + "': give a number from 0 to 4294967295");
+        Result.Seed = Seed;
+    }
+    return Result;
+}
+
+std::string UsageText(std::string_view ProgramName) {
+    const std::string Name(ProgramName);
+    return "Usage: " + Name +
+           " [--seed N] [--help]\n"
+           "Opens the Quenlor colour-guessing test window.\n"
+           "  --seed N   seed the random source with N (0 to 4294967295) instead of the clock,\n"
+           "             to replay a run in the window or with quenlor-run --seed N\n"
+           "  --help     print this text and exit\n";
+}
+
+bool DisplayAvailable(const std::function<std::optional<std::string>(const char*)>& GetEnv) {
+    for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const std::optional<std::string> Value = GetEnv(Name);
+        if (Value && !Value->empty())
+            return true;
+    }
+    return false;
+}
+
+std::string NoDisplayText(std::string_view ProgramPath) {
+    return "No display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set): run it "
+           "on a virtual one, e.g. xvfb-run -a " +
+           std::string(ProgramPath);
+}
+
+} // namespace MainUnit

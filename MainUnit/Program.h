@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Start-up rules of the window program that need no widget: its title, its command line and
+// whether a display is there to open the window on.
+namespace MainUnit {
+
+// The application title for a program file: the name without folder and without everything
+// from its first '.' on, the first character unchanged and the rest in lower case.
+std::string ApplicationTitle(std::string_view ProgramPath);
+
+// What the command line asks for.
+struct TCommandLine {
+    enum class TAction { Run, Help, Refuse };
+    TAction Action = TAction::Run;
+    // The seed for the random source instead of the clock.
+    std::optional<std::uint32_t> Seed;
+    // Why the command line was refused, one line without the program name.
+    std::string Error;
+};
+
+// Reads the arguments after the program name: "--seed N" (or "--seed=N") with N from 0 to
+// 4294967295, and "--help" (or "-h").
+TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
+
+// The usage text printed by --help, for the program called ProgramName.
+std::string UsageText(std::string_view ProgramName);
+
+// Whether the environment names a display or a Qt platform to show the window on. GetEnv
+// gives a variable's value, or nothing when it is not set.
+bool DisplayAvailable(const std::function<std::optional<std::string>(const char*)>& GetEnv);
+
+// The line printed instead of opening the window when DisplayAvailable is false.
+std::string NoDisplayText(std::string_view ProgramPath);
+
+} // namespace MainUnit

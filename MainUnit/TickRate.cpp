@@ -1,0 +1,76 @@
+// Measures how many ticks per second the window's timer gives at AISpeedBox 1: the window is
+// shown and run as a user would run it, and the ticks are counted for a few seconds.
+//   quenlor-tickrate [SECONDS]      (under a display, e.g. xvfb-run -a, or QT_QPA_PLATFORM)
+
+#include "MainUnit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char* argv[]) {
+    QApplication Application(argc, argv);
+    const double Seconds = argc > 1 ? std::max(0.5, std::atof(argv[1])) : 5.0;
+
+    MainUnit::TMain Main(12345u);
+    Main.show();
+    Main.AISpeedBox->SetValue(1);
+    // New colours every generation and the stop for the whole population only: runs then
+    // rarely end, so the count is of ticks, not of message boxes.
+    Main.RandomizeColorsBox->setChecked(true);
+    Main.RandomizeColorsIntervalBox->SetValue(1);
+    Main.PerfectScoreBox->setChecked(true);
+
+    std::vector<qint64> Gaps;
+    Gaps.reserve(static_cast<std::size_t>(Seconds * 2000));
+    QElapsedTimer Clock;
+    qint64 Last = -1;
+    long Stops = 0;
+    long Ticks = 0;
+    QObject::connect(&Main, &MainUnit::TMain::Ticked, [&] {
+        ++Ticks;
+        const qint64 Now = Clock.nsecsElapsed();
+        if (Last >= 0)
+            Gaps.push_back(Now - Last);
+        Last = Now;
+    });
+    // A run that ends with a solution shows its message; close it and start again.
+    QTimer Closer;
+    QObject::connect(&Closer, &QTimer::timeout, [&] {
+        if (QWidget* Box = QApplication::activeModalWidget()) {
+            Box->close();
+            ++Stops;
+            Last = -1;
+            QTimer::singleShot(0, Main.StartStopBtn, &QPushButton::click);
+        }
+    });
+    Closer.start(20);
+
+    Clock.start();
+    Main.StartStopBtn->click();
+    QTimer::singleShot(static_cast<int>(Seconds * 1000), &Application, &QApplication::quit);
+    QApplication::exec();
+    const double Elapsed = static_cast<double>(Clock.nsecsElapsed()) / 1e9;
+
+    std::sort(Gaps.begin(), Gaps.end());
+    const auto Percentile = [&](double P) {
+        return Gaps.empty()
+                   ? 0.0
+                   : static_cast<double>(
+                         Gaps[static_cast<std::size_t>(P * static_cast<double>(Gaps.size() - 1))]) /
+                         1e6;
+    };
+    std::printf("interval %d ms, %.1f s: %ld ticks, %.0f ticks per second\n",
+                Main.AITimer->interval(), Elapsed, Ticks, static_cast<double>(Ticks) / Elapsed);
+    std::printf("gap between ticks: median %.3f ms, 99th percentile %.3f ms, max %.3f ms; "
+                "runs ended by a solution: %ld\n",
+                Percentile(0.5), Percentile(0.99), Percentile(1.0), Stops);
+    return 0;
+}
