@@ -3,6 +3,12 @@
 #include "Json.h"
 #include "Random.h"
 #include "Session.h"
+#include "Study.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <unistd.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -235,6 +241,15 @@ std::string RunUsage() {
            "                        line that differs (exit 1)\n"
            "  --replay FILE         reproduce a session recorded by quenlor-test --record:\n"
            "                        print its stops at their ticks and a summary\n"
+           "  --study RUNS          RUNS runs with the seeds S, S+1, ... and the options\n"
+           "                        above; prints a summary line (solved runs, generations to\n"
+           "                        solution: min, median, 90th percentile, max; mean ticks;\n"
+           "                        runs per second)\n"
+           "  --jobs J              with --study: J worker threads (default: all cores)\n"
+           "  --seed-from S         with --study: the first seed (default 1)\n"
+           "  --csv FILE            with --study: one row per run (seed, solved, generations,\n"
+           "                        ticks, stop message)\n"
+           "  --plot FILE.svg       with --study: a histogram of generations to solution\n"
            "  --help                show this text\n"
            "\n"
            "Without --trace one JSON line sums the run up: seed, ticks, generations, total\n"
@@ -310,6 +325,39 @@ TRunArgs ParseRunArgs(std::span<const std::string_view> Args) {
                     Fail("--randomize-every: " + Quoted(*V) +
                          " is not a whole number of at least 1");
             }
+        } else if (Name == "--study") {
+            if (const auto V = Value()) {
+                const auto N = ParseWhole(*V, 1000000000u);
+                if (N && *N >= 1)
+                    Parsed.Config.StudyRuns = *N;
+                else
+                    Fail("--study: " + Quoted(*V) +
+                         " is not a whole number of runs from 1 to "
+                         "1000000000");
+            }
+        } else if (Name == "--jobs") {
+            if (const auto V = Value()) {
+                const auto N = ParseWhole(*V, 1024u);
+                if (N && *N >= 1)
+                    Parsed.Config.Jobs = static_cast<unsigned>(*N);
+                else
+                    Fail("--jobs: " + Quoted(*V) + " is not a whole number from 1 to 1024");
+            }
+        } else if (Name == "--seed-from") {
+            if (const auto V = Value()) {
+                if (const auto N = ParseWhole(*V, 4294967295u))
+                    Parsed.Config.SeedFrom = static_cast<std::uint32_t>(*N);
+                else
+                    Fail("--seed-from: " + Quoted(*V) +
+                         " is not a whole number from 0 to 4294967295");
+            }
+        } else if (Name == "--csv" || Name == "--plot") {
+            if (const auto V = Value()) {
+                if (V->empty())
+                    Fail(std::string(Name) + " needs a file name");
+                (Name == "--csv" ? Parsed.Config.CsvPath : Parsed.Config.PlotPath) =
+                    std::string(*V);
+            }
         } else if (Name == "--save" || Name == "--resume" || Name == "--verify" ||
                    Name == "--replay") {
             if (const auto V = Value()) {
@@ -360,6 +408,19 @@ TRunArgs ParseRunArgs(std::span<const std::string_view> Args) {
     const int Modes = !C.VerifyPath.empty() + !C.ReplayPath.empty() + !C.ResumePath.empty();
     if (Modes > 1)
         Fail("--verify, --replay and --resume cannot be combined");
+    if (C.StudyRuns) {
+        if (C.Seed)
+            Fail("--study takes its seeds from --seed-from, not --seed");
+        else if (C.Trace || C.Weights || Modes > 0 || !C.SavePath.empty())
+            Fail("--study cannot be combined with --trace, --weights, --save, --resume, "
+                 "--verify or --replay");
+        else if (static_cast<std::uint64_t>(C.SeedFrom.value_or(1)) + *C.StudyRuns - 1 >
+                 4294967295u)
+            Fail("--study: the seeds from --seed-from " + std::to_string(C.SeedFrom.value_or(1)) +
+                 " on would pass 4294967295");
+    } else if (C.Jobs || C.SeedFrom || !C.CsvPath.empty() || !C.PlotPath.empty()) {
+        Fail("--jobs, --seed-from, --csv and --plot belong to --study");
+    }
     if ((!C.VerifyPath.empty() || !C.ReplayPath.empty()) &&
         (Course || C.Trace || C.Weights || TicksGiven || !C.SavePath.empty()))
         Fail(std::string(!C.VerifyPath.empty() ? "--verify" : "--replay") +
@@ -551,6 +612,63 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error) {
     return 0;
 }
 
+namespace {
+
+std::string Duration(double Seconds) {
+    const auto S = static_cast<long long>(Seconds + 0.5);
+    char Buffer[32];
+    std::snprintf(Buffer, sizeof Buffer, "%lld:%02lld:%02lld", S / 3600, S / 60 % 60, S % 60);
+    return Buffer;
+}
+
+int StudyMain(const TRunConfig& Config) {
+    std::string Error;
+    for (const std::string* Path : {&Config.CsvPath, &Config.PlotPath})
+        if (!Path->empty() && !CanWriteFileAtomically(*Path, Error)) {
+            std::fprintf(stderr, "quenlor-run: %s: %s\n", Path->c_str(), Error.c_str());
+            return 2;
+        }
+    const std::uint64_t Runs = *Config.StudyRuns;
+    const std::uint32_t SeedFrom = Config.SeedFrom.value_or(1);
+    const unsigned Jobs = Config.Jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+    const auto Start = std::chrono::steady_clock::now();
+    auto Seconds = [&Start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    };
+    std::function<void(std::uint64_t)> Progress;
+    if (::isatty(STDERR_FILENO))
+        Progress = [&](std::uint64_t Done) {
+            const double Elapsed = Seconds();
+            const double Rate = Elapsed > 0 ? static_cast<double>(Done) / Elapsed : 0.0;
+            const std::string Left =
+                Rate > 0 ? Duration(static_cast<double>(Runs - Done) / Rate) : "?";
+            std::fprintf(stderr, "\r%llu/%llu runs, %.1f runs/s, %s left   ",
+                         static_cast<unsigned long long>(Done),
+                         static_cast<unsigned long long>(Runs), Rate, Left.c_str());
+            std::fflush(stderr);
+        };
+    const std::vector<TStudyRun> Results = RunStudy(Config, Runs, SeedFrom, Jobs, Progress);
+    const double Elapsed = Seconds();
+    if (Progress)
+        std::fputc('\n', stderr);
+
+    if (!Config.CsvPath.empty() && !WriteFileAtomically(Config.CsvPath, StudyCsv(Results), Error)) {
+        std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.CsvPath.c_str(), Error.c_str());
+        return 2;
+    }
+    if (!Config.PlotPath.empty() &&
+        !WriteFileAtomically(Config.PlotPath, StudyHistogramSvg(Results), Error)) {
+        std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.PlotPath.c_str(), Error.c_str());
+        return 2;
+    }
+    const std::string Line = StudySummaryJson(
+        Summarize(Results), SeedFrom, Elapsed > 0 ? static_cast<double>(Runs) / Elapsed : 0.0);
+    std::printf("%s\n", Line.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+} // namespace
+
 int RunMain(int Argc, char** Argv) {
     try {
         std::vector<std::string_view> Args(Argv + (Argc > 0 ? 1 : 0), Argv + Argc);
@@ -575,6 +693,9 @@ int RunMain(int Argc, char** Argv) {
                 std::fprintf(stderr, "quenlor-run: %s: %s\n", Path.c_str(), Error.c_str());
             return Status;
         }
+
+        if (Config.StudyRuns)
+            return StudyMain(Config);
 
         std::optional<TCheckpoint> Resume;
         if (!Config.ResumePath.empty()) {

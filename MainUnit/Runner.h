@@ -26,6 +26,12 @@ struct TRunConfig {
     std::string ResumePath; // continue from this checkpoint instead of a new population
     std::string VerifyPath; // re-run this trace and compare
     std::string ReplayPath; // reproduce this recorded window session
+    // A study: many runs with consecutive seeds.
+    std::optional<std::uint64_t> StudyRuns;
+    std::optional<unsigned> Jobs;          // worker threads; default: all cores
+    std::optional<std::uint32_t> SeedFrom; // the first seed; default 1
+    std::string CsvPath;                   // one row per run
+    std::string PlotPath;                  // an SVG histogram of generations to solution
 };
 
 // The outcome of a run.
