@@ -236,7 +236,7 @@ void TMain::CreateComponents() {
     AISpeedBox->SetMaxLength(3);
     AISpeedBox->SetText("20");
     AISpeedBox->SetEditorEnabled(false);
-    AISpeedBox->setAccessibleName("AI Speed");
+    AISpeedBox->SetAccessibleName("AI Speed");
 
     Label1 = MakeLabel(this, "Label1", "Current Chromosome:", 103, 272, 121, Qt::AlignRight);
     CurrentChromoBox = MakeReadOnlyBox(this, "CurrentChromoBox", 232, 272, 57);
@@ -263,7 +263,7 @@ void TMain::CreateComponents() {
     RandomizeColorsIntervalBox->SetRange(1, 1000);
     RandomizeColorsIntervalBox->SetMaxLength(4);
     RandomizeColorsIntervalBox->SetText("10");
-    RandomizeColorsIntervalBox->setAccessibleName("Randomize colors every, generations");
+    RandomizeColorsIntervalBox->SetAccessibleName("Randomize colors every, generation(s)");
     Label8 = MakeLabel(GroupBox1, "Label8", "generation(s)", 192, 73, 61);
     RandomizeColorsBtn = new QPushButton("Random Colors", GroupBox1);
     RandomizeColorsBtn->setObjectName("RandomizeColorsBtn");
@@ -277,6 +277,13 @@ void TMain::CreateComponents() {
         Label->move(Right - Label->width(), Label->y());
     }
     RandomizeColorsBtn->setFont(SansFont(true));
+
+    // A screen reader names each read-only box by the label beside it.
+    Label1->setBuddy(CurrentChromoBox);
+    Label2->setBuddy(GenerationsBox);
+    Label3->setBuddy(TotalFitnessBox);
+    Label4->setBuddy(AverageFitnessBox);
+    Label7->setBuddy(PopulationBox);
 
     // Tab order; a component that is created later does not move in it.
     const std::array<QWidget*, 11> TabOrder{

@@ -2,6 +2,10 @@
 
 #include <cctype>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace MainUnit {
 
 std::string ApplicationTitle(std::string_view ProgramPath) {
@@ -84,6 +88,14 @@ bool DisplayAvailable(const std::function<std::optional<std::string>(const char*
             return true;
     }
     return false;
+}
+
+void TightenTimerSlack() {
+#ifdef __linux__
+    // The default slack of 50 us, added to every wake-up, costs a 1 ms timer about 5 % of its
+    // ticks; 1 ns is the smallest the kernel takes.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
 }
 
 std::string NoDisplayText(std::string_view ProgramPath) {

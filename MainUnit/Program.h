@@ -36,6 +36,10 @@ std::string UsageText(std::string_view ProgramName);
 // gives a variable's value, or nothing when it is not set.
 bool DisplayAvailable(const std::function<std::optional<std::string>(const char*)>& GetEnv);
 
+// Asks the system to wake the calling thread as close to its timers' deadlines as it can, so
+// that a 1 ms timer ticks near 1000 times a second (Linux only; elsewhere nothing).
+void TightenTimerSlack();
+
 // The line printed instead of opening the window when DisplayAvailable is false.
 std::string NoDisplayText(std::string_view ProgramPath);
 

@@ -110,6 +110,11 @@ void TSpinEdit::SetMaxLength(int Length) {
     FEditor->setMaxLength(Length);
 }
 
+void TSpinEdit::SetAccessibleName(const QString& Name) {
+    setAccessibleName(Name);
+    FEditor->setAccessibleName(Name);
+}
+
 void TSpinEdit::StepBy(int Steps) {
     const std::int64_t Target = std::int64_t{Value()} + Steps;
     SetText(QString::number(std::clamp<std::int64_t>(Target, FMinValue, FMaxValue)));

@@ -42,6 +42,9 @@ class TSpinEdit : public QWidget {
     int MaxLength() const;
     void SetMaxLength(int Length);
 
+    // The name a screen reader gives the box (and its text field, which takes the focus).
+    void SetAccessibleName(const QString& Name);
+
     // One step: Value plus Steps, clamped, written as text.
     void StepBy(int Steps);
 

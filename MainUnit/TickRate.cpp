@@ -1,8 +1,10 @@
 // Measures how many ticks per second the window's timer gives at AISpeedBox 1: the window is
 // shown and run as a user would run it, and the ticks are counted for a few seconds.
-//   quenlor-tickrate [SECONDS]      (under a display, e.g. xvfb-run -a, or QT_QPA_PLATFORM)
+//   quenlor-tickrate [SECONDS] [hidden]   (under a display, e.g. xvfb-run -a)
+// "hidden" leaves the window unshown, to tell the cost of painting from that of the ticks.
 
 #include "MainUnit.h"
+#include "Program.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,11 +18,15 @@
 #include <vector>
 
 int main(int argc, char* argv[]) {
+    MainUnit::TightenTimerSlack(); // as the program does
     QApplication Application(argc, argv);
     const double Seconds = argc > 1 ? std::max(0.5, std::atof(argv[1])) : 5.0;
 
+    const bool Hidden = argc > 2 && QByteArray(argv[2]) == "hidden";
+
     MainUnit::TMain Main(12345u);
-    Main.show();
+    if (!Hidden)
+        Main.show();
     Main.AISpeedBox->SetValue(1);
     // New colours every generation and the stop for the whole population only: runs then
     // rarely end, so the count is of ticks, not of message boxes.

@@ -38,6 +38,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    MainUnit::TightenTimerSlack();
     QApplication Application(argc, argv);
     MainUnit::TMain Main(CommandLine.Seed);
     Main.show();

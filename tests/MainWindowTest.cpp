@@ -6,6 +6,7 @@
 #include "Program.h"
 #include "Random.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -179,6 +180,21 @@ void MainWindowTest::designValues() {
     QCOMPARE(Main->Label6->font().pixelSize(), 9);
     QVERIFY(Main->StartStopBtn->hasFocus());
     QCOMPARE(Main->StartStopBtn->property("Tag").toInt(), 0);
+
+    // A screen reader can name and read every box.
+    for (const auto& [Box, Name] :
+         {std::pair<QWidget*, const char*>{Main->GenerationsBox, "Current Generation:"},
+          {Main->CurrentChromoBox, "Current Chromosome:"},
+          {Main->TotalFitnessBox, "Total Fitness:"},
+          {Main->AverageFitnessBox, "Average Fitness:"},
+          {Main->PopulationBox, "Population:"},
+          {Main->AISpeedBox->Editor(), "AI Speed"}}) {
+        QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Box);
+        QVERIFY(Accessible);
+        QCOMPARE(Accessible->text(QAccessible::Name), QString(Name));
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(Main->PopulationBox)->text(QAccessible::Value),
+             QString("20"));
 }
 
 void MainWindowTest::componentPlaces_data() {
