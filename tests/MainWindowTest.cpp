@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -139,6 +140,7 @@ class MainWindowTest : public QObject {
     void onlyColourLabelsHavePopupMenus();
     void randomColorsMakesTheSameDrawsAsRandomizeColors();
     void readOnlyBoxesCopyButRefuseTyping();
+    void turnoverShowsTheCycleAndReadsTheOptions();
     void runToASolution();
     void messageBoxKeys_data();
     void messageBoxKeys();
@@ -485,6 +487,43 @@ void MainWindowTest::readOnlyBoxesCopyButRefuseTyping() {
         QTest::keyClick(Box, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), Text);
     }
+}
+
+void MainWindowTest::turnoverShowsTheCycleAndReadsTheOptions() {
+    // New colours at every turnover, and the average in the user's decimal format.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TFixedOptions Options;
+    Options.Randomize = true;
+    Options.Interval = 1;
+    TEvaluationCycle Reference(Seed);
+    for (int I = 0; I < 40; ++I)
+        Reference.Tick(Options);
+
+    auto Main = OpenMain(Seed);
+    Main->RandomizeColorsBox->setChecked(true);
+    Main->RandomizeColorsIntervalBox->SetText("1");
+    QTest::mouseClick(Main->StartStopBtn, Qt::LeftButton);
+    TBoxCloser Closer; // should this seed ever end the run early, fail rather than hang
+    for (int I = 0; I < 40; ++I)
+        Main->RunHandler(&TMain::AITimerTimer);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(Closer.Closed, 0);
+    QVERIFY(Main->AITimer->isActive());
+
+    QCOMPARE(Main->Cycle()->ChosenColors, Reference.ChosenColors);
+    const std::array<QLabel*, 4> Labels{Main->Color1, Main->Color2, Main->Color3, Main->Color4};
+    const std::array<QLabel*, 4> Guesses{Main->Guess1, Main->Guess2, Main->Guess3, Main->Guess4};
+    for (std::size_t K = 0; K < 4; ++K) {
+        QCOMPARE(FontColor(Labels[K]), Reference.ChosenColors[K]);
+        QCOMPARE(FontColor(Guesses[K]), Reference.Guesses[K].Color);
+        QCOMPARE(Guesses[K]->text(), QString::fromStdString(Reference.Guesses[K].Text()));
+    }
+    QCOMPARE(Main->CurrentChromoBox->text(), QString("20"));
+    QCOMPARE(Main->GenerationsBox->text(), QString("2"));
+    QCOMPARE(Main->TotalFitnessBox->text(), QString::number(Reference.TotalFitness));
+    QCOMPARE(Main->AverageFitnessBox->text(),
+             QString::fromStdString(AverageFitnessText(Reference.TotalFitness, ',')));
+    QVERIFY(Main->AverageFitnessBox->text().contains(','));
 }
 
 void MainWindowTest::runToASolution() {
