@@ -310,6 +310,9 @@ void TMain::FormCreate() {
 }
 
 void TMain::FormDestroy() {
+    // The recorder reads the cycle's tick count: it goes first.
+    FRecordingOptions.reset();
+    FRecorder.reset();
     FCycle.reset();
     emit PopulationFreed();
 }
@@ -317,7 +320,9 @@ void TMain::FormDestroy() {
 void TMain::AITimerTimer() {
     if (!FCycle)
         return;
-    const TTickReport Report = FCycle->Tick(*this);
+    const ICycleOptions& Options =
+        FRecordingOptions ? static_cast<const ICycleOptions&>(*FRecordingOptions) : *this;
+    const TTickReport Report = FCycle->Tick(Options);
     StartStopBtn->setProperty("Tag", FCycle->Tag);
     SetText(CurrentChromoBox, QString::number(Report.ShownIndex));
     const char Separator = DecimalSeparator();
@@ -326,6 +331,7 @@ void TMain::AITimerTimer() {
         SetText(TotalFitnessBox, QString::number(FCycle->TotalFitness));
         SetText(AverageFitnessBox,
                 QString::fromStdString(AverageFitnessText(FCycle->TotalFitness, Separator)));
+        emit TurnedOver(FCycle->GenerationCount, FCycle->TotalFitness);
     }
     if (Report.ColorsRandomized)
         ShowChosenColors();
@@ -338,6 +344,7 @@ void TMain::AITimerTimer() {
     if (Report.Stop != TStop::None) {
         // Off before the message shows, so no tick runs while it is open.
         AITimer->stop();
+        Record(TSessionAction::Solution, 0, clBlack, Report.Message);
         ShowMessage(QString::fromStdString(Report.Message));
         StartStopBtn->setText("Start AI");
         SetFontColor(StartStopBtn, QPalette::ButtonText, clMaroon);
@@ -348,10 +355,12 @@ void TMain::AITimerTimer() {
 void TMain::StartStopBtnClick() {
     if (AITimer->isActive()) {
         AITimer->stop();
+        Record(TSessionAction::Stop);
         StartStopBtn->setText("Start AI");
         SetFontColor(StartStopBtn, QPalette::ButtonText, clMaroon);
     } else {
         AITimer->start();
+        Record(TSessionAction::Start);
         StartStopBtn->setText("Stop AI");
         SetFontColor(StartStopBtn, QPalette::ButtonText, clGreen);
     }
@@ -361,6 +370,7 @@ void TMain::RandomizeColorsBtnClick() {
     if (!FCycle)
         return;
     RandomizeColors(FCycle->ChosenColors);
+    Record(TSessionAction::RandomColors);
     ShowChosenColors();
 }
 
@@ -375,6 +385,7 @@ void TMain::ChooseColor(int Position, TColor Color) {
     if (!FCycle)
         return;
     FCycle->ChosenColors[static_cast<std::size_t>(Position)] = Color;
+    Record(TSessionAction::Color, Position + 1, Color);
     ShowChosenColors();
 }
 
@@ -417,7 +428,40 @@ void TMain::EndProgram(int Status) {
 
 void TMain::closeEvent(QCloseEvent* Event) {
     AITimer->stop();
+    Record(TSessionAction::Close);
+    emit Closing();
     Event->accept();
+}
+
+void TMain::StartRecording(std::FILE* Stream) {
+    if (!FCycle) {
+        std::fclose(Stream);
+        return;
+    }
+    FRecordingOptions.reset();
+    FRecorder = std::make_unique<TSessionRecorder>(Stream, FCycle->InitialSeed);
+    const ICycleOptions& Controls = *this; // the base is private: convert here, inside
+    FRecordingOptions = std::make_unique<TRecordingOptions>(Controls, *FCycle, *FRecorder);
+}
+
+void TMain::Record(TSessionAction Action, std::int32_t Position, TColor Color,
+                   const std::string& Message) {
+    if (!FRecorder || !FCycle)
+        return;
+    TSessionEvent Event;
+    Event.Action = Action;
+    Event.Position = Position;
+    Event.Color = Color;
+    Event.Message = Message;
+    // Between ticks an action takes effect after the ticks run so far.
+    Event.Tick = FCycle->TickCount;
+    FRecorder->Record(Event);
+    if (!FRecorder->Good()) {
+        // Say so once and stop, rather than go on with a recording that silently lacks lines.
+        FRecordingOptions.reset();
+        FRecorder.reset();
+        ShowError(tr("The session could not be written any further; recording has stopped."));
+    }
 }
 
 bool TMain::RandomizeColorsChecked() const {

@@ -2,12 +2,14 @@
 
 #include "Colors.h"
 #include "EvaluationCycle.h"
+#include "Session.h"
 #include "SpinEdit.h"
 
 #include <QColor>
 #include <QWidget>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -83,6 +85,10 @@ class TMain : public QWidget, private ICycleOptions {
     // The exit status the program ends with: 0, or SizeErrorExitStatus after a size error.
     int ExitStatus() const { return FExitStatus; }
 
+    // From now on writes every action that can change the course of the run to Stream, which
+    // it takes over: the seed first, then each action with the tick count it took effect at.
+    void StartRecording(std::FILE* Stream);
+
     // Components, in the order of the design.
     QGroupBox* GroupBox1;
     QLabel* Color1;
@@ -129,6 +135,10 @@ class TMain : public QWidget, private ICycleOptions {
     void Ticked();
     // FormDestroy has freed the population.
     void PopulationFreed();
+    // A generation has turned over, with its number and total fitness.
+    void TurnedOver(int Generation, int TotalFitness);
+    // The window is closing.
+    void Closing();
 
   protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -139,6 +149,8 @@ class TMain : public QWidget, private ICycleOptions {
     void ShowChosenColors();
     void EndProgram(int Status);
     void ShowError(const QString& Text);
+    void Record(TSessionAction Action, std::int32_t Position = 0, TColor Color = clBlack,
+                const std::string& Message = {});
 
     bool RandomizeColorsChecked() const override;
     std::int32_t RandomizeColorsInterval() const override;
@@ -148,6 +160,8 @@ class TMain : public QWidget, private ICycleOptions {
     std::unique_ptr<TEvaluationCycle> FCycle;
     int FExitStatus = 0;
     bool FShowingError = false;
+    std::unique_ptr<TSessionRecorder> FRecorder;
+    std::unique_ptr<TRecordingOptions> FRecordingOptions;
 };
 
 } // namespace MainUnit

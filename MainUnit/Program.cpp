@@ -53,6 +53,18 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
             Result.Action = TCommandLine::TAction::Help;
             continue;
         }
+        if (Argument == "--chart") {
+            Result.Chart = true;
+            continue;
+        }
+        if (Argument == "--record" || Argument.starts_with("--record=")) {
+            if (Argument == "--record" && I + 1 >= Arguments.size())
+                return Refuse("--record needs a file name");
+            Result.RecordPath = Argument == "--record" ? Arguments[++I] : Argument.substr(9);
+            if (Result.RecordPath.empty())
+                return Refuse("--record needs a file name");
+            continue;
+        }
         std::optional<std::string> SeedText;
         if (Argument == "--seed") {
             if (I + 1 >= Arguments.size())
@@ -74,11 +86,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
 std::string UsageText(std::string_view ProgramName) {
     const std::string Name(ProgramName);
     return "Usage: " + Name +
-           " [--seed N] [--help]\n"
+           " [--seed N] [--record FILE] [--chart] [--help]\n"
            "Opens the Quenlor colour-guessing test window.\n"
-           "  --seed N   seed the random source with N (0 to 4294967295) instead of the clock,\n"
-           "             to replay a run in the window or with quenlor-run --seed N\n"
-           "  --help     print this text and exit\n";
+           "  --seed N        seed the random source with N (0 to 4294967295) instead of the\n"
+           "                  clock, to replay a run in the window or with quenlor-run --seed N\n"
+           "  --record FILE   write the seed and every action that can change the run to FILE\n"
+           "                  (JSON Lines, flushed as it goes; replay with quenlor-run --replay)\n"
+           "  --chart         open a live chart of the fitness per generation beside the window\n"
+           "  --help          print this text and exit\n";
 }
 
 bool DisplayAvailable(const std::function<std::optional<std::string>(const char*)>& GetEnv) {

@@ -21,12 +21,16 @@ struct TCommandLine {
     TAction Action = TAction::Run;
     // The seed for the random source instead of the clock.
     std::optional<std::uint32_t> Seed;
+    // Where to record the session, or empty.
+    std::string RecordPath;
+    // Whether to open the live fitness chart beside the window.
+    bool Chart = false;
     // Why the command line was refused, one line without the program name.
     std::string Error;
 };
 
 // Reads the arguments after the program name: "--seed N" (or "--seed=N") with N from 0 to
-// 4294967295, and "--help" (or "-h").
+// 4294967295, "--record FILE" (or "--record=FILE"), "--chart" and "--help" (or "-h").
 TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
 
 // The usage text printed by --help, for the program called ProgramName.

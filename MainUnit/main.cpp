@@ -1,12 +1,17 @@
 // The window program: reads its command line, opens the main window and runs the event loop.
 
+#include "FitnessChart.h"
 #include "MainUnit.h"
 #include "Program.h"
 
 #include <QApplication>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,10 +43,27 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // Opened before any window, so a path that cannot be written is refused up front.
+    std::FILE* Recording = nullptr;
+    if (!CommandLine.RecordPath.empty()) {
+        Recording = std::fopen(CommandLine.RecordPath.c_str(), "w");
+        if (Recording == nullptr) {
+            std::cerr << Name << ": " << CommandLine.RecordPath << ": " << std::strerror(errno)
+                      << "\n";
+            return 2;
+        }
+    }
+
     MainUnit::TightenTimerSlack();
     QApplication Application(argc, argv);
     MainUnit::TMain Main(CommandLine.Seed);
+    if (Recording != nullptr)
+        Main.StartRecording(Recording);
     Main.show();
+
+    std::unique_ptr<MainUnit::TFitnessChart> Chart;
+    if (CommandLine.Chart)
+        Chart = MainUnit::OpenFitnessChart(Main);
     const int LoopStatus = QApplication::exec();
     // A size error closed the window with its own status; the destructor of Main runs
     // FormDestroy on the way out.

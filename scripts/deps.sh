@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, when any is missing.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev qt6-base-dev
+packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev qt6-base-dev qt6-charts-dev
           xvfb xauth fonts-liberation clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 // The main window driven headless: design values, run states, speed, tab order, colour menus,
 // random colours, a run to a solution, errors at a handler's boundary and closing.
 
+#include "FitnessChart.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
 #include "Program.h"
@@ -15,15 +16,19 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QValueAxis>
 
 #include <memory>
 
@@ -147,6 +152,9 @@ class MainWindowTest : public QObject {
     void errorInATickIsShownAndTheWindowGoesOn();
     void sizeErrorEndsTheProgram();
     void closingWhileRunning();
+    void recordedSessionReplaysHeadless();
+    void recordingThatCannotBeWrittenSaysSo();
+    void chartFollowsTurnoversAndClosesWithTheWindow();
 };
 
 void MainWindowTest::designValues() {
@@ -657,6 +665,114 @@ void MainWindowTest::closingWhileRunning() {
     QCOMPARE(Freed.count(), 0);
     Main.reset();
     QCOMPARE(Freed.count(), 1);
+}
+
+void MainWindowTest::recordedSessionReplaysHeadless() {
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString Path = Dir.filePath("session.jsonl");
+    std::FILE* File = std::fopen(Path.toLocal8Bit().constData(), "w");
+    QVERIFY(File != nullptr);
+
+    // A scripted session: every kind of action a user can take, between ticks the timer would
+    // have run, with the stops' message boxes closed as a user would.
+    QStringList Stops;
+    {
+        auto Main = OpenMain(Seed);
+        Main->StartRecording(File);
+        TBoxCloser Closer(Qt::Key_Return);
+        auto Ticks = [&](int Count) {
+            for (int N = 0; N < Count; ++N) {
+                if (!Main->AITimer->isActive())
+                    QTest::mouseClick(Main->StartStopBtn, Qt::LeftButton); // start again
+                const int Before = Closer.Closed;
+                Main->RunHandler(&TMain::AITimerTimer);
+                if (Closer.Closed != Before)
+                    Stops << QString("{\"tick\":%1,\"stop\":\"%2\"}")
+                                 .arg(Main->Cycle()->TickCount)
+                                 .arg(Closer.Box.Text);
+            }
+        };
+        QTest::mouseClick(Main->StartStopBtn, Qt::LeftButton);
+        Ticks(4);
+        Main->Olive3->trigger();
+        Ticks(28);
+        QTest::mouseClick(Main->RandomizeColorsBtn, Qt::LeftButton);
+        Main->RandomizeColorsBox->setChecked(true);
+        Main->RandomizeColorsIntervalBox->SetText("3");
+        Ticks(300);
+        Main->Blue1->trigger();
+        Main->RandomizeColorsIntervalBox->SetText("0"); // read as it stands while typing
+        Ticks(200);
+        QTest::mouseClick(Main->StartStopBtn, Qt::LeftButton);
+        Main->PerfectScoreBox->setChecked(true);
+        Ticks(100);
+        Main->PerfectScoreBox->setChecked(false);
+        Main->RandomizeColorsBox->setChecked(false);
+        Ticks(2000);
+        Main->close();
+    }
+    QVERIFY2(!Stops.isEmpty(), "the scripted session found no solution");
+
+    QProcess Runner;
+    Runner.start(QUENLOR_RUN_PATH, {"--replay", Path});
+    QVERIFY(Runner.waitForFinished(60000));
+    QCOMPARE(Runner.exitCode(), 0);
+    QStringList Lines =
+        QString::fromUtf8(Runner.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!Lines.isEmpty());
+    const QString Summary = Lines.takeLast();
+    QCOMPARE(Lines, Stops);
+    QVERIFY2(Summary.contains("\"matchesRecording\":true"), qPrintable(Summary));
+    QVERIFY2(Summary.contains("\"ticks\":2632"), qPrintable(Summary));
+}
+
+void MainWindowTest::recordingThatCannotBeWrittenSaysSo() {
+    // A full device: every write fails, as when the disk fills up during a session.
+    std::FILE* Full = std::fopen("/dev/full", "w");
+    if (Full == nullptr)
+        QSKIP("no /dev/full here");
+    auto Main = OpenMain(Seed);
+    TBoxCloser Closer(Qt::Key_Return);
+    Main->StartRecording(Full);
+    QTest::mouseClick(Main->StartStopBtn, Qt::LeftButton);
+    QTRY_VERIFY(Closer.Box.Seen);
+    QCOMPARE(Closer.Box.Kind, QString("error"));
+    QVERIFY(Closer.Box.Text.contains("recording has stopped"));
+    QVERIFY(Main->AITimer->isActive()); // the run itself goes on
+    Main->RunHandler(&TMain::AITimerTimer);
+    QCOMPARE(Closer.Closed, 1); // said once
+}
+
+void MainWindowTest::chartFollowsTurnoversAndClosesWithTheWindow() {
+    auto Main = OpenMain(Seed);
+    Main->PerfectScoreBox->setChecked(true); // keep the run going
+    auto Chart = OpenFitnessChart(*Main);
+    QVERIFY(Chart->isVisible());
+    QVERIFY(Chart->x() > Main->frameGeometry().right()); // beside the main window
+    QTest::mouseClick(Main->StartStopBtn, Qt::LeftButton);
+    QList<int> Totals;
+    for (int N = 0; N < 60; ++N) {
+        Main->RunHandler(&TMain::AITimerTimer);
+        if (Main->CurrentChromoBox->text() == "20")
+            Totals << Main->TotalFitnessBox->text().toInt();
+    }
+    QCOMPARE(Totals.size(), 3);
+    QCOMPARE(Chart->TotalSeries()->count(), 3);
+    for (int G = 0; G < 3; ++G) {
+        QCOMPARE(Chart->TotalSeries()->at(G), QPointF(G + 1, Totals[G]));
+        QCOMPARE(Chart->AverageSeries()->at(G), QPointF(G + 1, Totals[G] / 20.0));
+    }
+
+    // Long runs scroll: the latest generations stay in view and old points go.
+    for (int G = 4; G <= 500; ++G)
+        Chart->AddGeneration(G, G % 81);
+    QCOMPARE(Chart->TotalSeries()->count(), TFitnessChart::Span + 1);
+    QCOMPARE(Chart->GenerationAxis()->max(), 500.0);
+    QCOMPARE(Chart->GenerationAxis()->min(), 500.0 - TFitnessChart::Span);
+
+    Main->close();
+    QVERIFY(!Chart->isVisible());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -74,6 +74,12 @@ void ProgramTest::commandLine_data() {
     QTest::newRow("unknown option") << QStringList{"--fast"} << int(A::Refuse) << None;
     QTest::newRow("stray word") << QStringList{"42"} << int(A::Refuse) << None;
     QTest::newRow("unknown after help") << QStringList{"--help", "--x"} << int(A::Refuse) << None;
+    QTest::newRow("record and chart")
+        << QStringList{"--record", "s.jsonl", "--chart", "--seed", "5"} << int(A::Run)
+        << std::optional<std::uint32_t>(5);
+    QTest::newRow("record=") << QStringList{"--record=s.jsonl"} << int(A::Run) << None;
+    QTest::newRow("record without file") << QStringList{"--record"} << int(A::Refuse) << None;
+    QTest::newRow("record= empty") << QStringList{"--record="} << int(A::Refuse) << None;
 }
 
 void ProgramTest::commandLine() {
@@ -85,8 +91,11 @@ void ProgramTest::commandLine() {
         Args.push_back(Argument.toStdString());
     const TCommandLine Result = ParseCommandLine(Args);
     QCOMPARE(int(Result.Action), Action);
-    if (Result.Action == TCommandLine::TAction::Run)
+    if (Result.Action == TCommandLine::TAction::Run) {
         QCOMPARE(Result.Seed, Seed);
+        QCOMPARE(Result.RecordPath.empty(), !Arguments.join(' ').contains("--record"));
+        QCOMPARE(Result.Chart, Arguments.contains("--chart"));
+    }
     QCOMPARE(Result.Error.empty(), Result.Action != TCommandLine::TAction::Refuse);
 }
 
@@ -128,6 +137,9 @@ void ProgramTest::programExitStatus_data() {
                               << "bad seed";
     QTest::newRow("no display") << QStringList{"--seed", "1"} << false << 1 << ""
                                 << "xvfb-run -a";
+    QTest::newRow("unwritable recording")
+        << QStringList{"--record", "/nonexistent-folder/s.jsonl"} << true << 2 << ""
+        << "/nonexistent-folder/s.jsonl: No such file or directory";
 }
 
 void ProgramTest::programExitStatus() {

@@ -234,20 +234,26 @@ TEST(Replay, ReproducesARecordedSession) {
         TSessionRecorder Recorder(File, Cycle.InitialSeed);
         TFixedOptions Controls;
         TRecordingOptions Options(Controls, Cycle, Recorder);
-        auto Act = [&](TSessionEvent E) {
+        auto Act = [&](TSessionAction Action, std::int32_t Position = 0, TColor Color = clBlack,
+                       const std::string& Message = {}) {
+            TSessionEvent E;
             E.Tick = Cycle.TickCount;
+            E.Action = Action;
+            E.Position = Position;
+            E.Color = Color;
+            E.Message = Message;
             Recorder.Record(E);
             if (E.Action == TSessionAction::Color)
                 Cycle.ChosenColors[static_cast<std::size_t>(E.Position - 1)] = E.Color;
             if (E.Action == TSessionAction::RandomColors)
                 RandomizeColors(Cycle.ChosenColors);
         };
-        Act({.Action = TSessionAction::Start});
+        Act(TSessionAction::Start);
         for (int N = 1; N <= 3000; ++N) {
             if (N == 5)
-                Act({.Action = TSessionAction::Color, .Position = 3, .Color = clOlive});
+                Act(TSessionAction::Color, 3, clOlive);
             if (N == 33)
-                Act({.Action = TSessionAction::RandomColors});
+                Act(TSessionAction::RandomColors);
             if (N == 100)
                 Controls.Randomize = true;
             if (N == 150)
@@ -261,11 +267,11 @@ TEST(Replay, ReproducesARecordedSession) {
             const TTickReport R = Cycle.Tick(Options);
             if (R.Stop != TStop::None) {
                 Stops.emplace_back(Cycle.TickCount, R.Message);
-                Act({.Action = TSessionAction::Solution, .Message = R.Message});
-                Act({.Action = TSessionAction::Start});
+                Act(TSessionAction::Solution, 0, clBlack, R.Message);
+                Act(TSessionAction::Start);
             }
         }
-        Act({.Action = TSessionAction::Close});
+        Act(TSessionAction::Close);
     }
     ASSERT_FALSE(Stops.empty());
     const TOutcome O = RunProgram({"--replay", Path});
