@@ -564,7 +564,7 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error) {
         return 2;
 
     TEvaluationCycle Cycle(Session->Seed);
-    TReplayOptions Options;
+    TFixedOptions Options;
     const std::uint64_t End = Session->Events.empty() ? 0 : Session->Events.back().Tick;
     std::vector<std::pair<std::uint64_t, std::string>> Recorded, Replayed;
     for (const TSessionEvent& E : Session->Events)

@@ -130,7 +130,7 @@ bool TRecordingOptions::PerfectScoreChecked() const {
     return V;
 }
 
-void ApplySessionEvent(const TSessionEvent& E, TEvaluationCycle& Cycle, TReplayOptions& Options) {
+void ApplySessionEvent(const TSessionEvent& E, TEvaluationCycle& Cycle, TFixedOptions& Options) {
     switch (E.Action) {
     case TSessionAction::Color:
         Cycle.ChosenColors[static_cast<std::size_t>(E.Position - 1)] = E.Color;

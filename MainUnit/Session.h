@@ -92,18 +92,7 @@ class TRecordingOptions final : public ICycleOptions {
     void Note(TSessionAction Action, bool Checked, std::int32_t Value) const;
 };
 
-// Options as a session recorded them, for replaying it.
-struct TReplayOptions final : ICycleOptions {
-    bool Randomize = false;
-    std::int32_t Interval = 10;
-    bool PerfectOnly = false;
-    bool RandomizeColorsChecked() const override { return Randomize; }
-    std::int32_t RandomizeColorsInterval() const override { return Interval; }
-    bool PerfectScoreChecked() const override { return PerfectOnly; }
-};
-
-// Applies one event to a replayed cycle and its options.
-void ApplySessionEvent(const TSessionEvent& Event, TEvaluationCycle& Cycle,
-                       TReplayOptions& Options);
+// Applies one event to a replayed cycle and its options, which start as the window's do.
+void ApplySessionEvent(const TSessionEvent& Event, TEvaluationCycle& Cycle, TFixedOptions& Options);
 
 } // namespace MainUnit

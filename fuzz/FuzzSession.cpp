@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (Session) {
         // Applying what was accepted must stay in bounds.
         MainUnit::TEvaluationCycle Cycle(Session->Seed);
-        MainUnit::TReplayOptions Options;
+        MainUnit::TFixedOptions Options;
         for (const auto& Event : Session->Events)
             MainUnit::ApplySessionEvent(Event, Cycle, Options);
     }

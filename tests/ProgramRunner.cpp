@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 std::string ReadAll(const std::string& Path) {
     std::ifstream In(Path, std::ios::binary);
@@ -19,8 +21,18 @@ void WriteAll(const std::string& Path, const std::string& Text) {
     Out << Text;
 }
 
+std::string TestFolder() {
+    static const std::string Folder = [] {
+        const std::string Path =
+            ::testing::TempDir() + "/quenlor-test-" + std::to_string(::getpid());
+        ::mkdir(Path.c_str(), 0700);
+        return Path;
+    }();
+    return Folder;
+}
+
 TOutcome RunProgram(const std::vector<std::string>& Args) {
-    const std::string Dir = ::testing::TempDir();
+    const std::string Dir = TestFolder();
     const std::string OutPath = Dir + "/runner-out.txt";
     const std::string ErrPath = Dir + "/runner-err.txt";
     std::string Command = "'" QUENLOR_RUN_PATH "'";

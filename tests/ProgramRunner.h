@@ -10,6 +10,9 @@ struct TOutcome {
     std::string Err;
 };
 
+// A folder of this test process's own, so tests that run side by side never share a file.
+std::string TestFolder();
+
 // Runs quenlor-run with Args (no standard input) and collects its output. Arguments are
 // single-quoted for the shell, so none may hold a single quote.
 TOutcome RunProgram(const std::vector<std::string>& Args);

@@ -17,7 +17,7 @@ using namespace MainUnit;
 namespace {
 
 std::string Temp(const std::string& Name) {
-    return ::testing::TempDir() + "/" + Name;
+    return TestFolder() + "/" + Name;
 }
 
 // The lines of a resumed trace after its header.
@@ -87,7 +87,9 @@ TEST(Checkpoint, ResumedRunContinuesTheTraceExactly) {
         for (const auto& L : Body(Rest.Out))
             Joined.push_back(L);
         EXPECT_EQ(Joined, Full) << "split at tick " << K;
-        EXPECT_NE(Lines(Rest.Out).front().find("\"resumedFrom\":" + std::to_string(K)),
+        const auto RestLines = Lines(Rest.Out);
+        ASSERT_FALSE(RestLines.empty());
+        EXPECT_NE(RestLines.front().find("\"resumedFrom\":" + std::to_string(K)),
                   std::string::npos);
     }
 }
@@ -164,7 +166,7 @@ TEST(Checkpoint, BadFilesAreRefusedAndNothingIsOverwritten) {
     EXPECT_NE(Error.find("20 networks"), std::string::npos) << Error;
 
     EXPECT_EQ(RunProgram({"--resume", Temp("missing.json")}).Status, 2);
-    EXPECT_EQ(RunProgram({"--seed", "1", "--save", ::testing::TempDir()}).Status, 2);
+    EXPECT_EQ(RunProgram({"--seed", "1", "--save", TestFolder()}).Status, 2);
     EXPECT_EQ(RunProgram({"--resume", Temp("x.json"), "--seed", "3"}).Status, 2);
 }
 

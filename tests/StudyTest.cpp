@@ -12,7 +12,7 @@ using namespace MainUnit;
 namespace {
 
 std::string Temp(const std::string& Name) {
-    return ::testing::TempDir() + "/" + Name;
+    return TestFolder() + "/" + Name;
 }
 
 bool SameRuns(const std::vector<TStudyRun>& A, const std::vector<TStudyRun>& B) {
@@ -29,7 +29,7 @@ bool SameRuns(const std::vector<TStudyRun>& A, const std::vector<TStudyRun>& B) 
 // Files in the test folder whose name starts with Prefix.
 int CountFiles(const std::string& Prefix) {
     int N = 0;
-    if (DIR* D = ::opendir(::testing::TempDir().c_str())) {
+    if (DIR* D = ::opendir(TestFolder().c_str())) {
         while (const dirent* E = ::readdir(D))
             N += std::string(E->d_name).rfind(Prefix, 0) == 0;
         ::closedir(D);
@@ -137,7 +137,7 @@ TEST(Study, BadInputIsRefusedAndLeavesNoFile) {
         {"--study", "10", "--jobs", "two"},
         {"--study", "10", "--csv", Missing},
         {"--study", "10", "--plot", Missing},
-        {"--study", "10", "--csv", ::testing::TempDir()},
+        {"--study", "10", "--csv", TestFolder()},
         {"--study", "10", "--seed-from", "4294967290"},
         {"--study", "10", "--seed", "3"},
         {"--study", "10", "--trace"},
