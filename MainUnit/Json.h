@@ -28,7 +28,7 @@ struct TJsonValue {
     enum class TKind { Null, Bool, Number, String, Array, Object };
     TKind Kind = TKind::Null;
     bool Bool = false;
-    std::string Text; // a string's contents, or a number's text
+    std::string Text;              // a string's contents, or a number's text
     std::vector<TJsonValue> Items; // an array's items, or an object's member values
     std::vector<std::string> Keys; // an object's member names, beside their values in Items
 

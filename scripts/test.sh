@@ -7,6 +7,9 @@ bash scripts/deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+echo "== Checking the formatting (.clang-format)"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
 echo "== Building (preset dev)"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$jobs"
