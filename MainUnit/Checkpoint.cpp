@@ -65,13 +65,9 @@ std::string CheckpointToJson(const TCheckpoint& C) {
     AppendJsonInteger(Out, C.GenerationCount);
     Out += ",\"totalFitness\":";
     AppendJsonInteger(Out, C.TotalFitness);
-    Out += ",\"colors\":[";
-    for (std::size_t K = 0; K < 4; ++K) {
-        if (K > 0)
-            Out += ',';
-        AppendJsonString(Out, CaptionOfColor(C.Colors[K]));
-    }
-    Out += "],\"randomizeEvery\":";
+    Out += ",\"colors\":";
+    AppendJsonColorNames(Out, C.Colors);
+    Out += ",\"randomizeEvery\":";
     if (C.RandomizeEvery)
         AppendJsonInteger(Out, *C.RandomizeEvery);
     else
@@ -178,16 +174,10 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
     C.TotalFitness = static_cast<std::int32_t>(*Total);
     C.PerfectOnly = Perfect->Bool;
 
-    if (Colors->Items.size() != 4)
-        return R.Fail("\"colors\" must hold four colours"), std::nullopt;
-    for (std::size_t K = 0; K < 4; ++K) {
-        const TJsonValue& Item = Colors->Items[K];
-        const auto Color =
-            Item.Kind == TJsonValue::TKind::String ? ColorOfCaption(Item.Text) : std::nullopt;
-        if (!Color)
-            return R.Fail("\"colors\" holds something that is not a colour name"), std::nullopt;
-        C.Colors[K] = *Color;
-    }
+    const auto ColorQuad = JsonColorNames(Colors);
+    if (!ColorQuad)
+        return R.Fail("\"colors\" must hold four colour names"), std::nullopt;
+    C.Colors = *ColorQuad;
     if (Every == nullptr)
         return R.Fail("missing \"randomizeEvery\""), std::nullopt;
     if (Every->Kind != TJsonValue::TKind::Null) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Colors.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,5 +45,14 @@ struct TJsonValue {
 // Parses one JSON document (RFC 8259; nesting at most 64 deep). On failure gives nothing and
 // sets Error to what is wrong and where.
 std::optional<TJsonValue> ParseJson(std::string_view Text, std::string& Error);
+
+// Appends the four colours as a JSON array of their menu captions.
+void AppendJsonColorNames(std::string& Out, const TColorQuad& Colors);
+
+// The colour a JSON value names by its menu caption (any letter case), if it is such a string.
+std::optional<TColor> JsonColorName(const TJsonValue* Value);
+
+// The four colours of a JSON array of four colour names, if it is one.
+std::optional<TColorQuad> JsonColorNames(const TJsonValue* Value);
 
 } // namespace MainUnit

@@ -36,26 +36,12 @@ bool TLineWriter::Flush() {
     return std::fflush(Stream) == 0 && !std::ferror(Stream);
 }
 
-namespace {
-
-void AppendColors(std::string& Out, const TColorQuad& Colors) {
-    Out += '[';
-    for (std::size_t K = 0; K < 4; ++K) {
-        if (K > 0)
-            Out += ',';
-        AppendJsonString(Out, CaptionOfColor(Colors[K]));
-    }
-    Out += ']';
-}
-
-} // namespace
-
 void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TRunConfig& Config,
                       std::optional<std::uint64_t> ResumedFrom) {
     Out += "{\"seed\":";
     AppendJsonInteger(Out, Cycle.InitialSeed);
     Out += ",\"colors\":";
-    AppendColors(Out, Cycle.ChosenColors);
+    AppendJsonColorNames(Out, Cycle.ChosenColors);
     Out += ",\"randomizeEvery\":";
     if (Config.RandomizeEvery)
         AppendJsonInteger(Out, *Config.RandomizeEvery);
@@ -78,16 +64,16 @@ void AppendTurnoverLine(std::string& Out, const TEvaluationCycle& Cycle, bool Wi
     Out += ",\"average\":";
     AppendJsonString(Out, AverageFitnessText(Cycle.TotalFitness));
     Out += ",\"colors\":";
-    AppendColors(Out, Cycle.ChosenColors);
+    AppendJsonColorNames(Out, Cycle.ChosenColors);
     Out += ",\"fingerprint\":\"";
     Out += FingerprintText(Fingerprint(Cycle));
     Out += '"';
     if (WithGenes) {
         Out += ",\"genes\":[";
-        for (std::size_t I = 0; I < Cycle.Chromosomes.size(); ++I) {
+        // The networks hold what the turnover loaded into them.
+        std::vector<double> Genes(static_cast<std::size_t>(Cycle.NumWeights));
+        for (std::size_t I = 0; I < Cycle.Nets.size(); ++I) {
             Out += I > 0 ? ",[" : "[";
-            // The networks hold what the turnover loaded into them.
-            std::vector<double> Genes(static_cast<std::size_t>(Cycle.NumWeights));
             Cycle.Nets[I].GetWeights(Genes);
             for (std::size_t K = 0; K < Genes.size(); ++K) {
                 if (K > 0)
@@ -461,22 +447,12 @@ bool ConfigFromHeader(std::string_view Line, TRunConfig& Config, std::string& Er
         return false;
     }
     Config.Seed = static_cast<std::uint32_t>(*S);
-    const TJsonValue* Colors = V->Find("colors");
-    if (Colors == nullptr || Colors->Kind != TJsonValue::TKind::Array ||
-        Colors->Items.size() != 4) {
+    const auto Colors = JsonColorNames(V->Find("colors"));
+    if (!Colors) {
         Error = "line 1 has no \"colors\" with four colour names";
         return false;
     }
-    for (std::size_t K = 0; K < 4; ++K) {
-        const TJsonValue& Item = Colors->Items[K];
-        const auto C =
-            Item.Kind == TJsonValue::TKind::String ? ColorOfCaption(Item.Text) : std::nullopt;
-        if (!C) {
-            Error = "line 1: \"colors\" holds something that is not a colour name";
-            return false;
-        }
-        Config.Colors[K] = *C;
-    }
+    Config.Colors = *Colors;
     const TJsonValue* Every = V->Find("randomizeEvery");
     if (Every != nullptr && Every->Kind != TJsonValue::TKind::Null) {
         const auto K = Every->AsInteger(1, 2147483647);

@@ -216,9 +216,7 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
             const auto Pos = P ? P->AsInteger(1, 4) : std::nullopt;
             if (!Pos)
                 return Fail("\"position\" is not 1 to 4");
-            const TJsonValue* C = V->Find("color");
-            const auto Color =
-                C && C->Kind == TJsonValue::TKind::String ? ColorOfCaption(C->Text) : std::nullopt;
+            const auto Color = JsonColorName(V->Find("color"));
             if (!Color)
                 return Fail("\"color\" is not a colour name");
             E.Position = static_cast<std::int32_t>(*Pos);
