@@ -4,8 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 echo "== Building"
-cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)"
+if ! cmake -S . -B build >/dev/null || ! cmake --build build -j"$(nproc)"; then
+  echo "scripts/run.sh: the build failed (see above); a missing package is installed by: bash scripts/deps.sh (as root)" >&2
+  exit 1
+fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display: run the window on a virtual one with: xvfb-run -a build/quenlor-test" >&2
   exit 1

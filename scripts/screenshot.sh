@@ -9,10 +9,8 @@ if [ ! -x "$build/quenlor-test" ]; then
   cmake -S . -B "$build" >/dev/null
   cmake --build "$build" -j"$(nproc)" --target quenlor-test
 fi
-if ! command -v import >/dev/null || ! command -v xvfb-run >/dev/null; then
-  echo "== Installing imagemagick and xvfb for the screenshot"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends imagemagick xvfb xauth
-fi
+# ImageMagick's import takes the picture; deps.sh installs it beside the build packages.
+bash scripts/deps.sh imagemagick
 mkdir -p "$(dirname "$out")"
 # The window opens at (389, 139) with a 305 x 490 client area: a small screen holds it.
 xvfb-run -a -s "-screen 0 800x700x24" bash -c '

@@ -3,25 +3,36 @@
 # and undefined-behaviour sanitizers, then the file readers' fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+step="installing the packages"
+trap 'echo "scripts/test.sh: failed while $step (see above); a missing package is installed by: bash scripts/deps.sh (as root)" >&2' ERR
 bash scripts/deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+step="checking the formatting"
 echo "== Checking the formatting (.clang-format)"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
+step="configuring (preset dev)"
 echo "== Building (preset dev)"
 cmake --preset dev >/dev/null
+step="checking that scripts/deps.sh installs everything the build found"
+bash scripts/check-deps.sh build/dev
+step="building (preset dev)"
 cmake --build --preset dev -j"$jobs"
+step="testing (preset dev)"
 echo "== Testing (preset dev)"
 ctest --preset dev | tee build/ctest-dev.log
 
+step="building (preset dev-asan)"
 echo "== Building (preset dev-asan)"
 cmake --preset dev-asan >/dev/null
 cmake --build --preset dev-asan -j"$jobs"
+step="testing (preset dev-asan)"
 echo "== Testing (preset dev-asan)"
 ctest --preset dev-asan | tee build/ctest-dev-asan.log
 
+step="fuzzing"
 echo "== Fuzzing the checkpoint and session readers"
 bash scripts/fuzz.sh "${QUENLOR_FUZZ_SECONDS:-30}"
 

@@ -1,0 +1,12 @@
+# The Debian packages that building, testing and running need; sourced by deps.sh and
+# check-deps.sh. Recommendations are never installed, so every package that a CMake
+# configuration or a script finds must be named here or be a hard dependency of one that is.
+build_packages=(
+  cmake g++ make pkg-config git          # the tool chain; git lists the files to format-check
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libcli11-dev
+  qt6-base-dev qt6-charts-dev
+  libqt6opengl6-dev                      # Qt6Charts' CMake package needs Qt6OpenGL's
+  xvfb xauth fonts-liberation            # the window tests and the window without a display
+  clang clang-format libclang-rt-14-dev  # the format check and the fuzz targets
+)
