@@ -1,7 +1,7 @@
 #include "Checkpoint.h"
 
 #include "Json.h"
-#include "Random.h"
+#include <Quenlor/Random.h>
 
 #include <bit>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "Colors.h"
 
-#include "Arithmetic.h"
-#include "Random.h"
+#include <Quenlor/Arithmetic.h>
+#include <Quenlor/Random.h>
 
 #include <algorithm>
 #include <cctype>

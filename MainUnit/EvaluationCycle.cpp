@@ -1,8 +1,8 @@
 #include "EvaluationCycle.h"
 
-#include "Arithmetic.h"
-#include "Breeding.h"
-#include "Random.h"
+#include <Quenlor/Arithmetic.h>
+#include <Quenlor/Breeding.h>
+#include <Quenlor/Random.h>
 
 namespace MainUnit {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Chromosome.h"
+#include <Quenlor/Chromosome.h>
 #include "Colors.h"
-#include "NeuralNet.h"
+#include <Quenlor/NeuralNet.h>
 
 #include <array>
 #include <cstdint>

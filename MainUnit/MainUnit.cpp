@@ -1,6 +1,6 @@
 #include "MainUnit.h"
 
-#include "Errors.h"
+#include <Quenlor/Errors.h>
 #include "MessageBox.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "Runner.h"
 
 #include "Json.h"
-#include "Random.h"
+#include <Quenlor/Random.h>
 #include "Session.h"
 #include "Study.h"
 

@@ -1,8 +1,8 @@
-#include "Breeding.h"
+#include <Quenlor/Breeding.h>
 
-#include "Arithmetic.h"
-#include "Errors.h"
-#include "Random.h"
+#include <Quenlor/Arithmetic.h>
+#include <Quenlor/Errors.h>
+#include <Quenlor/Random.h>
 
 #include <algorithm>
 #include <string>

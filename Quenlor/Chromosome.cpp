@@ -1,6 +1,6 @@
-#include "Chromosome.h"
+#include <Quenlor/Chromosome.h>
 
-#include "Errors.h"
+#include <Quenlor/Errors.h>
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Quenlor.h"
+#include <Quenlor/Quenlor.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "Breeding.h"
-#include "Errors.h"
-#include "Random.h"
+#include <Quenlor/Breeding.h>
+#include <Quenlor/Errors.h>
+#include <Quenlor/Random.h>
 
 #include <gtest/gtest.h>
 

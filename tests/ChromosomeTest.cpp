@@ -1,6 +1,6 @@
-#include "Chromosome.h"
-#include "Errors.h"
-#include "Random.h"
+#include <Quenlor/Chromosome.h>
+#include <Quenlor/Errors.h>
+#include <Quenlor/Random.h>
 
 #include <gtest/gtest.h>
 

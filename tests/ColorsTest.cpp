@@ -1,5 +1,5 @@
 #include "Colors.h"
-#include "Random.h"
+#include <Quenlor/Random.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "EvaluationCycle.h"
-#include "Breeding.h"
-#include "Random.h"
+#include <Quenlor/Breeding.h>
+#include <Quenlor/Random.h>
 
 #include <gtest/gtest.h>
 

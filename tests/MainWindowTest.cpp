@@ -5,7 +5,7 @@
 #include "MainUnit.h"
 #include "MessageBox.h"
 #include "Program.h"
-#include "Random.h"
+#include <Quenlor/Random.h>
 
 #include <QAccessible>
 #include <QAction>

@@ -1,7 +1,7 @@
-#include "NeuralNet.h"
+#include <Quenlor/NeuralNet.h>
 #include "AllocationCounter.h"
-#include "Errors.h"
-#include "Random.h"
+#include <Quenlor/Errors.h>
+#include <Quenlor/Random.h>
 
 #include <gtest/gtest.h>
 

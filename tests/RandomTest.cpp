@@ -1,4 +1,4 @@
-#include "Random.h"
+#include <Quenlor/Random.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Checkpoints, fingerprints, trace verification and session replay, mostly from the outside.
 #include "Checkpoint.h"
 #include "ProgramRunner.h"
-#include "Random.h"
+#include <Quenlor/Random.h>
 #include "Runner.h"
 #include "Session.h"
 

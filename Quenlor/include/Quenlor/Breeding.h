@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Chromosome.h"
+#include <Quenlor/Chromosome.h>
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NeuralNet.h"
+#include <Quenlor/NeuralNet.h>
 
 #include <cstdint>
 #include <span>
