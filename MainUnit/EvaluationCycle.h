@@ -1,7 +1,7 @@
 #pragma once
 
-#include <Quenlor/Chromosome.h>
 #include "Colors.h"
+#include <Quenlor/Chromosome.h>
 #include <Quenlor/NeuralNet.h>
 
 #include <array>

@@ -1,5 +1,5 @@
 #include "EvaluationCycle.h"
-#include "Runner.h"
+#include "Trace.h"
 
 #include <benchmark/benchmark.h>
 

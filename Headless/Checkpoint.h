@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Colors.h"
+#include "EvaluationCycle.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace MainUnit {
+
+inline constexpr std::string_view CheckpointFormat = "quenlor-checkpoint";
+inline constexpr std::int64_t CheckpointVersion = 1;
+
+// Everything the further course of a run depends on.
+struct TCheckpoint {
+    std::uint32_t InitialSeed = 0; // the seed the run started from, for reference
+    std::uint32_t RandSeed = 0;    // the random source as it stands
+    std::uint64_t Ticks = 0;
+    std::int32_t Tag = 0;
+    std::int32_t GenerationCount = 0;
+    std::int32_t TotalFitness = 0;
+    TColorQuad Colors{};
+    std::optional<std::int32_t> RandomizeEvery;
+    bool PerfectOnly = false;
+    std::vector<std::vector<double>> Genes; // per network, NumWeights each
+    std::vector<std::int32_t> Fitness;      // per network
+};
+
+// The state of Cycle and the random source, with the run's options.
+TCheckpoint CaptureCheckpoint(const TEvaluationCycle& Cycle,
+                              std::optional<std::int32_t> RandomizeEvery, bool PerfectOnly);
+
+// Puts a checkpoint's state into Cycle and the random source.
+void RestoreCheckpoint(const TCheckpoint& Checkpoint, TEvaluationCycle& Cycle);
+
+// The checkpoint as JSON text, independent of the locale; numbers read back exactly.
+std::string CheckpointToJson(const TCheckpoint& Checkpoint);
+
+// Reads a checkpoint; on any fault gives nothing and sets Error to the problem.
+std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string& Error);
+
+// Writes a checkpoint through a temporary file in the same folder renamed into place, so a
+// good file is never replaced by a half-written one. False with Error set on failure.
+bool SaveCheckpointFile(const std::string& Path, const TCheckpoint& Checkpoint, std::string& Error);
+
+// Reads a checkpoint file; on failure gives nothing and sets Error.
+std::optional<TCheckpoint> LoadCheckpointFile(const std::string& Path, std::string& Error);
+
+} // namespace MainUnit

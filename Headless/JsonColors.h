@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Colors.h"
+#include "JsonReader.h"
+
+#include <optional>
+#include <string>
+
+// Colours in JSON files: by their menu captions.
+namespace MainUnit {
+
+// Appends the four colours as a JSON array of their menu captions.
+void AppendJsonColorNames(std::string& Out, const TColorQuad& Colors);
+
+// The colour a JSON value names by its menu caption (any letter case), if it is such a string.
+std::optional<TColor> JsonColorName(const TJsonValue* Value);
+
+// The four colours of a JSON array of four colour names, if it is one.
+std::optional<TColorQuad> JsonColorNames(const TJsonValue* Value);
+
+} // namespace MainUnit

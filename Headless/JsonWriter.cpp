@@ -1,0 +1,57 @@
+#include "JsonWriter.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace MainUnit {
+
+void AppendJsonString(std::string& Out, std::string_view Text) {
+    Out += '"';
+    for (const char C : Text) {
+        switch (C) {
+        case '"':
+            Out += "\\\"";
+            break;
+        case '\\':
+            Out += "\\\\";
+            break;
+        case '\n':
+            Out += "\\n";
+            break;
+        case '\r':
+            Out += "\\r";
+            break;
+        case '\t':
+            Out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(C) < 0x20) {
+                char Escape[8];
+                std::snprintf(Escape, sizeof Escape, "\\u%04x", static_cast<unsigned>(C));
+                Out += Escape;
+            } else {
+                Out += C;
+            }
+        }
+    }
+    Out += '"';
+}
+
+void AppendJsonNumber(std::string& Out, double Value) {
+    if (!std::isfinite(Value)) { // JSON has no such numbers
+        Out += "null";
+        return;
+    }
+    char Buffer[32];
+    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
+    Out.append(Buffer, Result.ptr);
+}
+
+void AppendJsonInteger(std::string& Out, std::int64_t Value) {
+    char Buffer[24];
+    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
+    Out.append(Buffer, Result.ptr);
+}
+
+} // namespace MainUnit

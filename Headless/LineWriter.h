@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace MainUnit {
+
+// Collects output lines and writes them to a stream in large pieces; without a stream it keeps
+// them all.
+class TLineWriter {
+  public:
+    explicit TLineWriter(std::FILE* Stream) : Stream(Stream) {}
+    TLineWriter(const TLineWriter&) = delete;
+    TLineWriter& operator=(const TLineWriter&) = delete;
+    ~TLineWriter() { Flush(); }
+    // The line being built; finish it with EndLine.
+    std::string& Line() { return Buffer; }
+    void EndLine();
+    // Writes what is buffered; false when the stream reported an error.
+    bool Flush();
+    // Everything kept, for a writer without a stream.
+    const std::string& Kept() const { return Buffer; }
+
+  private:
+    std::FILE* Stream;
+    std::string Buffer;
+};
+
+} // namespace MainUnit

@@ -1,0 +1,88 @@
+#include "Run.h"
+
+#include "JsonWriter.h"
+#include "Trace.h"
+
+#include <stdexcept>
+
+namespace MainUnit {
+
+void AppendSummaryLine(std::string& Out, const TRunResult& Result) {
+    Out += "{\"seed\":";
+    AppendJsonInteger(Out, Result.Seed);
+    Out += ",\"ticks\":";
+    AppendJsonInteger(Out, static_cast<std::int64_t>(Result.Ticks));
+    Out += ",\"generations\":";
+    AppendJsonInteger(Out, Result.Generations);
+    Out += ",\"total\":";
+    AppendJsonInteger(Out, Result.TotalFitness);
+    Out += ",\"stop\":";
+    if (Result.StopMessage)
+        AppendJsonString(Out, *Result.StopMessage);
+    else
+        Out += "null";
+    Out += '}';
+}
+
+TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::uint64_t MaxTicks,
+                    TLineWriter* Trace) {
+    const TRunOptions Options(Config);
+    TRunResult Result;
+    Result.Seed = Cycle.InitialSeed;
+    const bool Tracing = Config.Trace && Trace != nullptr;
+    for (std::uint64_t N = 1; N <= MaxTicks; ++N) {
+        const TTickReport Report = Cycle.Tick(Options);
+        if (Tracing) {
+            if (Report.TurnedOver) {
+                AppendTurnoverLine(Trace->Line(), Cycle, Config.Weights);
+                Trace->EndLine();
+            }
+            AppendTickLine(Trace->Line(), Cycle.TickCount, Report, Cycle);
+            Trace->EndLine();
+        }
+        if (Report.Stop != TStop::None) {
+            Result.StopMessage = Report.Message;
+            if (Tracing) {
+                AppendStopLine(Trace->Line(), Report.Message);
+                Trace->EndLine();
+            }
+            break;
+        }
+    }
+    Result.Ticks = Cycle.TickCount;
+    Result.Generations = Cycle.GenerationCount;
+    Result.TotalFitness = Cycle.TotalFitness;
+    return Result;
+}
+
+TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint* Resume) {
+    TRunSettings Effective = Config;
+    std::optional<std::uint64_t> ResumedFrom;
+    std::optional<TEvaluationCycle> Cycle;
+    if (Resume != nullptr) {
+        // The population is replaced at once, so the seed it is built from does not matter.
+        Cycle.emplace(Resume->InitialSeed);
+        RestoreCheckpoint(*Resume, *Cycle);
+        Effective.RandomizeEvery = Resume->RandomizeEvery;
+        Effective.PerfectOnly = Resume->PerfectOnly;
+        ResumedFrom = Resume->Ticks;
+    } else {
+        Cycle.emplace(Config.Seed);
+        Cycle->ChosenColors = Config.Colors;
+    }
+    if (Effective.Trace && Trace != nullptr) {
+        AppendHeaderLine(Trace->Line(), *Cycle, Effective, ResumedFrom);
+        Trace->EndLine();
+    }
+    TRunResult Result = RunTicks(*Cycle, Effective, Config.Ticks, Trace);
+    if (!Config.SavePath.empty()) {
+        std::string Error;
+        if (!SaveCheckpointFile(
+                Config.SavePath,
+                CaptureCheckpoint(*Cycle, Effective.RandomizeEvery, Effective.PerfectOnly), Error))
+            throw std::runtime_error(Config.SavePath + ": " + Error);
+    }
+    return Result;
+}
+
+} // namespace MainUnit

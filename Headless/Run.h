@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Checkpoint.h"
+#include "Colors.h"
+#include "EvaluationCycle.h"
+#include "LineWriter.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// A run without a window: the window's evolution with the timer replaced by a loop.
+namespace MainUnit {
+
+// What one run does.
+struct TRunSettings {
+    std::optional<std::uint32_t> Seed; // none: seeded from the clock, as the window does
+    std::uint64_t Ticks = 1000000;     // the most ticks to run
+    TColorQuad Colors{clRed, clRed, clRed, clRed};
+    std::optional<std::int32_t> RandomizeEvery; // "Randomize colors every" K generations
+    bool PerfectOnly = false;
+    bool Trace = false;   // write JSON Lines: the header, turnovers, ticks and the stop
+    bool Weights = false; // with Trace: every network's genes on turnover lines
+    std::string SavePath; // write a checkpoint here at the end
+};
+
+// The outcome of a run.
+struct TRunResult {
+    std::uint32_t Seed = 0;
+    std::uint64_t Ticks = 0;
+    std::int32_t Generations = 0;
+    std::int32_t TotalFitness = 0;
+    std::optional<std::string> StopMessage;
+};
+
+// The options of a run as the tick reads them.
+class TRunOptions final : public ICycleOptions {
+  public:
+    explicit TRunOptions(const TRunSettings& Settings) : Settings(Settings) {}
+    bool RandomizeColorsChecked() const override { return Settings.RandomizeEvery.has_value(); }
+    std::int32_t RandomizeColorsInterval() const override {
+        return Settings.RandomizeEvery.value_or(1);
+    }
+    bool PerfectScoreChecked() const override { return Settings.PerfectOnly; }
+
+  private:
+    const TRunSettings& Settings;
+};
+
+// Runs ticks until a stop or Settings.Ticks; with Settings.Trace writes JSON Lines to Trace.
+// With Resume the run continues from that checkpoint (its colours and options replace the
+// settings'); with Settings.SavePath the state at the end is written there.
+TRunResult Run(const TRunSettings& Settings, TLineWriter* Trace,
+               const TCheckpoint* Resume = nullptr);
+
+// Runs up to MaxTicks more ticks of Cycle until a stop, tracing as Settings say.
+TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Settings, std::uint64_t MaxTicks,
+                    TLineWriter* Trace);
+
+// Appends the one-line summary of a run (without its newline).
+void AppendSummaryLine(std::string& Out, const TRunResult& Result);
+
+} // namespace MainUnit

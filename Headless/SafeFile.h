@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Reading whole files and writing files so that a good file is never replaced by a half-written
+// one.
+namespace MainUnit {
+
+// Reads a whole file into Text; false with Error set when it cannot be read.
+bool ReadWholeFile(const std::string& Path, std::string& Text, std::string& Error);
+
+// Whether WriteFileAtomically can put a file at Path: the folder takes a temporary file and
+// Path is not a folder. False with Error set when not.
+bool CanWriteFileAtomically(const std::string& Path, std::string& Error);
+
+// Writes Text to Path through a temporary file in the same folder, renamed into place.
+bool WriteFileAtomically(const std::string& Path, std::string_view Text, std::string& Error);
+
+} // namespace MainUnit

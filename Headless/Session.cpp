@@ -1,0 +1,263 @@
+#include "Session.h"
+
+#include "JsonColors.h"
+#include "JsonReader.h"
+#include "JsonWriter.h"
+
+#include <array>
+
+namespace MainUnit {
+
+namespace {
+
+struct TActionName {
+    TSessionAction Action;
+    std::string_view Name;
+};
+
+constexpr std::array<TActionName, 9> ActionNames = {{
+    {TSessionAction::Color, "color"},
+    {TSessionAction::RandomColors, "random-colors"},
+    {TSessionAction::RandomizeChecked, "randomize-colors"},
+    {TSessionAction::Interval, "interval"},
+    {TSessionAction::PerfectOnly, "perfect-only"},
+    {TSessionAction::Start, "start"},
+    {TSessionAction::Stop, "stop"},
+    {TSessionAction::Solution, "solution"},
+    {TSessionAction::Close, "close"},
+}};
+
+std::string_view NameOf(TSessionAction Action) {
+    for (const auto& A : ActionNames)
+        if (A.Action == Action)
+            return A.Name;
+    return "?";
+}
+
+} // namespace
+
+std::string SessionEventToJson(const TSessionEvent& E) {
+    std::string Out = "{\"tick\":";
+    AppendJsonInteger(Out, static_cast<std::int64_t>(E.Tick));
+    Out += ",\"action\":";
+    AppendJsonString(Out, NameOf(E.Action));
+    switch (E.Action) {
+    case TSessionAction::Color:
+        Out += ",\"position\":";
+        AppendJsonInteger(Out, E.Position);
+        Out += ",\"color\":";
+        AppendJsonString(Out, CaptionOfColor(E.Color));
+        break;
+    case TSessionAction::RandomizeChecked:
+    case TSessionAction::PerfectOnly:
+        Out += E.Checked ? ",\"checked\":true" : ",\"checked\":false";
+        break;
+    case TSessionAction::Interval:
+        Out += ",\"value\":";
+        AppendJsonInteger(Out, E.Value);
+        break;
+    case TSessionAction::Solution:
+        Out += ",\"message\":";
+        AppendJsonString(Out, E.Message);
+        break;
+    default:
+        break;
+    }
+    Out += '}';
+    return Out;
+}
+
+TSessionRecorder::TSessionRecorder(std::FILE* Stream, std::uint32_t Seed) : Stream(Stream) {
+    std::string Header = "{\"format\":";
+    AppendJsonString(Header, SessionFormat);
+    Header += ",\"version\":";
+    AppendJsonInteger(Header, SessionVersion);
+    Header += ",\"seed\":";
+    AppendJsonInteger(Header, Seed);
+    Header += '}';
+    WriteLine(Header);
+}
+
+TSessionRecorder::~TSessionRecorder() {
+    if (Stream != nullptr)
+        std::fclose(Stream);
+}
+
+void TSessionRecorder::Record(const TSessionEvent& Event) {
+    WriteLine(SessionEventToJson(Event));
+}
+
+void TSessionRecorder::WriteLine(const std::string& Line) {
+    if (Stream == nullptr || !Ok)
+        return;
+    if (std::fputs(Line.c_str(), Stream) < 0 || std::fputc('\n', Stream) == EOF ||
+        std::fflush(Stream) != 0)
+        Ok = false;
+}
+
+void TRecordingOptions::Note(TSessionAction Action, bool Checked, std::int32_t Value) const {
+    TSessionEvent E;
+    // Read during a tick: it took effect after the ticks completed before this one.
+    E.Tick = Cycle.TickCount > 0 ? Cycle.TickCount - 1 : 0;
+    E.Action = Action;
+    E.Checked = Checked;
+    E.Value = Value;
+    Recorder.Record(E);
+}
+
+bool TRecordingOptions::RandomizeColorsChecked() const {
+    const bool V = Source.RandomizeColorsChecked();
+    if (V != LastRandomize) {
+        LastRandomize = V;
+        Note(TSessionAction::RandomizeChecked, V, 0);
+    }
+    return V;
+}
+
+std::int32_t TRecordingOptions::RandomizeColorsInterval() const {
+    const std::int32_t V = Source.RandomizeColorsInterval();
+    if (V != LastInterval) {
+        LastInterval = V;
+        Note(TSessionAction::Interval, false, V);
+    }
+    return V;
+}
+
+bool TRecordingOptions::PerfectScoreChecked() const {
+    const bool V = Source.PerfectScoreChecked();
+    if (V != LastPerfect) {
+        LastPerfect = V;
+        Note(TSessionAction::PerfectOnly, V, 0);
+    }
+    return V;
+}
+
+void ApplySessionEvent(const TSessionEvent& E, TEvaluationCycle& Cycle, TFixedOptions& Options) {
+    switch (E.Action) {
+    case TSessionAction::Color:
+        Cycle.ChosenColors[static_cast<std::size_t>(E.Position - 1)] = E.Color;
+        break;
+    case TSessionAction::RandomColors:
+        RandomizeColors(Cycle.ChosenColors);
+        break;
+    case TSessionAction::RandomizeChecked:
+        Options.Randomize = E.Checked;
+        break;
+    case TSessionAction::Interval:
+        Options.Interval = E.Value;
+        break;
+    case TSessionAction::PerfectOnly:
+        Options.PerfectOnly = E.Checked;
+        break;
+    default: // start, stop, solution and close set the pace or report; they change no state
+        break;
+    }
+}
+
+std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string& Error) {
+    TSession Session;
+    std::size_t LineNumber = 0;
+    std::uint64_t LastTick = 0;
+    bool HaveHeader = false;
+    while (!Text.empty()) {
+        const auto End = Text.find('\n');
+        const std::string_view Line = Text.substr(0, End);
+        Text = End == std::string_view::npos ? std::string_view() : Text.substr(End + 1);
+        ++LineNumber;
+        auto Fail = [&](const std::string& What) {
+            Error = "line " + std::to_string(LineNumber) + ": " + What;
+            return std::nullopt;
+        };
+        if (Line.empty() || Line == "\r")
+            continue;
+        std::string JsonError;
+        const auto V = ParseJson(Line, JsonError);
+        if (!V)
+            return Fail("not valid JSON: " + JsonError);
+        if (V->Kind != TJsonValue::TKind::Object)
+            return Fail("not an object");
+        if (!HaveHeader) {
+            const TJsonValue* Format = V->Find("format");
+            if (Format == nullptr || Format->Kind != TJsonValue::TKind::String ||
+                Format->Text != SessionFormat)
+                return Fail("not a session (format is not \"quenlor-session\")");
+            const TJsonValue* Version = V->Find("version");
+            if (Version == nullptr || !Version->AsInteger(SessionVersion, SessionVersion))
+                return Fail("unsupported session version (this program reads version 1)");
+            const TJsonValue* Seed = V->Find("seed");
+            const auto S = Seed ? Seed->AsInteger(0, 4294967295) : std::nullopt;
+            if (!S)
+                return Fail("\"seed\" is not a whole number from 0 to 4294967295");
+            Session.Seed = static_cast<std::uint32_t>(*S);
+            HaveHeader = true;
+            continue;
+        }
+        TSessionEvent E;
+        const TJsonValue* Tick = V->Find("tick");
+        const auto T = Tick ? Tick->AsInteger(0, 1000000000000000000) : std::nullopt;
+        if (!T)
+            return Fail("\"tick\" is not a whole number of at least 0");
+        E.Tick = static_cast<std::uint64_t>(*T);
+        if (E.Tick < LastTick)
+            return Fail("\"tick\" goes backwards");
+        LastTick = E.Tick;
+        const TJsonValue* Action = V->Find("action");
+        if (Action == nullptr || Action->Kind != TJsonValue::TKind::String)
+            return Fail("missing \"action\"");
+        bool Known = false;
+        for (const auto& A : ActionNames)
+            if (A.Name == Action->Text) {
+                E.Action = A.Action;
+                Known = true;
+            }
+        if (!Known)
+            return Fail("unknown action \"" + Action->Text + "\"");
+        switch (E.Action) {
+        case TSessionAction::Color: {
+            const TJsonValue* P = V->Find("position");
+            const auto Pos = P ? P->AsInteger(1, 4) : std::nullopt;
+            if (!Pos)
+                return Fail("\"position\" is not 1 to 4");
+            const auto Color = JsonColorName(V->Find("color"));
+            if (!Color)
+                return Fail("\"color\" is not a colour name");
+            E.Position = static_cast<std::int32_t>(*Pos);
+            E.Color = *Color;
+            break;
+        }
+        case TSessionAction::RandomizeChecked:
+        case TSessionAction::PerfectOnly: {
+            const TJsonValue* C = V->Find("checked");
+            if (C == nullptr || C->Kind != TJsonValue::TKind::Bool)
+                return Fail("\"checked\" is not true or false");
+            E.Checked = C->Bool;
+            break;
+        }
+        case TSessionAction::Interval: {
+            const TJsonValue* N = V->Find("value");
+            const auto Value = N ? N->AsInteger(-2147483647 - 1, 2147483647) : std::nullopt;
+            if (!Value)
+                return Fail("\"value\" is not a 32-bit whole number");
+            E.Value = static_cast<std::int32_t>(*Value);
+            break;
+        }
+        case TSessionAction::Solution: {
+            const TJsonValue* M = V->Find("message");
+            if (M == nullptr || M->Kind != TJsonValue::TKind::String)
+                return Fail("\"message\" is not a string");
+            E.Message = M->Text;
+            break;
+        }
+        default:
+            break;
+        }
+        Session.Events.push_back(std::move(E));
+    }
+    if (!HaveHeader) {
+        Error = "empty: no session header";
+        return std::nullopt;
+    }
+    return Session;
+}
+
+} // namespace MainUnit

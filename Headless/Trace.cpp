@@ -1,0 +1,85 @@
+#include "Trace.h"
+
+#include "Fingerprint.h"
+#include "JsonColors.h"
+#include "JsonWriter.h"
+
+#include <vector>
+
+namespace MainUnit {
+
+void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TRunSettings& Config,
+                      std::optional<std::uint64_t> ResumedFrom) {
+    Out += "{\"seed\":";
+    AppendJsonInteger(Out, Cycle.InitialSeed);
+    Out += ",\"colors\":";
+    AppendJsonColorNames(Out, Cycle.ChosenColors);
+    Out += ",\"randomizeEvery\":";
+    if (Config.RandomizeEvery)
+        AppendJsonInteger(Out, *Config.RandomizeEvery);
+    else
+        Out += "null";
+    Out += Config.PerfectOnly ? ",\"perfectOnly\":true" : ",\"perfectOnly\":false";
+    Out += Config.Weights ? ",\"weights\":true" : ",\"weights\":false";
+    if (ResumedFrom) {
+        Out += ",\"resumedFrom\":";
+        AppendJsonInteger(Out, static_cast<std::int64_t>(*ResumedFrom));
+    }
+    Out += '}';
+}
+
+void AppendTurnoverLine(std::string& Out, const TEvaluationCycle& Cycle, bool WithGenes) {
+    Out += "{\"generation\":";
+    AppendJsonInteger(Out, Cycle.GenerationCount);
+    Out += ",\"total\":";
+    AppendJsonInteger(Out, Cycle.TotalFitness);
+    Out += ",\"average\":";
+    AppendJsonString(Out, AverageFitnessText(Cycle.TotalFitness));
+    Out += ",\"colors\":";
+    AppendJsonColorNames(Out, Cycle.ChosenColors);
+    Out += ",\"fingerprint\":\"";
+    Out += FingerprintText(Fingerprint(Cycle));
+    Out += '"';
+    if (WithGenes) {
+        Out += ",\"genes\":[";
+        // The networks hold what the turnover loaded into them.
+        std::vector<double> Genes(static_cast<std::size_t>(Cycle.NumWeights));
+        for (std::size_t I = 0; I < Cycle.Nets.size(); ++I) {
+            Out += I > 0 ? ",[" : "[";
+            Cycle.Nets[I].GetWeights(Genes);
+            for (std::size_t K = 0; K < Genes.size(); ++K) {
+                if (K > 0)
+                    Out += ',';
+                AppendJsonNumber(Out, Genes[K]);
+            }
+            Out += ']';
+        }
+        Out += ']';
+    }
+    Out += '}';
+}
+
+void AppendTickLine(std::string& Out, std::uint64_t TickNumber, const TTickReport& Report,
+                    const TEvaluationCycle& Cycle) {
+    Out += "{\"tick\":";
+    AppendJsonInteger(Out, static_cast<std::int64_t>(TickNumber));
+    Out += ",\"index\":";
+    AppendJsonInteger(Out, Report.Index);
+    Out += ",\"guesses\":[";
+    for (std::size_t K = 0; K < 4; ++K) {
+        if (K > 0)
+            Out += ',';
+        AppendJsonString(Out, Cycle.Guesses[K].Text());
+    }
+    Out += "],\"fitness\":";
+    AppendJsonInteger(Out, Cycle.Nets[static_cast<std::size_t>(Report.Index)].Fitness);
+    Out += '}';
+}
+
+void AppendStopLine(std::string& Out, const std::string& Message) {
+    Out += "{\"stop\":";
+    AppendJsonString(Out, Message);
+    Out += '}';
+}
+
+} // namespace MainUnit

@@ -1,5 +1,0 @@
-#include "Runner.h"
-
-int main(int argc, char** argv) {
-    return MainUnit::RunMain(argc, argv);
-}

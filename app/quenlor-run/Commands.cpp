@@ -1,0 +1,145 @@
+#include "Commands.h"
+
+#include "Checkpoint.h"
+#include "Options.h"
+#include "Replay.h"
+#include "Run.h"
+#include "SafeFile.h"
+#include "Study.h"
+#include "StudyReport.h"
+#include "Verify.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace MainUnit {
+
+namespace {
+
+std::string Duration(double Seconds) {
+    const auto S = static_cast<long long>(Seconds + 0.5);
+    char Buffer[32];
+    std::snprintf(Buffer, sizeof Buffer, "%lld:%02lld:%02lld", S / 3600, S / 60 % 60, S % 60);
+    return Buffer;
+}
+
+int StudyMain(const TRunConfig& Config) {
+    std::string Error;
+    for (const std::string* Path : {&Config.CsvPath, &Config.PlotPath})
+        if (!Path->empty() && !CanWriteFileAtomically(*Path, Error)) {
+            std::fprintf(stderr, "quenlor-run: %s: %s\n", Path->c_str(), Error.c_str());
+            return 2;
+        }
+    const std::uint64_t Runs = *Config.StudyRuns;
+    const std::uint32_t SeedFrom = Config.SeedFrom.value_or(1);
+    const unsigned Jobs = Config.Jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+    const auto Start = std::chrono::steady_clock::now();
+    auto Seconds = [&Start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    };
+    std::function<void(std::uint64_t)> Progress;
+    if (::isatty(STDERR_FILENO))
+        Progress = [&](std::uint64_t Done) {
+            const double Elapsed = Seconds();
+            const double Rate = Elapsed > 0 ? static_cast<double>(Done) / Elapsed : 0.0;
+            const std::string Left =
+                Rate > 0 ? Duration(static_cast<double>(Runs - Done) / Rate) : "?";
+            std::fprintf(stderr, "\r%llu/%llu runs, %.1f runs/s, %s left   ",
+                         static_cast<unsigned long long>(Done),
+                         static_cast<unsigned long long>(Runs), Rate, Left.c_str());
+            std::fflush(stderr);
+        };
+    const std::vector<TStudyRun> Results =
+        RunStudy(TStudySettings{Config.Run, Runs, SeedFrom, Jobs}, Progress);
+    const double Elapsed = Seconds();
+    if (Progress)
+        std::fputc('\n', stderr);
+
+    if (!Config.CsvPath.empty() && !WriteFileAtomically(Config.CsvPath, StudyCsv(Results), Error)) {
+        std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.CsvPath.c_str(), Error.c_str());
+        return 2;
+    }
+    if (!Config.PlotPath.empty() &&
+        !WriteFileAtomically(Config.PlotPath, StudyHistogramSvg(Results), Error)) {
+        std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.PlotPath.c_str(), Error.c_str());
+        return 2;
+    }
+    const std::string Line = StudySummaryJson(
+        Summarize(Results), SeedFrom, Elapsed > 0 ? static_cast<double>(Runs) / Elapsed : 0.0);
+    std::printf("%s\n", Line.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int RunMain(int Argc, char** Argv) {
+    try {
+        std::vector<std::string_view> Args(Argv + (Argc > 0 ? 1 : 0), Argv + Argc);
+        const TRunArgs Parsed = ParseRunArgs(Args);
+        if (!Parsed.Error.empty()) {
+            std::fprintf(stderr, "quenlor-run: %s (see --help)\n", Parsed.Error.c_str());
+            return 2;
+        }
+        if (Parsed.Help) {
+            std::fputs(RunUsage().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        const TRunConfig& Config = Parsed.Config;
+        std::string Error;
+        if (!Config.VerifyPath.empty() || !Config.ReplayPath.empty()) {
+            const std::string& Path =
+                !Config.VerifyPath.empty() ? Config.VerifyPath : Config.ReplayPath;
+            const int Status = !Config.VerifyPath.empty() ? VerifyTrace(Path, stdout, Error)
+                                                          : ReplaySession(Path, stdout, Error);
+            std::fflush(stdout);
+            if (Status != 0 && !Error.empty())
+                std::fprintf(stderr, "quenlor-run: %s: %s\n", Path.c_str(), Error.c_str());
+            return Status;
+        }
+
+        if (Config.StudyRuns)
+            return StudyMain(Config);
+
+        std::optional<TCheckpoint> Resume;
+        if (!Config.ResumePath.empty()) {
+            Resume = LoadCheckpointFile(Config.ResumePath, Error);
+            if (!Resume) {
+                std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.ResumePath.c_str(),
+                             Error.c_str());
+                return 2;
+            }
+        }
+        // Find out before running whether the checkpoint can be written at all.
+        if (!Config.Run.SavePath.empty() && !CanWriteFileAtomically(Config.Run.SavePath, Error)) {
+            std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.Run.SavePath.c_str(),
+                         Error.c_str());
+            return 2;
+        }
+
+        TLineWriter Out(stdout);
+        const TRunResult Result = Run(Config.Run, &Out, Resume ? &*Resume : nullptr);
+        if (!Config.Run.Trace) {
+            AppendSummaryLine(Out.Line(), Result);
+            Out.EndLine();
+        }
+        if (!Out.Flush()) {
+            std::fprintf(stderr, "quenlor-run: could not write the output: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& Error) {
+        std::fprintf(stderr, "quenlor-run: %s\n", Error.what());
+        return 1;
+    }
+}
+
+} // namespace MainUnit

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Run.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The command line of quenlor-run.
+namespace MainUnit {
+
+// What the command line asks for.
+struct TRunConfig {
+    TRunSettings Run;
+    std::string ResumePath; // continue from this checkpoint instead of a new population
+    std::string VerifyPath; // re-run this trace and compare
+    std::string ReplayPath; // reproduce this recorded window session
+    // A study: many runs with consecutive seeds.
+    std::optional<std::uint64_t> StudyRuns;
+    std::optional<unsigned> Jobs;          // worker threads; default: all cores
+    std::optional<std::uint32_t> SeedFrom; // the first seed; default 1
+    std::string CsvPath;                   // one row per run
+    std::string PlotPath;                  // an SVG histogram of generations to solution
+};
+
+// Reads the command line (without the program name). Gives an error text on bad input.
+struct TRunArgs {
+    TRunConfig Config;
+    bool Help = false;
+    std::string Error;
+};
+TRunArgs ParseRunArgs(std::span<const std::string_view> Args);
+
+// The text of --help.
+std::string RunUsage();
+
+} // namespace MainUnit

@@ -1,0 +1,72 @@
+// The window program: reads its command line, opens the main window and runs the event loop.
+
+#include "ApplicationTitle.h"
+#include "FitnessChart.h"
+#include "MainUnit.h"
+#include "Program.h"
+
+#include <QApplication>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+int main(int argc, char* argv[]) {
+    const std::string ProgramPath = argc > 0 ? argv[0] : "quenlor-test";
+    const std::vector<std::string> Arguments(argv + std::min(argc, 1), argv + argc);
+    const MainUnit::TCommandLine CommandLine = MainUnit::ParseCommandLine(Arguments);
+    const std::string Name = MainUnit::ApplicationTitle(ProgramPath);
+    switch (CommandLine.Action) {
+    case MainUnit::TCommandLine::TAction::Refuse:
+        std::cerr << Name << ": " << CommandLine.Error << "\n"
+                  << "Try '" << ProgramPath << " --help'.\n";
+        return 2;
+    case MainUnit::TCommandLine::TAction::Help:
+        std::cout << MainUnit::UsageText(ProgramPath);
+        return 0;
+    case MainUnit::TCommandLine::TAction::Run:
+        break;
+    }
+
+    // Without a display Qt would abort with a long text; say what to do instead.
+    const bool HasDisplay =
+        MainUnit::DisplayAvailable([](const char* Variable) -> std::optional<std::string> {
+            const char* Value = std::getenv(Variable);
+            return Value ? std::optional<std::string>(Value) : std::nullopt;
+        });
+    if (!HasDisplay) {
+        std::cerr << MainUnit::NoDisplayText(ProgramPath) << "\n";
+        return 1;
+    }
+
+    // Opened before any window, so a path that cannot be written is refused up front.
+    std::FILE* Recording = nullptr;
+    if (!CommandLine.RecordPath.empty()) {
+        Recording = std::fopen(CommandLine.RecordPath.c_str(), "w");
+        if (Recording == nullptr) {
+            std::cerr << Name << ": " << CommandLine.RecordPath << ": " << std::strerror(errno)
+                      << "\n";
+            return 2;
+        }
+    }
+
+    MainUnit::TightenTimerSlack();
+    QApplication Application(argc, argv);
+    MainUnit::TMain Main(CommandLine.Seed);
+    if (Recording != nullptr)
+        Main.StartRecording(Recording);
+    Main.show();
+
+    std::unique_ptr<MainUnit::TFitnessChart> Chart;
+    if (CommandLine.Chart)
+        Chart = MainUnit::OpenFitnessChart(Main);
+    const int LoopStatus = QApplication::exec();
+    // A size error closed the window with its own status; the destructor of Main runs
+    // FormDestroy on the way out.
+    return LoopStatus != 0 ? LoopStatus : Main.ExitStatus();
+}

@@ -1,0 +1,312 @@
+#include "AllocationCounter.h"
+#include <Quenlor/Errors.h>
+#include <Quenlor/NeuralNet.h>
+#include <Quenlor/Random.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using namespace Quenlor;
+
+namespace {
+
+const std::int32_t WindowLayers[] = {1, 12};
+
+TNeuralNet WindowNet() {
+    return TNeuralNet(4, WindowLayers, true);
+}
+
+std::vector<double> WeightsOf(const TNeuralNet& Net) {
+    std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+    Net.GetWeights(W);
+    return W;
+}
+
+} // namespace
+
+TEST(NeuralNet, WindowShape) {
+    SetRandSeed(1);
+    TNeuralNet Net = WindowNet();
+    EXPECT_EQ(Net.NumInputs, 4);
+    EXPECT_EQ(Net.NumLayers, 2);
+    EXPECT_EQ(Net.NumOutputs, 12);
+    EXPECT_EQ(Net.Fitness, 0);
+    ASSERT_EQ(Net.Layers[0].NumNeurons, 1);
+    EXPECT_EQ(Net.Layers[0].Neurons[0].Weights.size(), 5u);
+    ASSERT_EQ(Net.Layers[1].NumNeurons, 12);
+    for (const TNeuron& N : Net.Layers[1].Neurons) {
+        EXPECT_EQ(N.NumInputs, 1);
+        EXPECT_EQ(N.Weights.size(), 2u);
+        EXPECT_TRUE(N.BinaryOutput);
+    }
+}
+
+TEST(NeuralNet, NewWeightsAreIntegerDrawsInFlatOrder) {
+    SetRandSeed(2024);
+    TNeuralNet Net = WindowNet();
+    const std::uint32_t After = RandSeed();
+    SetRandSeed(2024);
+    std::vector<double> Drawn;
+    for (int I = 0; I < 29; ++I)
+        Drawn.push_back(static_cast<double>(Random(2) - 1));
+    EXPECT_EQ(RandSeed(), After); // exactly 29 draws
+    EXPECT_EQ(WeightsOf(Net), Drawn);
+    for (const double W : Drawn)
+        EXPECT_TRUE(W == -1.0 || W == 0.0);
+}
+
+TEST(NeuralNet, NumberOfWeights) {
+    struct Case {
+        std::int32_t Inputs;
+        std::vector<std::int32_t> Layers;
+        std::int32_t Expected;
+    };
+    const Case Cases[] = {
+        {4, {1, 12}, 29},      {3, {5}, 5 * 4}, // one layer: n * (m + 1)
+        {0, {2}, 2},                            // no inputs: thresholds only
+        {3, {2, 0, 4}, 8 + 4}, // a layer of 0 neurons: the next layer's neurons take 1 each
+        {7, {0}, 0},
+    };
+    for (const Case& C : Cases) {
+        TNeuralNet Net(C.Inputs, C.Layers, true);
+        EXPECT_EQ(Net.GetNumberOfWeights(), C.Expected) << "inputs " << C.Inputs;
+    }
+}
+
+TEST(NeuralNet, BinaryNeuronComparesSumWithThreshold) {
+    TNeuron N(3, true);
+    N.Weights = {0.3, 0.1, 0.2, 0.3};
+    const double Equal[] = {1.0, 1.0, 0.0}; // 0.1 + 0.2 = 0.30000000000000004 >= 0.3 -> 1
+    EXPECT_EQ(N.Evaluate(Equal), 1.0);
+    N.Weights = {0.5, 0.25, 0.25, 0.0};
+    const double Exact[] = {1.0, 1.0, 7.0}; // 0.25 + 0.25 + 0 = 0.5, equal -> 1
+    EXPECT_EQ(N.Evaluate(Exact), 1.0);
+    const double Below[] = {1.0, 0.0, 7.0}; // 0.25 < 0.5 -> 0
+    EXPECT_EQ(N.Evaluate(Below), 0.0);
+    N.Weights = {-1.0, 0.0, 0.0, 0.0};
+    const double Any[] = {-3.0, 5.0, 2.0, 99.0}; // a fourth input is ignored
+    EXPECT_EQ(N.Evaluate(Any), 1.0);
+}
+
+TEST(NeuralNet, SumIsFormedInExtendedPrecision) {
+    // 1 + (1 + 2^-52) * 2^-53: in extended the sum is 1 + 2^-53, which rounds to 1.0 when
+    // stored; a plain double sum would give 1 + 2^-52.
+    TNeuron N(2, true);
+    const double Above = 1.0 + 0x1p-52;
+    N.Weights = {Above, 1.0, 0x1p-53};
+    const double In[] = {1.0, Above};
+    EXPECT_EQ(N.Evaluate(In), 0.0);
+    N.Weights[0] = 1.0;
+    EXPECT_EQ(N.Evaluate(In), 1.0);
+}
+
+TEST(NeuralNet, NeuronWithoutInputsAnswersFromThreshold) {
+    struct Case {
+        bool Binary;
+        double Threshold;
+        double Expected;
+    };
+    const long double E = 2.7183L;
+    const Case Cases[] = {
+        {true, 0.0, 1.0},
+        {true, -1.0, 1.0},
+        {true, 0.5, 0.0},
+        {false, 0.0, 0.5},
+        {false, 1.0, static_cast<double>(1.0L / (1.0L + E))},
+        {false, -1.0, static_cast<double>(1.0L / (1.0L + 1.0L / E))},
+    };
+    for (const Case& C : Cases) {
+        TNeuron N(0, C.Binary);
+        N.Weights = {C.Threshold};
+        EXPECT_EQ(N.Evaluate({}), C.Expected) << C.Binary << " " << C.Threshold;
+    }
+}
+
+TEST(NeuralNet, LogisticUsesTheDecimalBase) {
+    TNeuron N(1, false);
+    N.Weights = {0.0, 1.0};
+    const double One[] = {1.0};
+    const double Out = N.Evaluate(One); // activation 1
+    EXPECT_EQ(Out, static_cast<double>(1.0L / (1.0L + 1.0L / 2.7183L)));
+    EXPECT_GT(Out, 1.0 / (1.0 + std::exp(-1.0)));
+    const double Zero[] = {0.0};
+    EXPECT_EQ(N.Evaluate(Zero), 0.5);
+}
+
+TEST(NeuralNet, LogisticOverflowGivesTheLimits) {
+    TNeuron N(1, false);
+    N.Weights = {0.0, 1.0};
+    const double Low[] = {-1e6};
+    const double High[] = {1e6};
+    const double Lowest[] = {-1e308};
+    EXPECT_EQ(N.Evaluate(Low), 0.0);
+    EXPECT_EQ(N.Evaluate(Lowest), 0.0);
+    EXPECT_EQ(N.Evaluate(High), 1.0);
+}
+
+TEST(NeuralNet, WrongInputLengthLeavesOutputsUntouched) {
+    TNeuralNet Net = WindowNet();
+    for (const std::size_t Length : {0u, 3u, 5u}) {
+        std::vector<double> In(Length, 0.5);
+        std::vector<double> Out(12, 7.0);
+        Net.Evaluate(In, Out);
+        EXPECT_EQ(Out, std::vector<double>(12, 7.0)) << Length << " inputs";
+    }
+}
+
+TEST(NeuralNet, AllOnesExampleAndLongerOutputs) {
+    TNeuralNet Net = WindowNet();
+    std::vector<double> W(29);
+    W[0] = 0.0;
+    for (int I = 1; I <= 4; ++I)
+        W[I] = 1.0;
+    for (int J = 0; J < 12; ++J) {
+        W[5 + 2 * J] = 0.5;
+        W[6 + 2 * J] = 1.0;
+    }
+    Net.PutWeights(W);
+    const double In[] = {0.1, 0.0, 0.6, 0.3};
+    std::vector<double> Out(14, -2.0);
+    Net.Evaluate(In, Out);
+    for (int I = 0; I < 12; ++I)
+        EXPECT_EQ(Out[I], 1.0);
+    EXPECT_EQ(Out[12], -2.0); // entries past NumOutputs are kept
+    EXPECT_EQ(Out[13], -2.0);
+}
+
+TEST(NeuralNet, LayerShapes) {
+    // A last layer of 0 neurons writes nothing.
+    const std::int32_t NoOutputs[] = {3, 0};
+    TNeuralNet Empty(2, NoOutputs, true);
+    EXPECT_EQ(Empty.NumOutputs, 0);
+    const double In2[] = {1.0, 1.0};
+    std::vector<double> Out(2, 9.0);
+    Empty.Evaluate(In2, Out);
+    EXPECT_EQ(Out, std::vector<double>(2, 9.0));
+
+    // A layer of 0 neurons in between: the next neurons answer from their thresholds.
+    const std::int32_t Gap[] = {2, 0, 3};
+    TNeuralNet Net(2, Gap, true);
+    std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()), 0.0);
+    ASSERT_EQ(W.size(), 2u * 3 + 3);
+    W[6] = -1.0; // threshold -1 -> 1
+    W[7] = 0.5;  // threshold 0.5 -> 0
+    W[8] = 0.0;  // threshold 0 -> 1
+    Net.PutWeights(W);
+    std::vector<double> Out3(3, 9.0);
+    Net.Evaluate(In2, Out3);
+    EXPECT_EQ(Out3, (std::vector<double>{1.0, 0.0, 1.0}));
+
+    // A one-layer network gives its layer's outputs.
+    const std::int32_t One[] = {2};
+    TNeuralNet Single(2, One, true);
+    Single.PutWeights(std::vector<double>{0.5, 1.0, 0.0, 2.5, 1.0, 1.0});
+    std::vector<double> Out1(2);
+    Single.Evaluate(In2, Out1); // 1 >= 0.5 -> 1; 2 < 2.5 -> 0
+    EXPECT_EQ(Out1, (std::vector<double>{1.0, 0.0}));
+}
+
+TEST(NeuralNet, LogisticNetworkPassesValuesThrough) {
+    const std::int32_t Layers[] = {2, 3};
+    TNeuralNet Net(2, Layers, false);
+    std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+    for (std::size_t I = 0; I < W.size(); ++I)
+        W[I] = 0.25 * static_cast<double>(I % 5) - 0.5;
+    Net.PutWeights(W);
+    const double In[] = {0.3, -0.7};
+    std::vector<double> Hidden(2);
+    Net.Layers[0].Evaluate(In, Hidden);
+    std::vector<double> Expected(3);
+    Net.Layers[1].Evaluate(Hidden, Expected);
+    std::vector<double> Out(3);
+    Net.Evaluate(In, Out);
+    EXPECT_EQ(Out, Expected);
+    for (const double V : Out) {
+        EXPECT_GT(V, 0.0);
+        EXPECT_LT(V, 1.0);
+    }
+}
+
+TEST(NeuralNet, WeightRoundTrips) {
+    SetRandSeed(5);
+    TNeuralNet Net = WindowNet();
+    std::vector<double> V(31);
+    for (std::size_t I = 0; I < V.size(); ++I)
+        V[I] = std::ldexp(static_cast<double>(I) + 0.1, static_cast<int>(I) - 10);
+    Net.PutWeights(V);
+    std::vector<double> Back(31, -3.0);
+    Net.GetWeights(Back);
+    EXPECT_TRUE(std::equal(V.begin(), V.begin() + 29, Back.begin()));
+    EXPECT_EQ(Back[29], -3.0);
+    EXPECT_EQ(Back[30], -3.0);
+    // Block of layer 1, neuron 3 starts at 5 + 2 * 3.
+    EXPECT_EQ(Net.Layers[1].Neurons[3].Weights[0], V[11]);
+    EXPECT_EQ(Net.Layers[1].Neurons[3].Weights[1], V[12]);
+
+    // A network moved elsewhere behaves as the original.
+    const double In[] = {0.1, 0.2, 0.3, 0.4};
+    std::vector<double> Before(12);
+    Net.Evaluate(In, Before);
+    TNeuralNet Moved = std::move(Net);
+    std::vector<double> After(12);
+    Moved.Evaluate(In, After);
+    EXPECT_EQ(Before, After);
+}
+
+TEST(NeuralNet, EvaluateAllocatesNothing) {
+    TNeuralNet Net = WindowNet();
+    const std::array<double, 4> In{0.1, 0.2, 0.3, 0.4};
+    std::array<double, 12> Out{};
+    Net.Evaluate(In, Out);
+    const std::size_t Before = AllocationCount();
+    for (int I = 0; I < 100; ++I)
+        Net.Evaluate(In, Out);
+    EXPECT_EQ(AllocationCount(), Before);
+}
+
+TEST(NeuralNet, BadArgumentsAreRefusedWithoutDrawing) {
+    const std::int32_t Window[] = {1, 12};
+    const std::int32_t Negative[] = {1, -3};
+    const std::int32_t Huge[] = {65536, 65536};
+    const std::vector<std::pair<const char*, std::function<void()>>> Cases = {
+        {"negative inputs", [&] { TNeuralNet(-1, Window, true); }},
+        {"no layers", [&] { TNeuralNet(4, std::span<const std::int32_t>(), true); }},
+        {"negative layer", [&] { TNeuralNet(4, Negative, true); }},
+        {"weight count overflow", [&] { TNeuralNet(4, Huge, true); }},
+        {"negative neuron", [&] { TNeuron(-1, true); }},
+        {"negative layer size", [&] { TNeuronLayer(-2, 1, true); }},
+    };
+    for (const auto& [Name, Call] : Cases) {
+        SetRandSeed(77);
+        EXPECT_THROW(Call(), EInvalidArgument) << Name;
+        EXPECT_EQ(RandSeed(), 77u) << Name;
+    }
+}
+
+TEST(NeuralNet, ShortArraysAreRefused) {
+    TNeuralNet Net = WindowNet();
+    const double In[] = {0.1, 0.2, 0.3, 0.4};
+    std::vector<double> Short(11);
+    EXPECT_THROW(Net.Evaluate(In, Short), EInvalidArgument);
+    std::vector<double> Weights(28);
+    EXPECT_THROW(Net.GetWeights(Weights), EInvalidArgument);
+    EXPECT_THROW(Net.PutWeights(Weights), EInvalidArgument);
+    const double Three[] = {1.0, 2.0, 3.0};
+    EXPECT_THROW(Net.Layers[0].Neurons[0].Evaluate(Three), EInvalidArgument);
+    std::vector<double> LayerOut(1);
+    EXPECT_THROW(Net.Layers[0].Evaluate(Three, LayerOut), EInvalidArgument);
+    EXPECT_THROW(Net.Layers[1].Evaluate(In, LayerOut), EInvalidArgument);
+}
+
+TEST(NeuralNet, LayerOutputsMayOverlapInputs) {
+    TNeuronLayer Layer(2, 2, true);
+    Layer.Neurons[0].Weights = {0.5, 1.0, 0.0}; // reads input 0
+    Layer.Neurons[1].Weights = {0.5, 0.0, 1.0}; // reads input 1
+    std::vector<double> Data{0.0, 1.0};
+    Layer.Evaluate(Data, Data);
+    EXPECT_EQ(Data, (std::vector<double>{0.0, 1.0}));
+}

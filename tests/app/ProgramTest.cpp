@@ -1,0 +1,181 @@
+// The window program's start-up: application title, command line, display check, and the
+// program itself refusing or explaining before any window opens.
+
+#include "Program.h"
+#include "ApplicationTitle.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <map>
+
+using namespace MainUnit;
+
+Q_DECLARE_METATYPE(std::optional<std::uint32_t>)
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void applicationTitle_data();
+    void applicationTitle();
+    void commandLine_data();
+    void commandLine();
+    void displayAvailable_data();
+    void displayAvailable();
+    void programExitStatus_data();
+    void programExitStatus();
+};
+
+void ProgramTest::applicationTitle_data() {
+    QTest::addColumn<QString>("Path");
+    QTest::addColumn<QString>("Title");
+    QTest::newRow("our program") << "/work/build/quenlor-test"
+                                 << "quenlor-test";
+    QTest::newRow("no folder") << "quenlor-test"
+                               << "quenlor-test";
+    QTest::newRow("first char kept, rest lowered") << "/x/QuenLor-TEST"
+                                                   << "Quenlor-test";
+    QTest::newRow("cut at the first full stop") << "/x/Quenlor.Test.exe"
+                                                << "Quenlor";
+    QTest::newRow("full stop in a folder only") << "/a.b/Quenlor"
+                                                << "Quenlor";
+    QTest::newRow("leading full stop") << "/x/.hidden"
+                                       << "";
+}
+
+void ProgramTest::applicationTitle() {
+    QFETCH(QString, Path);
+    QFETCH(QString, Title);
+    QCOMPARE(QString::fromStdString(ApplicationTitle(Path.toStdString())), Title);
+}
+
+void ProgramTest::commandLine_data() {
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<int>("Action");
+    QTest::addColumn<std::optional<std::uint32_t>>("Seed");
+    using A = TCommandLine::TAction;
+    const std::optional<std::uint32_t> None;
+    QTest::newRow("nothing") << QStringList{} << int(A::Run) << None;
+    QTest::newRow("seed") << QStringList{"--seed", "42"} << int(A::Run)
+                          << std::optional<std::uint32_t>(42);
+    QTest::newRow("seed=") << QStringList{"--seed=0"} << int(A::Run)
+                           << std::optional<std::uint32_t>(0);
+    QTest::newRow("largest seed") << QStringList{"--seed", "4294967295"} << int(A::Run)
+                                  << std::optional<std::uint32_t>(4294967295u);
+    QTest::newRow("help") << QStringList{"--help"} << int(A::Help) << None;
+    QTest::newRow("-h") << QStringList{"-h"} << int(A::Help) << None;
+    QTest::newRow("seed too large")
+        << QStringList{"--seed", "4294967296"} << int(A::Refuse) << None;
+    QTest::newRow("negative seed") << QStringList{"--seed", "-1"} << int(A::Refuse) << None;
+    QTest::newRow("seed not a number") << QStringList{"--seed", "12a"} << int(A::Refuse) << None;
+    QTest::newRow("empty seed") << QStringList{"--seed="} << int(A::Refuse) << None;
+    QTest::newRow("seed without value") << QStringList{"--seed"} << int(A::Refuse) << None;
+    QTest::newRow("unknown option") << QStringList{"--fast"} << int(A::Refuse) << None;
+    QTest::newRow("stray word") << QStringList{"42"} << int(A::Refuse) << None;
+    QTest::newRow("unknown after help") << QStringList{"--help", "--x"} << int(A::Refuse) << None;
+    QTest::newRow("record and chart")
+        << QStringList{"--record", "s.jsonl", "--chart", "--seed", "5"} << int(A::Run)
+        << std::optional<std::uint32_t>(5);
+    QTest::newRow("record=") << QStringList{"--record=s.jsonl"} << int(A::Run) << None;
+    QTest::newRow("record without file") << QStringList{"--record"} << int(A::Refuse) << None;
+    QTest::newRow("record= empty") << QStringList{"--record="} << int(A::Refuse) << None;
+}
+
+void ProgramTest::commandLine() {
+    QFETCH(QStringList, Arguments);
+    QFETCH(int, Action);
+    QFETCH(std::optional<std::uint32_t>, Seed);
+    std::vector<std::string> Args;
+    for (const QString& Argument : Arguments)
+        Args.push_back(Argument.toStdString());
+    const TCommandLine Result = ParseCommandLine(Args);
+    QCOMPARE(int(Result.Action), Action);
+    if (Result.Action == TCommandLine::TAction::Run) {
+        QCOMPARE(Result.Seed, Seed);
+        QCOMPARE(Result.RecordPath.empty(), !Arguments.join(' ').contains("--record"));
+        QCOMPARE(Result.Chart, Arguments.contains("--chart"));
+    }
+    QCOMPARE(Result.Error.empty(), Result.Action != TCommandLine::TAction::Refuse);
+}
+
+void ProgramTest::displayAvailable_data() {
+    QTest::addColumn<QStringList>("Set"); // NAME=VALUE
+    QTest::addColumn<bool>("Available");
+    QTest::newRow("nothing") << QStringList{} << false;
+    QTest::newRow("X display") << QStringList{"DISPLAY=:0"} << true;
+    QTest::newRow("Wayland") << QStringList{"WAYLAND_DISPLAY=wayland-0"} << true;
+    QTest::newRow("Qt platform") << QStringList{"QT_QPA_PLATFORM=offscreen"} << true;
+    QTest::newRow("empty values") << QStringList{"DISPLAY=", "WAYLAND_DISPLAY="} << false;
+}
+
+void ProgramTest::displayAvailable() {
+    QFETCH(QStringList, Set);
+    QFETCH(bool, Available);
+    std::map<std::string, std::string> Environment;
+    for (const QString& Entry : Set)
+        Environment[Entry.section('=', 0, 0).toStdString()] = Entry.section('=', 1).toStdString();
+    const bool Result = DisplayAvailable([&](const char* Name) -> std::optional<std::string> {
+        const auto Found = Environment.find(Name);
+        return Found == Environment.end() ? std::nullopt
+                                          : std::optional<std::string>(Found->second);
+    });
+    QCOMPARE(Result, Available);
+}
+
+void ProgramTest::programExitStatus_data() {
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<bool>("WithDisplay");
+    QTest::addColumn<int>("Status");
+    QTest::addColumn<QString>("StdoutHas");
+    QTest::addColumn<QString>("StderrHas");
+    QTest::newRow("help") << QStringList{"--help"} << false << 0 << "--seed N"
+                          << "";
+    QTest::newRow("unknown option") << QStringList{"--fast"} << true << 2 << ""
+                                    << "unknown option '--fast'";
+    QTest::newRow("bad seed") << QStringList{"--seed", "4294967296"} << true << 2 << ""
+                              << "bad seed";
+    QTest::newRow("no display") << QStringList{"--seed", "1"} << false << 1 << ""
+                                << "xvfb-run -a";
+    QTest::newRow("unwritable recording")
+        << QStringList{"--record", "/nonexistent-folder/s.jsonl"} << true << 2 << ""
+        << "/nonexistent-folder/s.jsonl: No such file or directory";
+}
+
+void ProgramTest::programExitStatus() {
+    QFETCH(QStringList, Arguments);
+    QFETCH(bool, WithDisplay);
+    QFETCH(int, Status);
+    QFETCH(QString, StdoutHas);
+    QFETCH(QString, StderrHas);
+
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        Environment.remove(Name);
+    // A display is named but never reached: the refusals come before any window opens.
+    if (WithDisplay)
+        Environment.insert("DISPLAY", ":12345");
+    QProcess Program;
+    Program.setProcessEnvironment(Environment);
+    Program.start(QUENLOR_TEST_PROGRAM, Arguments);
+    QVERIFY(Program.waitForFinished(30000));
+    QCOMPARE(Program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Program.exitCode(), Status);
+    const QString Out = QString::fromLocal8Bit(Program.readAllStandardOutput());
+    const QString Err = QString::fromLocal8Bit(Program.readAllStandardError());
+    if (StdoutHas.isEmpty())
+        QVERIFY2(Out.isEmpty(), qPrintable(Out));
+    else
+        QVERIFY2(Out.contains(StdoutHas), qPrintable(Out));
+    if (StderrHas.isEmpty()) {
+        QVERIFY2(Err.isEmpty(), qPrintable(Err));
+    } else {
+        QVERIFY2(Err.contains(StderrHas), qPrintable(Err));
+        if (Status == 1) // the no-display text is one line
+            QCOMPARE(Err.count('\n'), 1);
+    }
+}
+
+QTEST_MAIN(ProgramTest)
+#include "ProgramTest.moc"
