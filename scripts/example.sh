@@ -24,7 +24,7 @@ else
 fi
 
 echo "== Installing the library from $build into a temporary prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cannot install from $build: is it built?"
 # Only the library installs: headers, the archive, the CMake package and quenlor.pc.
 [ ! -e "$prefix/bin" ] || fail "the install put programs into bin/: $(ls "$prefix/bin")"
 [ -f "$prefix/include/Quenlor/NeuralNet.h" ] || fail "the headers are not in include/Quenlor/"
@@ -62,7 +62,8 @@ check_run "find_package" "$tmp/xor/quenlor-xor"
 echo "== Building examples/xor with pkg-config"
 pc=$(find "$prefix" -name quenlor.pc)
 [ -n "$pc" ] || fail "no quenlor.pc was installed"
-export PKG_CONFIG_PATH=$(dirname "$pc")
+PKG_CONFIG_PATH=$(dirname "$pc")
+export PKG_CONFIG_PATH
 [ "$(pkg-config --variable=prefix quenlor)" = "$prefix" ] ||
   fail "quenlor.pc names the prefix $(pkg-config --variable=prefix quenlor), not $prefix"
 flags=$(pkg-config --cflags --libs quenlor)
