@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Installs the library into a temporary prefix and builds examples/xor against it as a user
+# would: once with find_package(Quenlor), once with pkg-config. Fails on the first fault.
+#   scripts/example.sh [BUILD_DIR]
+# With BUILD_DIR (a configured and built tree), installs from it; without, configures and builds
+# the library alone in the temporary folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+unset DESTDIR
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "example.sh: $*" >&2; exit 1; }
+prefix=$tmp/prefix
+
+if [ $# -gt 0 ]; then
+  build=$1
+  [ -f "$build/CMakeCache.txt" ] || fail "$build is not a configured build folder"
+else
+  build=$tmp/lib-build
+  echo "== Building the library alone"
+  cmake -S . -B "$build" -DQUENLOR_BUILD_TESTS=OFF -DQUENLOR_BUILD_BENCH=OFF \
+    -DQUENLOR_BUILD_WINDOW=OFF -DQUENLOR_BUILD_FUZZ=OFF >/dev/null
+  cmake --build "$build" --target quenlor -j2 >/dev/null
+fi
+
+echo "== Installing the library from $build into a temporary prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cannot install from $build: is it built?"
+# Only the library installs: headers, the archive, the CMake package and quenlor.pc.
+[ ! -e "$prefix/bin" ] || fail "the install put programs into bin/: $(ls "$prefix/bin")"
+[ -f "$prefix/include/Quenlor/NeuralNet.h" ] || fail "the headers are not in include/Quenlor/"
+# The installed package files must not point back into the source or build tree.
+if grep -rlF -e "$(pwd)" "$prefix" --include='*.cmake' --include='*.pc'; then
+  fail "the files above refer to $(pwd)"
+fi
+
+# Seed 1 is the example's default. The line is what every build of the library gives: a change
+# means the installed library computes differently (or the example changed: update it here).
+expected='seed 1: XOR solved in generation 48 by network 63
+0 xor 0 = 0
+0 xor 1 = 1
+1 xor 0 = 1
+1 xor 1 = 0'
+check_run() { # HOW PROGRAM
+  local out
+  out=$("$2") || fail "the example built with $1 failed (status $?)"
+  [ "$out" = "$expected" ] || fail "the example built with $1 printed:
+$out
+instead of:
+$expected"
+  [ "$("$2" 1)" = "$out" ] || fail "the example built with $1 gave two runs of seed 1 that differ"
+  echo "$out" | head -n 1
+}
+
+echo "== Building examples/xor with find_package(Quenlor)"
+cmake -S examples/xor -B "$tmp/xor" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  >/dev/null
+found=$(sed -n 's/^Quenlor_DIR:PATH=//p' "$tmp/xor/CMakeCache.txt")
+[[ "$found" == "$prefix"/* ]] || fail "find_package(Quenlor) found $found, not the temporary install"
+cmake --build "$tmp/xor" -j2 >/dev/null
+check_run "find_package" "$tmp/xor/quenlor-xor"
+
+echo "== Building examples/xor with pkg-config"
+pc=$(find "$prefix" -name quenlor.pc)
+[ -n "$pc" ] || fail "no quenlor.pc was installed"
+PKG_CONFIG_PATH=$(dirname "$pc")
+export PKG_CONFIG_PATH
+[ "$(pkg-config --variable=prefix quenlor)" = "$prefix" ] ||
+  fail "quenlor.pc names the prefix $(pkg-config --variable=prefix quenlor), not $prefix"
+flags=$(pkg-config --cflags --libs quenlor)
+[[ " $flags " == *" -ffp-contract=off "* ]] || fail "quenlor.pc's flags lack -ffp-contract=off: $flags"
+# shellcheck disable=SC2086 # the flags are words
+c++ -std=c++20 -O2 examples/xor/xor.cpp $flags -o "$tmp/xor-pc"
+check_run "pkg-config" "$tmp/xor-pc"
+echo "== The installed library builds and runs the example both ways"
