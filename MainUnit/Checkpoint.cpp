@@ -1,7 +1,6 @@
 #include "Checkpoint.h"
 
 #include "Json.h"
-#include <Quenlor/Random.h>
 
 #include <bit>
 #include <cerrno>
@@ -17,7 +16,7 @@ TCheckpoint CaptureCheckpoint(const TEvaluationCycle& Cycle,
                               std::optional<std::int32_t> RandomizeEvery, bool PerfectOnly) {
     TCheckpoint C;
     C.InitialSeed = Cycle.InitialSeed;
-    C.RandSeed = Quenlor::RandSeed();
+    C.RandSeed = Cycle.RandomSource().Seed();
     C.Ticks = Cycle.TickCount;
     C.Tag = Cycle.Tag;
     C.GenerationCount = Cycle.GenerationCount;
@@ -45,7 +44,7 @@ void RestoreCheckpoint(const TCheckpoint& C, TEvaluationCycle& Cycle) {
         Cycle.Nets[I].PutWeights(C.Genes.at(I));
         Cycle.Nets[I].Fitness = C.Fitness.at(I);
     }
-    Quenlor::SetRandSeed(C.RandSeed);
+    Cycle.RandomSource().SetSeed(C.RandSeed);
 }
 
 std::string CheckpointToJson(const TCheckpoint& C) {
@@ -338,7 +337,7 @@ std::uint64_t Fingerprint(const TEvaluationCycle& Cycle) {
             Mix(std::bit_cast<std::uint64_t>(G));
         Mix(static_cast<std::uint32_t>(Net.Fitness));
     }
-    Mix(Quenlor::RandSeed());
+    Mix(Cycle.RandomSource().Seed());
     return Hash;
 }
 

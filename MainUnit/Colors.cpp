@@ -115,8 +115,12 @@ std::string AverageFitnessText(std::int32_t TotalFitness, char DecimalSeparator)
 }
 
 void RandomizeColors(TColorQuad& Colors) {
+    RandomizeColors(Colors, Quenlor::DefaultRandom());
+}
+
+void RandomizeColors(TColorQuad& Colors, Quenlor::TRandom& Source) {
     for (TColor& Color : Colors)
-        Color = ColorOfCode(Quenlor::Random(6) + 1);
+        Color = ColorOfCode(Source.Random(6) + 1);
 }
 
 std::optional<TColor> ColorOfCaption(std::string_view Caption) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Quenlor/Random.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -66,6 +68,9 @@ std::string AverageFitnessText(std::int32_t TotalFitness, char DecimalSeparator 
 
 // Sets the four colours at random: per position one draw Random(6) + 1, in order.
 void RandomizeColors(TColorQuad& Colors);
+
+// The same, drawing from Source.
+void RandomizeColors(TColorQuad& Colors, Quenlor::TRandom& Source);
 
 // The colour whose menu caption this is, in any letter case.
 std::optional<TColor> ColorOfCaption(std::string_view Caption);

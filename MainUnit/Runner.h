@@ -91,8 +91,10 @@ void AppendTickLine(std::string& Out, std::uint64_t TickNumber, const TTickRepor
 
 // Runs ticks until a stop or Config.Ticks; with Config.Trace writes JSON Lines to Trace.
 // With Config.ResumePath the run continues from that checkpoint, which must have been loaded
-// into Resume; with Config.SavePath the state at the end is written there.
-TRunResult Run(const TRunConfig& Config, TLineWriter* Trace, const TCheckpoint* Resume = nullptr);
+// into Resume; with Config.SavePath the state at the end is written there. The run draws from
+// Source, or from the process-wide source when none is given.
+TRunResult Run(const TRunConfig& Config, TLineWriter* Trace, const TCheckpoint* Resume = nullptr,
+               Quenlor::TRandom* Source = nullptr);
 
 // Runs up to MaxTicks more ticks of Cycle until a stop, tracing as Config says.
 TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunConfig& Config, std::uint64_t MaxTicks,
