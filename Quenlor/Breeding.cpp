@@ -23,14 +23,23 @@ struct TParentSlot {
 // One draw for a pick of 0 to Total; a pick that chooses nobody leaves the slot as it was.
 void PickParent(std::span<const TChromosome> Population, std::int32_t Total, TRandom& Source,
                 TParentSlot& Slot) {
-    const auto Pick =
-        static_cast<std::int32_t>(Round(static_cast<long double>(Source.Random()) * Total));
+    const auto Pick = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
     const std::int32_t Chosen = SpinWheel(Population, Pick);
     if (Chosen < 0)
         return;
     Slot.Genes = Population[static_cast<std::size_t>(Chosen)].Genes.data();
     Slot.Fitness = Population[static_cast<std::size_t>(Chosen)].Fitness;
 }
+
+// A real draw is Seed * 2^-32 exactly, so Draw <= Rate holds exactly when Seed <= Rate * 2^32,
+// that is Seed <= floor(Rate * 2^32) (the scaling by 2^32 is exact). Comparing seeds spares a
+// conversion per draw in the mutation loop.
+constexpr std::uint32_t SeedLimit(double Rate) {
+    return static_cast<std::uint32_t>(Rate * 0x1p32);
+}
+static_assert(CrossoverRate >= 0 && CrossoverRate < 1 && MutationRate >= 0 && MutationRate < 1);
+constexpr std::uint32_t CrossoverSeedLimit = SeedLimit(CrossoverRate);
+constexpr std::uint32_t MutationSeedLimit = SeedLimit(MutationRate);
 
 // Populations up to this many genes in all (the window's 20 x 29 and more) breed in a buffer
 // on the stack, so a generation allocates nothing.
@@ -94,16 +103,15 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, T
         PickParent(Population, Total, Draw, A);
         PickParent(Population, Total, Draw, B);
         double* Child = Children + I * G;
-        if (Draw.Random() <= CrossoverRate) {
-            const auto Point = static_cast<std::size_t>(
-                Round(static_cast<long double>(Draw.Random()) * static_cast<long double>(G)));
+        if (Draw.Next() <= CrossoverSeedLimit) {
+            const auto Point = static_cast<std::size_t>(RoundDrawTimes(Draw.Next(), NumGenes));
             std::copy_n(A.Genes, Point, Child);
             std::copy(B.Genes + Point, B.Genes + G, Child + Point);
         } else {
             std::copy_n(A.Fitness > B.Fitness ? A.Genes : B.Genes, G, Child);
         }
         for (std::size_t K = 0; K < G; ++K)
-            if (Draw.Random() <= MutationRate)
+            if (Draw.Next() <= MutationSeedLimit)
                 Child[K] = Draw.Random();
     }
     Source = Draw;

@@ -35,6 +35,18 @@ inline std::int64_t Round(long double X) {
 #endif
 }
 
+// Round(Draw * N) for the real draw Draw = Seed * 2^-32, worked out in integers: Seed * N is
+// exact in 64 bits and so is its rounding, halves to even. Breeding rounds such a product for
+// every pick, and integers spare it the trip through the extended registers.
+inline std::int64_t RoundDrawTimes(std::uint32_t Seed, std::int32_t N) {
+    const std::int64_t Product = static_cast<std::int64_t>(Seed) * N; // |Product| < 2^63
+    std::int64_t Whole = Product >> 32;                               // floor, also below 0
+    const auto Fraction = static_cast<std::uint32_t>(Product);        // Product - Whole * 2^32
+    if (Fraction > 0x80000000u || (Fraction == 0x80000000u && (Whole & 1) != 0))
+        ++Whole;
+    return Whole;
+}
+
 // Sum + In * W with the product and the sum in 80-bit extended precision, stored as a double.
 inline double AddProduct(double Sum, double In, double W) {
     return static_cast<double>(static_cast<long double>(Sum) +
