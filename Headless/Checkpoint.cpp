@@ -11,7 +11,7 @@ TCheckpoint CaptureCheckpoint(const TEvaluationCycle& Cycle,
                               std::optional<std::int32_t> RandomizeEvery, bool PerfectOnly) {
     TCheckpoint C;
     C.InitialSeed = Cycle.InitialSeed;
-    C.RandSeed = Quenlor::RandSeed();
+    C.RandSeed = Cycle.RandomSource().Seed();
     C.Ticks = Cycle.TickCount;
     C.Tag = Cycle.Tag;
     C.GenerationCount = Cycle.GenerationCount;
@@ -39,7 +39,7 @@ void RestoreCheckpoint(const TCheckpoint& C, TEvaluationCycle& Cycle) {
         Cycle.Nets[I].PutWeights(C.Genes.at(I));
         Cycle.Nets[I].Fitness = C.Fitness.at(I);
     }
-    Quenlor::SetRandSeed(C.RandSeed);
+    Cycle.RandomSource().SetSeed(C.RandSeed);
 }
 
 std::string CheckpointToJson(const TCheckpoint& C) {

@@ -1,7 +1,5 @@
 #include "Fingerprint.h"
 
-#include <Quenlor/Random.h>
-
 #include <bit>
 #include <cstdio>
 #include <vector>
@@ -24,7 +22,7 @@ std::uint64_t Fingerprint(const TEvaluationCycle& Cycle) {
             Mix(std::bit_cast<std::uint64_t>(G));
         Mix(static_cast<std::uint32_t>(Net.Fitness));
     }
-    Mix(Quenlor::RandSeed());
+    Mix(Cycle.RandomSource().Seed());
     return Hash;
 }
 

@@ -55,19 +55,20 @@ TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::ui
     return Result;
 }
 
-TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint* Resume) {
+TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint* Resume,
+               Quenlor::TRandom* Source) {
     TRunSettings Effective = Config;
     std::optional<std::uint64_t> ResumedFrom;
     std::optional<TEvaluationCycle> Cycle;
     if (Resume != nullptr) {
         // The population is replaced at once, so the seed it is built from does not matter.
-        Cycle.emplace(Resume->InitialSeed);
+        Cycle.emplace(Resume->InitialSeed, Source);
         RestoreCheckpoint(*Resume, *Cycle);
         Effective.RandomizeEvery = Resume->RandomizeEvery;
         Effective.PerfectOnly = Resume->PerfectOnly;
         ResumedFrom = Resume->Ticks;
     } else {
-        Cycle.emplace(Config.Seed);
+        Cycle.emplace(Config.Seed, Source);
         Cycle->ChosenColors = Config.Colors;
     }
     if (Effective.Trace && Trace != nullptr) {

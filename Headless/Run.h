@@ -5,6 +5,8 @@
 #include "EvaluationCycle.h"
 #include "LineWriter.h"
 
+#include <Quenlor/Random.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,9 +51,10 @@ class TRunOptions final : public ICycleOptions {
 
 // Runs ticks until a stop or Settings.Ticks; with Settings.Trace writes JSON Lines to Trace.
 // With Resume the run continues from that checkpoint (its colours and options replace the
-// settings'); with Settings.SavePath the state at the end is written there.
+// settings'); with Settings.SavePath the state at the end is written there. The run draws from
+// Source, or from the process-wide source when none is given.
 TRunResult Run(const TRunSettings& Settings, TLineWriter* Trace,
-               const TCheckpoint* Resume = nullptr);
+               const TCheckpoint* Resume = nullptr, Quenlor::TRandom* Source = nullptr);
 
 // Runs up to MaxTicks more ticks of Cycle until a stop, tracing as Settings say.
 TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Settings, std::uint64_t MaxTicks,

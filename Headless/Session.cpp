@@ -138,7 +138,7 @@ void ApplySessionEvent(const TSessionEvent& E, TEvaluationCycle& Cycle, TFixedOp
         Cycle.ChosenColors[static_cast<std::size_t>(E.Position - 1)] = E.Color;
         break;
     case TSessionAction::RandomColors:
-        RandomizeColors(Cycle.ChosenColors);
+        RandomizeColors(Cycle.ChosenColors, Cycle.RandomSource());
         break;
     case TSessionAction::RandomizeChecked:
         Options.Randomize = E.Checked;

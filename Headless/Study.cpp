@@ -21,15 +21,16 @@ std::vector<TStudyRun> RunStudy(const TStudySettings& Settings,
     std::exception_ptr Failure;
     std::mutex FailureLock;
 
-    // Each run seeds its own thread's random source, so runs never share draws.
+    // Each worker owns a random source that each of its runs seeds, so runs never share draws.
     auto Worker = [&] {
         try {
+            Quenlor::TRandom Source;
             TRunSettings Config = Settings.Base;
             Config.Trace = false;
             Config.SavePath.clear();
             for (std::uint64_t I; (I = Next.fetch_add(1)) < Runs;) {
                 Config.Seed = static_cast<std::uint32_t>(SeedFrom + I);
-                const TRunResult R = Run(Config, nullptr);
+                const TRunResult R = Run(Config, nullptr, nullptr, &Source);
                 TStudyRun& Out = Results[I];
                 Out.Seed = *Config.Seed;
                 Out.Solved = R.StopMessage.has_value();

@@ -12,25 +12,7 @@
 
 namespace MainUnit {
 
-double InputOfColor(TColor Color) {
-    for (const TColorRow& Row : ColorTable)
-        if (Row.Color == Color)
-            return Row.Input;
-    return 0.0;
-}
-
-std::array<double, 4> InputsOfColors(const TColorQuad& Colors) {
-    std::array<double, 4> Inputs{};
-    for (std::size_t K = 0; K < 4; ++K)
-        Inputs[K] = InputOfColor(Colors[K]);
-    return Inputs;
-}
-
-TColor ColorOfCode(std::int32_t Code) {
-    return Code >= 1 && Code <= 6 ? ColorTable[static_cast<std::size_t>(Code - 1)].Color : clBlack;
-}
-
-std::int32_t GuessCode(double O0, double O1, double O2) {
+std::int32_t GeneralGuessCode(double O0, double O1, double O2) {
     const long double Sum =
         static_cast<long double>(O1) * 2 + O0 + static_cast<long double>(O2) * 4;
     const std::int64_t Code = Quenlor::Round(Sum);
@@ -115,8 +97,12 @@ std::string AverageFitnessText(std::int32_t TotalFitness, char DecimalSeparator)
 }
 
 void RandomizeColors(TColorQuad& Colors) {
+    RandomizeColors(Colors, Quenlor::DefaultRandom());
+}
+
+void RandomizeColors(TColorQuad& Colors, Quenlor::TRandom& Source) {
     for (TColor& Color : Colors)
-        Color = ColorOfCode(Quenlor::Random(6) + 1);
+        Color = ColorOfCode(Source.Random(6) + 1);
 }
 
 std::optional<TColor> ColorOfCaption(std::string_view Caption) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Quenlor/Random.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -41,17 +43,39 @@ inline constexpr std::array<TColorRow, 6> ColorTable = {{
 // The four chosen colours (or the four guessed ones), position 1 at index 0.
 using TColorQuad = std::array<TColor, 4>;
 
+// The colour table's look-ups and the guess code are inline: every tick uses them a dozen times.
+
 // The network input of a colour; 0.0 for a colour in no row.
-double InputOfColor(TColor Color);
+inline double InputOfColor(TColor Color) {
+    for (const TColorRow& Row : ColorTable)
+        if (Row.Color == Color)
+            return Row.Input;
+    return 0.0;
+}
 
 // The four network inputs for the four chosen colours, in order.
-std::array<double, 4> InputsOfColors(const TColorQuad& Colors);
+inline std::array<double, 4> InputsOfColors(const TColorQuad& Colors) {
+    return {InputOfColor(Colors[0]), InputOfColor(Colors[1]), InputOfColor(Colors[2]),
+            InputOfColor(Colors[3])};
+}
 
 // The font colour of a code: the row's colour for 1 to 6, black for every other value.
-TColor ColorOfCode(std::int32_t Code);
+inline TColor ColorOfCode(std::int32_t Code) {
+    return Code >= 1 && Code <= 6 ? ColorTable[static_cast<std::size_t>(Code - 1)].Color : clBlack;
+}
+
+// The code of outputs that are not all 0 or 1; see GuessCode.
+std::int32_t GeneralGuessCode(double O0, double O1, double O2);
 
 // The code of a group of three outputs: o1 * 2 + o0 + o2 * 4, rounded halves to even.
-std::int32_t GuessCode(double O0, double O1, double O2);
+inline std::int32_t GuessCode(double O0, double O1, double O2) {
+    // A binary network's outputs are each 0 or 1: the sum is then a whole number below 8.
+    const auto IsBit = [](double O) { return O == 0.0 || O == 1.0; };
+    if (IsBit(O0) && IsBit(O1) && IsBit(O2))
+        return static_cast<std::int32_t>(O0) + 2 * static_cast<std::int32_t>(O1) +
+               4 * static_cast<std::int32_t>(O2);
+    return GeneralGuessCode(O0, O1, O2);
+}
 
 // The text of a group of three outputs: each in the general real format, joined.
 std::string GuessText(double O0, double O1, double O2, char DecimalSeparator = '.');
@@ -66,6 +90,9 @@ std::string AverageFitnessText(std::int32_t TotalFitness, char DecimalSeparator 
 
 // Sets the four colours at random: per position one draw Random(6) + 1, in order.
 void RandomizeColors(TColorQuad& Colors);
+
+// The same, drawing from Source.
+void RandomizeColors(TColorQuad& Colors, Quenlor::TRandom& Source);
 
 // The colour whose menu caption this is, in any letter case.
 std::optional<TColor> ColorOfCaption(std::string_view Caption);

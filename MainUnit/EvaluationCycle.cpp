@@ -6,17 +6,18 @@
 
 namespace MainUnit {
 
-TEvaluationCycle::TEvaluationCycle(std::optional<std::uint32_t> Seed) {
+TEvaluationCycle::TEvaluationCycle(std::optional<std::uint32_t> Seed, Quenlor::TRandom* Source)
+    : FSource(Source != nullptr ? Source : &Quenlor::DefaultRandom()) {
     if (Seed) {
-        Quenlor::SetRandSeed(*Seed);
+        FSource->SetSeed(*Seed);
         InitialSeed = *Seed;
     } else {
-        InitialSeed = Quenlor::Randomize();
+        InitialSeed = FSource->Randomize();
     }
     Nets.reserve(PopulationSize);
     Chromosomes.reserve(PopulationSize);
     for (std::int32_t I = 0; I < PopulationSize; ++I) {
-        Nets.emplace_back(NumNetInputs, LayerSizes, true);
+        Nets.emplace_back(NumNetInputs, LayerSizes, true, *FSource);
         NumWeights = Nets.back().GetNumberOfWeights();
         Chromosomes.emplace_back(NumWeights);
     }
@@ -46,7 +47,7 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
             // interval acts as its magnitude, as the remainder's sign follows GenerationCount.
             const std::int64_t Interval = Options.RandomizeColorsInterval();
             if (Interval != 0 && GenerationCount % Interval == 0) {
-                RandomizeColors(ChosenColors);
+                RandomizeColors(ChosenColors, *FSource);
                 Report.ColorsRandomized = true;
             }
         }
@@ -54,7 +55,7 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
         for (const Quenlor::TNeuralNet& Net : Nets)
             TotalFitness = Quenlor::WrapAdd(TotalFitness, Net.Fitness);
         Quenlor::GetChromosomes(Nets, Chromosomes, NumWeights);
-        Quenlor::BreedPopulation(Chromosomes, NumWeights);
+        Quenlor::BreedPopulation(Chromosomes, NumWeights, *FSource);
         Quenlor::PutChromosomes(Nets, Chromosomes);
     } else if (Tag < 0) {
         // Only a corrupted index gets here; start the generation over rather than read

@@ -3,6 +3,7 @@
 #include "Colors.h"
 #include <Quenlor/Chromosome.h>
 #include <Quenlor/NeuralNet.h>
+#include <Quenlor/Random.h>
 
 #include <array>
 #include <cstdint>
@@ -68,8 +69,13 @@ struct TTickReport {
 class TEvaluationCycle {
   public:
     // Builds the population. The random source is seeded from the clock, or with Seed when
-    // one is given, just before the first network draws its weights.
-    explicit TEvaluationCycle(std::optional<std::uint32_t> Seed = std::nullopt);
+    // one is given, just before the first network draws its weights. Every draw of the cycle
+    // comes from Source (the process-wide source when none is given), which must outlive it.
+    explicit TEvaluationCycle(std::optional<std::uint32_t> Seed = std::nullopt,
+                              Quenlor::TRandom* Source = nullptr);
+
+    // The random source the cycle draws from.
+    Quenlor::TRandom& RandomSource() const { return *FSource; }
 
     // One timer tick: raise the index, turn the generation over on the 20th, evaluate one
     // network against the chosen colours, score it and test for the end of the run.
@@ -96,6 +102,9 @@ class TEvaluationCycle {
     std::array<TGuess, 4> Guesses{};
     // The seed the random source started from.
     std::uint32_t InitialSeed = 0;
+
+  private:
+    Quenlor::TRandom* FSource;
 };
 
 } // namespace MainUnit

@@ -5,6 +5,7 @@
 #include <Quenlor/Random.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,29 @@ struct TParentSlot {
 };
 
 // One draw for a pick of 0 to Total; a pick that chooses nobody leaves the slot as it was.
-void PickParent(std::span<const TChromosome> Population, std::int32_t Total, TParentSlot& Slot) {
-    const auto Pick = static_cast<std::int32_t>(Round(static_cast<long double>(Random()) * Total));
+void PickParent(std::span<const TChromosome> Population, std::int32_t Total, TRandom& Source,
+                TParentSlot& Slot) {
+    const auto Pick = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
     const std::int32_t Chosen = SpinWheel(Population, Pick);
     if (Chosen < 0)
         return;
     Slot.Genes = Population[static_cast<std::size_t>(Chosen)].Genes.data();
     Slot.Fitness = Population[static_cast<std::size_t>(Chosen)].Fitness;
 }
+
+// A real draw is Seed * 2^-32 exactly, so Draw <= Rate holds exactly when Seed <= Rate * 2^32,
+// that is Seed <= floor(Rate * 2^32) (the scaling by 2^32 is exact). Comparing seeds spares a
+// conversion per draw in the mutation loop.
+constexpr std::uint32_t SeedLimit(double Rate) {
+    return static_cast<std::uint32_t>(Rate * 0x1p32);
+}
+static_assert(CrossoverRate >= 0 && CrossoverRate < 1 && MutationRate >= 0 && MutationRate < 1);
+constexpr std::uint32_t CrossoverSeedLimit = SeedLimit(CrossoverRate);
+constexpr std::uint32_t MutationSeedLimit = SeedLimit(MutationRate);
+
+// Populations up to this many genes in all (the window's 20 x 29 and more) breed in a buffer
+// on the stack, so a generation allocates nothing.
+constexpr std::size_t StackGenes = 2048;
 
 } // namespace
 
@@ -42,6 +58,10 @@ std::int32_t SpinWheel(std::span<const TChromosome> Population, std::int32_t Pic
 }
 
 void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes) {
+    BreedPopulation(Population, NumGenes, DefaultRandom());
+}
+
+void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, TRandom& Source) {
     if (NumGenes < 0)
         throw EInvalidArgument("BreedPopulation: the gene count must not be negative, got " +
                                std::to_string(NumGenes));
@@ -60,31 +80,44 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes) {
         if (Member.Fitness > 0)
             Total = WrapAdd(Total, Member.Fitness);
 
-    // The slots point at the old generation, which stays unchanged until every child is made;
-    // the children live in one block, child I at I * G.
-    const std::vector<double> Zeros(G, 0.0);
-    std::vector<double> Children(Population.size() * G);
-    TParentSlot A{Zeros.data()};
-    TParentSlot B{Zeros.data()};
+    // The slots point at the old generation, which stays unchanged until every child is made.
+    // One block holds the children, child I at I * G, and after them G zeros for the slots'
+    // starting genes.
+    const std::size_t BlockSize = (Population.size() + 1) * G;
+    std::array<double, StackGenes> OnStack;
+    std::vector<double> OnHeap;
+    double* Children = OnStack.data();
+    if (BlockSize > StackGenes) {
+        OnHeap.resize(BlockSize);
+        Children = OnHeap.data();
+    }
+    double* Zeros = Children + Population.size() * G;
+    std::fill_n(Zeros, G, 0.0);
+
+    // A local copy of the source keeps the seed in a register through some 700 draws; it is
+    // written back once at the end.
+    TRandom Draw = Source;
+    TParentSlot A{Zeros};
+    TParentSlot B{Zeros};
     for (std::size_t I = 0; I < Population.size(); ++I) {
-        PickParent(Population, Total, A);
-        PickParent(Population, Total, B);
-        double* Child = Children.data() + I * G;
-        if (Random() <= CrossoverRate) {
-            const auto Point = static_cast<std::size_t>(
-                Round(static_cast<long double>(Random()) * static_cast<long double>(G)));
+        PickParent(Population, Total, Draw, A);
+        PickParent(Population, Total, Draw, B);
+        double* Child = Children + I * G;
+        if (Draw.Next() <= CrossoverSeedLimit) {
+            const auto Point = static_cast<std::size_t>(RoundDrawTimes(Draw.Next(), NumGenes));
             std::copy_n(A.Genes, Point, Child);
             std::copy(B.Genes + Point, B.Genes + G, Child + Point);
         } else {
             std::copy_n(A.Fitness > B.Fitness ? A.Genes : B.Genes, G, Child);
         }
         for (std::size_t K = 0; K < G; ++K)
-            if (Random() <= MutationRate)
-                Child[K] = Random();
+            if (Draw.Next() <= MutationSeedLimit)
+                Child[K] = Draw.Random();
     }
+    Source = Draw;
 
     for (std::size_t I = 0; I < Population.size(); ++I) {
-        std::copy_n(Children.data() + I * G, G, Population[I].Genes.begin());
+        std::copy_n(Children + I * G, G, Population[I].Genes.begin());
         Population[I].Fitness = 0;
     }
 }

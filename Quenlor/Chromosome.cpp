@@ -7,6 +7,15 @@
 
 namespace Quenlor {
 
+namespace {
+
+ESizeMismatch PutChromoMismatch(std::size_t Tried, std::int32_t Actual) {
+    return ESizeMismatch("ERROR <TChromosome.PutChromo>: Non-Equal Array Sizes! tried<" +
+                         std::to_string(Tried) + "> actual<" + std::to_string(Actual) + ">");
+}
+
+} // namespace
+
 TChromosome::TChromosome(std::int32_t NumGenes) : NumGenes(NumGenes) {
     if (NumGenes < 0)
         throw EInvalidArgument("A chromosome's gene count must not be negative, got " +
@@ -16,9 +25,7 @@ TChromosome::TChromosome(std::int32_t NumGenes) : NumGenes(NumGenes) {
 
 void TChromosome::PutChromo(std::span<const double> Source) {
     if (Source.size() != static_cast<std::size_t>(NumGenes))
-        throw ESizeMismatch("ERROR <TChromosome.PutChromo>: Non-Equal Array Sizes! tried<" +
-                            std::to_string(Source.size()) + "> actual<" + std::to_string(NumGenes) +
-                            ">");
+        throw PutChromoMismatch(Source.size(), NumGenes);
     std::copy(Source.begin(), Source.end(), Genes.begin());
 }
 
@@ -33,13 +40,13 @@ void GetChromosomes(std::span<const TNeuralNet> Nets, std::span<TChromosome> Chr
             throw EInvalidArgument("GetChromosomes: weight count " + std::to_string(NumWeights) +
                                    " differs from network " + std::to_string(I) + "'s " +
                                    std::to_string(Nets[I].GetNumberOfWeights()));
-    if (Nets.empty())
-        return;
-    std::vector<double> Scratch(static_cast<std::size_t>(NumWeights));
     for (std::size_t I = 0; I < Nets.size(); ++I) {
-        Chromosomes[I].Fitness = Nets[I].Fitness;
-        Nets[I].GetWeights(Scratch);
-        Chromosomes[I].PutChromo(Scratch);
+        TChromosome& Chromosome = Chromosomes[I];
+        Chromosome.Fitness = Nets[I].Fitness;
+        // The weights go straight into the genes, with PutChromo's check of the length first.
+        if (Chromosome.NumGenes != NumWeights)
+            throw PutChromoMismatch(static_cast<std::size_t>(NumWeights), Chromosome.NumGenes);
+        Nets[I].GetWeights(Chromosome.Genes);
     }
 }
 

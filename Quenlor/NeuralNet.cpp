@@ -27,16 +27,26 @@ void RequireLength(std::size_t Have, std::int64_t Need, const char* What) {
                                std::to_string(Need) + " are needed");
 }
 
+// Copies N weights. The window's neurons hold 2 to 5 weights: a plain loop beats a library
+// call per neuron on such short rows.
+inline void CopyWeights(const double* From, std::size_t N, double* To) {
+    for (std::size_t K = 0; K < N; ++K)
+        To[K] = From[K];
+}
+
 } // namespace
 
 // --- TNeuron ---
 
 TNeuron::TNeuron(std::int32_t NumInputs, bool BinaryOutput)
+    : TNeuron(NumInputs, BinaryOutput, DefaultRandom()) {}
+
+TNeuron::TNeuron(std::int32_t NumInputs, bool BinaryOutput, TRandom& Source)
     : BinaryOutput(BinaryOutput), NumInputs(NumInputs) {
     RequireCount(NumInputs, "A neuron's input count");
     Weights.resize(static_cast<std::size_t>(NumInputs) + 1);
     for (double& W : Weights)
-        W = static_cast<double>(Random(2) - 1);
+        W = static_cast<double>(Source.Random(2) - 1);
 }
 
 double TNeuron::Evaluate(std::span<const double> Inputs) const {
@@ -49,6 +59,11 @@ double TNeuron::EvaluateUnchecked(const double* Inputs) const {
     double Sum = 0.0;
     for (std::int32_t I = 1; I <= NumInputs; ++I)
         Sum = AddProduct(Sum, Inputs[I - 1], W[I]);
+    return Output(Sum);
+}
+
+double TNeuron::Output(double Sum) const {
+    const double* W = Weights.data();
     if (BinaryOutput)
         return Sum >= W[0] ? 1.0 : 0.0;
     const double Activation = static_cast<double>(static_cast<long double>(Sum) - W[0]);
@@ -60,12 +75,16 @@ double TNeuron::EvaluateUnchecked(const double* Inputs) const {
 // --- TNeuronLayer ---
 
 TNeuronLayer::TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron, bool BinaryOutput)
+    : TNeuronLayer(NumNeurons, InputsPerNeuron, BinaryOutput, DefaultRandom()) {}
+
+TNeuronLayer::TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron, bool BinaryOutput,
+                           TRandom& Source)
     : NumNeurons(NumNeurons), InputsPerNeuron(InputsPerNeuron) {
     RequireCount(NumNeurons, "A layer's neuron count");
     RequireCount(InputsPerNeuron, "A layer's input count");
     Neurons.reserve(static_cast<std::size_t>(NumNeurons));
     for (std::int32_t J = 0; J < NumNeurons; ++J)
-        Neurons.emplace_back(InputsPerNeuron, BinaryOutput);
+        Neurons.emplace_back(InputsPerNeuron, BinaryOutput, Source);
 }
 
 void TNeuronLayer::Evaluate(std::span<const double> Inputs, std::span<double> Outputs) const {
@@ -78,14 +97,45 @@ void TNeuronLayer::Evaluate(std::span<const double> Inputs, std::span<double> Ou
 }
 
 void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs) const {
-    for (std::int32_t J = 0; J < NumNeurons; ++J)
-        Outputs[J] = Neurons[static_cast<std::size_t>(J)].EvaluateUnchecked(Inputs);
+    // Each neuron's sum is a chain of dependent extended-precision steps, so one neuron at a
+    // time waits on every step. Four neurons advance side by side instead: each sum still
+    // takes its inputs in order and is stored as a double after each, so results are the same.
+    const TNeuron* N = Neurons.data();
+    std::int32_t J = 0;
+    for (; J + 4 <= NumNeurons; J += 4) {
+        const std::int32_t Count = N[J].NumInputs;
+        if (N[J + 1].NumInputs != Count || N[J + 2].NumInputs != Count ||
+            N[J + 3].NumInputs != Count)
+            break;
+        const double* W0 = N[J].Weights.data();
+        const double* W1 = N[J + 1].Weights.data();
+        const double* W2 = N[J + 2].Weights.data();
+        const double* W3 = N[J + 3].Weights.data();
+        double S0 = 0.0, S1 = 0.0, S2 = 0.0, S3 = 0.0;
+        for (std::int32_t I = 1; I <= Count; ++I) {
+            const double X = Inputs[I - 1];
+            S0 = AddProduct(S0, X, W0[I]);
+            S1 = AddProduct(S1, X, W1[I]);
+            S2 = AddProduct(S2, X, W2[I]);
+            S3 = AddProduct(S3, X, W3[I]);
+        }
+        Outputs[J] = N[J].Output(S0);
+        Outputs[J + 1] = N[J + 1].Output(S1);
+        Outputs[J + 2] = N[J + 2].Output(S2);
+        Outputs[J + 3] = N[J + 3].Output(S3);
+    }
+    for (; J < NumNeurons; ++J)
+        Outputs[J] = N[J].EvaluateUnchecked(Inputs);
 }
 
 // --- TNeuralNet ---
 
 TNeuralNet::TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
                        bool BinaryOutput)
+    : TNeuralNet(NumInputs, LayerSizes, BinaryOutput, DefaultRandom()) {}
+
+TNeuralNet::TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
+                       bool BinaryOutput, TRandom& Source)
     : NumInputs(NumInputs), NumOutputs(0), NumLayers(0), BinaryOutput(BinaryOutput) {
     // Every argument is checked before the first draw, so a refused call leaves the
     // random source as it was.
@@ -108,7 +158,7 @@ TNeuralNet::TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> Lay
     Layers.reserve(LayerSizes.size());
     std::int32_t PerNeuron = NumInputs;
     for (const std::int32_t Size : LayerSizes) {
-        Layers.emplace_back(Size, PerNeuron, BinaryOutput);
+        Layers.emplace_back(Size, PerNeuron, BinaryOutput, Source);
         PerNeuron = Size;
         WidestLayer = std::max(WidestLayer, static_cast<std::size_t>(Size));
     }
@@ -132,19 +182,21 @@ void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outp
 
 void TNeuralNet::GetWeights(std::span<double> FlatWeights) const {
     RequireLength(FlatWeights.size(), NumberOfWeights, "The weight vector");
-    auto Out = FlatWeights.begin();
+    double* Out = FlatWeights.data();
     for (const TNeuronLayer& Layer : Layers)
-        for (const TNeuron& Neuron : Layer.Neurons)
-            Out = std::copy(Neuron.Weights.begin(), Neuron.Weights.end(), Out);
+        for (const TNeuron& Neuron : Layer.Neurons) {
+            CopyWeights(Neuron.Weights.data(), Neuron.Weights.size(), Out);
+            Out += Neuron.Weights.size();
+        }
 }
 
 void TNeuralNet::PutWeights(std::span<const double> FlatWeights) {
     RequireLength(FlatWeights.size(), NumberOfWeights, "The weight vector");
-    auto In = FlatWeights.begin();
+    const double* In = FlatWeights.data();
     for (TNeuronLayer& Layer : Layers)
         for (TNeuron& Neuron : Layer.Neurons) {
-            std::copy_n(In, Neuron.Weights.size(), Neuron.Weights.begin());
-            In += static_cast<std::ptrdiff_t>(Neuron.Weights.size());
+            CopyWeights(In, Neuron.Weights.size(), Neuron.Weights.data());
+            In += Neuron.Weights.size();
         }
 }
 

@@ -46,11 +46,26 @@ void Breed(benchmark::State& State, std::size_t N, std::int32_t G) {
     }
 }
 
+// The same on a source the caller owns, as each run of a study breeds.
+void BreedOwnSource(benchmark::State& State, std::size_t N, std::int32_t G) {
+    SetRandSeed(1);
+    auto P = MakePopulation(N, G);
+    TRandom Source(1);
+    std::int32_t F = 0;
+    for (auto _ : State) {
+        for (auto& C : P)
+            C.Fitness = (F++ % 5);
+        BreedPopulation(P, G, Source);
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(EvaluateNet, window_4_1x12_binary, 4, {1, 12}, true);
 BENCHMARK_CAPTURE(EvaluateNet, large_64_256x256x16_binary, 64, {256, 256, 16}, true);
 BENCHMARK_CAPTURE(EvaluateNet, large_64_256x256x16_logistic, 64, {256, 256, 16}, false);
 BENCHMARK_CAPTURE(Breed, window_20x29, 20, 29);
+BENCHMARK_CAPTURE(BreedOwnSource, window_20x29, 20, 29);
 BENCHMARK_CAPTURE(Breed, large_1000x86032, 1000, 64 * 257 + 256 * 257 + 16 * 257)
     ->Unit(benchmark::kMillisecond);

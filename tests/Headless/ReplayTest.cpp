@@ -327,3 +327,28 @@ TEST(Replay, BadSessionsAreRefused) {
         EXPECT_NE(O.Err.find(Path), std::string::npos) << Name;
     }
 }
+
+TEST(Checkpoint, KeepsTheCyclesOwnSource) {
+    TFixedOptions Options;
+    Options.PerfectOnly = true;
+    Quenlor::TRandom SourceA, SourceB;
+    TEvaluationCycle A(555, &SourceA);
+    for (int N = 0; N < 130; ++N)
+        A.Tick(Options);
+    const TCheckpoint Saved = CaptureCheckpoint(A, std::nullopt, true);
+    EXPECT_EQ(Saved.RandSeed, SourceA.Seed());
+
+    Quenlor::SetRandSeed(4);
+    TEvaluationCycle B(1, &SourceB);
+    Quenlor::SetRandSeed(4);
+    RestoreCheckpoint(Saved, B);
+    EXPECT_EQ(SourceB.Seed(), SourceA.Seed());
+    EXPECT_EQ(Quenlor::RandSeed(), 4u); // the process-wide source is not the cycle's
+    EXPECT_EQ(Fingerprint(B), Fingerprint(A));
+    for (int N = 0; N < 300; ++N) {
+        A.Tick(Options);
+        B.Tick(Options);
+    }
+    EXPECT_EQ(Fingerprint(B), Fingerprint(A));
+    EXPECT_EQ(Quenlor::RandSeed(), 4u);
+}

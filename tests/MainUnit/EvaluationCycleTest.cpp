@@ -1,4 +1,5 @@
 #include "EvaluationCycle.h"
+#include "Fingerprint.h"
 #include <Quenlor/Breeding.h>
 #include <Quenlor/Random.h>
 
@@ -224,28 +225,42 @@ TEST(EvaluationCycle, ColoursAreRandomizedAtMultiplesOfTheInterval) {
     }
 }
 
-TEST(EvaluationCycle, SameSeedSameRun) {
-    // One run after the other: the random source is shared by every cycle of a thread.
-    auto Transcript = [] {
+TEST(EvaluationCycle, SameSeedSameRunOnAnySource) {
+    // Source null: the process-wide source. Disturb: the process-wide source draws between
+    // ticks, which must not touch a cycle on a source of its own.
+    auto Transcript = [](Quenlor::TRandom* Source, bool Disturb) {
         TFixedOptions Options;
         Options.Randomize = true;
         Options.Interval = 2;
         Options.PerfectOnly = true;
-        TEvaluationCycle Cycle(2468);
+        TEvaluationCycle Cycle(2468, Source);
         std::vector<double> Log;
         for (int N = 0; N < 2000; ++N) {
             const TTickReport R = Cycle.Tick(Options);
+            if (Disturb)
+                Quenlor::Random();
             Log.push_back(R.Index);
             Log.push_back(Cycle.Nets[static_cast<std::size_t>(R.Index)].Fitness);
             for (const TColor C : Cycle.ChosenColors)
                 Log.push_back(C);
+            if (R.TurnedOver)
+                Log.push_back(static_cast<double>(Fingerprint(Cycle)));
         }
         EXPECT_EQ(Cycle.GenerationCount, 100);
         for (const auto& Net : Cycle.Nets)
             for (const double W : WeightsOf(Net))
                 Log.push_back(W);
+        Log.push_back(Cycle.RandomSource().Seed());
         return Log;
     };
-    const std::vector<double> First = Transcript();
-    EXPECT_EQ(Transcript(), First);
+    const std::vector<double> OnDefault = Transcript(nullptr, false);
+    EXPECT_EQ(Transcript(nullptr, false), OnDefault);
+
+    Quenlor::TRandom Own(1);
+    Quenlor::SetRandSeed(31);
+    EXPECT_EQ(Transcript(&Own, true), OnDefault);
+    Quenlor::TRandom Moved(31);
+    for (int N = 0; N < 2000; ++N)
+        Moved.Next();
+    EXPECT_EQ(Quenlor::RandSeed(), Moved.Seed()); // only the disturbing draws reached it
 }

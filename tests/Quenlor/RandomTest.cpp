@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using namespace Quenlor;
 
@@ -70,14 +71,64 @@ TEST(Random, SeedFromTimeOfDayCountsMillisecondsSinceMidnight) {
     EXPECT_LT(Used, 86400000u);
 }
 
-TEST(Random, EachThreadHasItsOwnSeed) {
-    SetRandSeed(42);
-    std::uint32_t Other = 1;
-    std::thread([&] {
-        Other = RandSeed();
-        SetRandSeed(1000);
-        Random();
-    }).join();
-    EXPECT_EQ(Other, 0u);
-    EXPECT_EQ(RandSeed(), 42u);
+TEST(Random, OwnedSourcesAreIndependent) {
+    // Two sources from one seed give one sequence, however their draws interleave and
+    // whatever the process-wide source does meanwhile.
+    TRandom A(2024), B(2024);
+    SetRandSeed(5);
+    std::vector<std::int32_t> FromA;
+    for (int I = 0; I < 50; ++I) {
+        FromA.push_back(A.Random(1000));
+        Random(); // the process-wide source moves on its own
+    }
+    TRandom Five(5);
+    for (int I = 0; I < 50; ++I)
+        Five.Next();
+    EXPECT_EQ(RandSeed(), Five.Seed());
+    for (int I = 0; I < 50; ++I)
+        EXPECT_EQ(B.Random(1000), FromA[static_cast<std::size_t>(I)]) << I;
+    EXPECT_EQ(A.Seed(), B.Seed());
+
+    // Sources in separate threads run the same sequences as one after the other.
+    std::vector<double> Threaded[2], Serial[2];
+    std::thread T0([&] {
+        TRandom R(11);
+        for (int I = 0; I < 1000; ++I)
+            Threaded[0].push_back(R.Random());
+    });
+    std::thread T1([&] {
+        TRandom R(12);
+        for (int I = 0; I < 1000; ++I)
+            Threaded[1].push_back(R.Random());
+    });
+    T0.join();
+    T1.join();
+    for (int K = 0; K < 2; ++K) {
+        TRandom R(static_cast<std::uint32_t>(11 + K));
+        for (int I = 0; I < 1000; ++I)
+            Serial[K].push_back(R.Random());
+        EXPECT_EQ(Threaded[K], Serial[K]) << K;
+    }
+    EXPECT_NE(Serial[0], Serial[1]);
+}
+
+TEST(Random, FreeFunctionsDrawFromTheDefaultSource) {
+    SetRandSeed(12345);
+    EXPECT_EQ(DefaultRandom().Seed(), 12345u);
+    TRandom Mirror(12345);
+    // Free draws, draws on the default object and a mirror source form one sequence.
+    for (int I = 0; I < 20; ++I) {
+        if (I % 2 == 0) {
+            EXPECT_EQ(Random(6), Mirror.Random(6));
+            EXPECT_EQ(DefaultRandom().Random(), Mirror.Random());
+        } else {
+            EXPECT_EQ(DefaultRandom().Random(6), Mirror.Random(6));
+            EXPECT_EQ(Random(), Mirror.Random());
+        }
+        EXPECT_EQ(RandSeed(), Mirror.Seed());
+    }
+    DefaultRandom().SetSeed(99);
+    EXPECT_EQ(RandSeed(), 99u);
+    const std::uint32_t Used = DefaultRandom().Randomize();
+    EXPECT_EQ(RandSeed(), Used);
 }

@@ -7,6 +7,12 @@
 
 namespace Quenlor {
 
+// Every sum, product and rounding is specified in 80-bit extended precision; with a narrower
+// long double the results (genes, guesses, whole runs) would differ from every other build.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "Quenlor needs long double to be the 80-bit x87 extended type (64-bit mantissa): "
+              "results must be the same bit for bit on every build");
+
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 // Not-a-number gives 0 and values beyond the 64-bit range give its nearer limit, so every
 // argument has a defined result.
@@ -17,9 +23,28 @@ inline std::int64_t Round(long double X) {
         return std::numeric_limits<std::int64_t>::max();
     if (X < -0x1p63L)
         return std::numeric_limits<std::int64_t>::min();
-    // The default rounding mode rounds halves to even; llrint uses it without the cost of
-    // saving and restoring the floating-point environment.
+#if defined(__x86_64__) || defined(__i386__)
+    // fistp rounds in the current rounding mode (halves to even by default), the very
+    // instruction llrint runs, here without a library call on every rounding.
+    std::int64_t Result;
+    __asm__("fistpll %0" : "=m"(Result) : "t"(X) : "st");
+    return Result;
+#else
+    // The default rounding mode rounds halves to even.
     return static_cast<std::int64_t>(std::llrint(X));
+#endif
+}
+
+// Round(Draw * N) for the real draw Draw = Seed * 2^-32, worked out in integers: Seed * N is
+// exact in 64 bits and so is its rounding, halves to even. Breeding rounds such a product for
+// every pick, and integers spare it the trip through the extended registers.
+inline std::int64_t RoundDrawTimes(std::uint32_t Seed, std::int32_t N) {
+    const std::int64_t Product = static_cast<std::int64_t>(Seed) * N; // |Product| < 2^63
+    std::int64_t Whole = Product >> 32;                               // floor, also below 0
+    const auto Fraction = static_cast<std::uint32_t>(Product);        // Product - Whole * 2^32
+    if (Fraction > 0x80000000u || (Fraction == 0x80000000u && (Whole & 1) != 0))
+        ++Whole;
+    return Whole;
 }
 
 // Sum + In * W with the product and the sum in 80-bit extended precision, stored as a double.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Quenlor/Chromosome.h>
+#include <Quenlor/Random.h>
 
 #include <cstdint>
 #include <span>
@@ -20,5 +21,8 @@ std::int32_t SpinWheel(std::span<const TChromosome> Population, std::int32_t Pic
 // Fitness, one-point crossover, then per-gene mutation. Every member ends with Fitness 0.
 // Every member must have NumGenes genes; otherwise the call is refused before any draw.
 void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes);
+
+// The same, drawing from Source instead of the process-wide source.
+void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, TRandom& Source);
 
 } // namespace Quenlor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Quenlor/Random.h>
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,6 +17,8 @@ class TNeuron {
   public:
     // Builds a neuron with NumInputs + 1 weights, each drawn as Random(2) - 1 (-1.0 or 0.0).
     TNeuron(std::int32_t NumInputs, bool BinaryOutput);
+    // The same, drawing from Source.
+    TNeuron(std::int32_t NumInputs, bool BinaryOutput, TRandom& Source);
 
     // The neuron's output for the first NumInputs entries of Inputs.
     double Evaluate(std::span<const double> Inputs) const;
@@ -27,6 +31,8 @@ class TNeuron {
     friend class TNeuronLayer;
     friend class TNeuralNet;
     double EvaluateUnchecked(const double* Inputs) const;
+    // The output for the weighted sum of the inputs.
+    double Output(double Sum) const;
 };
 
 // One layer of neurons that all read the same inputs.
@@ -34,6 +40,9 @@ class TNeuronLayer {
   public:
     // Builds NumNeurons neurons of InputsPerNeuron inputs each, in index order.
     TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron, bool BinaryOutput);
+    // The same, drawing from Source.
+    TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron, bool BinaryOutput,
+                 TRandom& Source);
 
     // Writes the outputs of the NumNeurons neurons into Outputs[0 .. NumNeurons - 1].
     void Evaluate(std::span<const double> Inputs, std::span<double> Outputs) const;
@@ -53,6 +62,9 @@ class TNeuralNet {
   public:
     // Builds the layers from the input side; LayerSizes holds each layer's neuron count.
     TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes, bool BinaryOutput);
+    // The same, drawing the weights from Source instead of the process-wide source.
+    TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes, bool BinaryOutput,
+               TRandom& Source);
     TNeuralNet(const TNeuralNet&) = delete;
     TNeuralNet& operator=(const TNeuralNet&) = delete;
     TNeuralNet(TNeuralNet&&) noexcept = default;
