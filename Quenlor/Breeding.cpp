@@ -21,14 +21,50 @@ struct TParentSlot {
 };
 
 // One draw for a pick of 0 to Total; a pick that chooses nobody leaves the slot as it was.
-void PickParent(std::span<const TChromosome> Population, std::int32_t Total, TRandom& Source,
-                TParentSlot& Slot) {
-    const auto Pick = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
-    const std::int32_t Chosen = SpinWheel(Population, Pick);
-    if (Chosen < 0)
-        return;
-    Slot.Genes = Population[static_cast<std::size_t>(Chosen)].Genes.data();
-    Slot.Fitness = Population[static_cast<std::size_t>(Chosen)].Fitness;
+// Fitness holds the members' scores side by side, so the wheel scans a short array of integers
+// rather than striding through the chromosomes.
+void PickParent(std::span<const TChromosome> Population, const std::int32_t* Fitness,
+                std::int32_t Total, TRandom& Source, TParentSlot& Slot) {
+    auto Pick = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
+    for (std::size_t J = 0; J < Population.size(); ++J) {
+        const std::int32_t F = Fitness[J];
+        if (Pick < F && F > 0) {
+            Slot.Genes = Population[J].Genes.data();
+            Slot.Fitness = F;
+            return;
+        }
+        Pick = WrapSub(Pick, F);
+    }
+}
+
+// The mutation draws of one child: a gene mutates when its draw's seed is at most Limit, and
+// then takes the next draw as its value. Mutations are rare, so the seeds of four genes are
+// computed at once by jumping ahead (seed K steps on is Seed * A^K + C_K), which spares waiting
+// on four multiplies in a row; a block with a mutation in it is taken one draw at a time.
+void Mutate(double* Child, std::size_t NumGenes, std::uint32_t Limit, TRandom& Source) {
+    constexpr std::uint32_t A = 134775813u;
+    constexpr std::uint32_t A2 = A * A, A3 = A2 * A, A4 = A3 * A;
+    constexpr std::uint32_t C2 = A + 1u, C3 = A2 + A + 1u, C4 = A3 + A2 + A + 1u;
+    std::uint32_t Seed = Source.Seed();
+    std::size_t K = 0;
+    while (K < NumGenes) {
+        if (K + 4 <= NumGenes) {
+            const std::uint32_t S1 = Seed * A + 1u, S2 = Seed * A2 + C2, S3 = Seed * A3 + C3,
+                                S4 = Seed * A4 + C4;
+            if ((S1 > Limit) & (S2 > Limit) & (S3 > Limit) & (S4 > Limit)) {
+                Seed = S4;
+                K += 4;
+                continue;
+            }
+        }
+        Seed = Seed * A + 1u;
+        if (Seed <= Limit) {
+            Seed = Seed * A + 1u;
+            Child[K] = static_cast<double>(Seed) * 0x1p-32;
+        }
+        ++K;
+    }
+    Source.SetSeed(Seed);
 }
 
 // A real draw is Seed * 2^-32 exactly, so Draw <= Rate holds exactly when Seed <= Rate * 2^32,
@@ -44,6 +80,7 @@ constexpr std::uint32_t MutationSeedLimit = SeedLimit(MutationRate);
 // Populations up to this many genes in all (the window's 20 x 29 and more) breed in a buffer
 // on the stack, so a generation allocates nothing.
 constexpr std::size_t StackGenes = 2048;
+constexpr std::size_t StackMembers = 256;
 
 } // namespace
 
@@ -94,14 +131,24 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, T
     double* Zeros = Children + Population.size() * G;
     std::fill_n(Zeros, G, 0.0);
 
+    std::array<std::int32_t, StackMembers> FitnessOnStack;
+    std::vector<std::int32_t> FitnessOnHeap;
+    std::int32_t* Fitness = FitnessOnStack.data();
+    if (Population.size() > StackMembers) {
+        FitnessOnHeap.resize(Population.size());
+        Fitness = FitnessOnHeap.data();
+    }
+    for (std::size_t J = 0; J < Population.size(); ++J)
+        Fitness[J] = Population[J].Fitness;
+
     // A local copy of the source keeps the seed in a register through some 700 draws; it is
     // written back once at the end.
     TRandom Draw = Source;
     TParentSlot A{Zeros};
     TParentSlot B{Zeros};
     for (std::size_t I = 0; I < Population.size(); ++I) {
-        PickParent(Population, Total, Draw, A);
-        PickParent(Population, Total, Draw, B);
+        PickParent(Population, Fitness, Total, Draw, A);
+        PickParent(Population, Fitness, Total, Draw, B);
         double* Child = Children + I * G;
         if (Draw.Next() <= CrossoverSeedLimit) {
             const auto Point = static_cast<std::size_t>(RoundDrawTimes(Draw.Next(), NumGenes));
@@ -110,9 +157,7 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, T
         } else {
             std::copy_n(A.Fitness > B.Fitness ? A.Genes : B.Genes, G, Child);
         }
-        for (std::size_t K = 0; K < G; ++K)
-            if (Draw.Next() <= MutationSeedLimit)
-                Child[K] = Draw.Random();
+        Mutate(Child, G, MutationSeedLimit, Draw);
     }
     Source = Draw;
 

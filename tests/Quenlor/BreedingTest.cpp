@@ -104,17 +104,20 @@ TEST(Breeding, MatchesThePlainRenderingDrawForDraw) {
         {-1, 3, 0, 2, 5},
         std::vector<std::int32_t>(20, 4),
     };
-    for (const auto& F : FitnessSets) {
-        for (const std::uint32_t Seed : {1u, 977u, 4000000000u}) {
-            auto P = Population(F, 29);
-            const auto Expected = ReferenceBreed(P, 29, Seed);
-            SetRandSeed(Seed);
-            BreedPopulation(P, 29);
-            EXPECT_EQ(GenesOf(P), Expected) << "seed " << Seed << ", " << F.size() << " members";
-            for (const auto& C : P)
-                EXPECT_EQ(C.Fitness, 0);
+    // Gene counts around the mutation loop's blocks of four, and the window's 29.
+    for (const int G : {1, 3, 4, 7, 8, 29})
+        for (const auto& F : FitnessSets) {
+            for (const std::uint32_t Seed : {1u, 977u, 4000000000u}) {
+                auto P = Population(F, G);
+                const auto Expected = ReferenceBreed(P, G, Seed);
+                SetRandSeed(Seed);
+                BreedPopulation(P, G);
+                EXPECT_EQ(GenesOf(P), Expected)
+                    << "seed " << Seed << ", " << F.size() << " members, " << G << " genes";
+                for (const auto& C : P)
+                    EXPECT_EQ(C.Fitness, 0);
+            }
         }
-    }
 }
 
 TEST(Breeding, ChildrenComeFromParentsOrMutation) {
