@@ -96,7 +96,14 @@ void TNeuronLayer::Evaluate(std::span<const double> Inputs, std::span<double> Ou
     std::copy(Values.begin(), Values.end(), Outputs.begin());
 }
 
-void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs) const {
+void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
+                                     bool BinaryInputs) const {
+    // With inputs of exactly 0.0 or 1.0 (a binary layer's outputs) the first step
+    // 0 + X * W is exact in double arithmetic, the same bits as in extended precision, NaN and
+    // signed zeros included; it spares a layer of one-input neurons every extended step.
+    const auto FirstStep = [BinaryInputs](double X, double W) {
+        return BinaryInputs ? 0.0 + X * W : AddProduct(0.0, X, W);
+    };
     // Each neuron's sum is a chain of dependent extended-precision steps, so one neuron at a
     // time waits on every step. Four neurons advance side by side instead: each sum still
     // takes its inputs in order and is stored as a double after each, so results are the same.
@@ -104,15 +111,17 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs) cons
     std::int32_t J = 0;
     for (; J + 4 <= NumNeurons; J += 4) {
         const std::int32_t Count = N[J].NumInputs;
-        if (N[J + 1].NumInputs != Count || N[J + 2].NumInputs != Count ||
+        if (Count < 1 || N[J + 1].NumInputs != Count || N[J + 2].NumInputs != Count ||
             N[J + 3].NumInputs != Count)
             break;
         const double* W0 = N[J].Weights.data();
         const double* W1 = N[J + 1].Weights.data();
         const double* W2 = N[J + 2].Weights.data();
         const double* W3 = N[J + 3].Weights.data();
-        double S0 = 0.0, S1 = 0.0, S2 = 0.0, S3 = 0.0;
-        for (std::int32_t I = 1; I <= Count; ++I) {
+        const double X0 = Inputs[0];
+        double S0 = FirstStep(X0, W0[1]), S1 = FirstStep(X0, W1[1]), S2 = FirstStep(X0, W2[1]),
+               S3 = FirstStep(X0, W3[1]);
+        for (std::int32_t I = 2; I <= Count; ++I) {
             const double X = Inputs[I - 1];
             S0 = AddProduct(S0, X, W0[I]);
             S1 = AddProduct(S1, X, W1[I]);
@@ -172,7 +181,8 @@ void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outp
     const double* Current = Inputs.data();
     for (std::int32_t K = 0; K < NumLayers; ++K) {
         double* Next = Scratch.data() + (K % 2) * WidestLayer;
-        Layers[static_cast<std::size_t>(K)].EvaluateUnchecked(Current, Next);
+        // Behind the first layer of a binary network every input is 0.0 or 1.0.
+        Layers[static_cast<std::size_t>(K)].EvaluateUnchecked(Current, Next, BinaryOutput && K > 0);
         Current = Next;
     }
     for (std::int32_t I = 0; I < NumOutputs; ++I)

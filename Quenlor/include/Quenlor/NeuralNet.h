@@ -53,7 +53,7 @@ class TNeuronLayer {
   private:
     friend class TNeuralNet;
     std::int32_t InputsPerNeuron;
-    void EvaluateUnchecked(const double* Inputs, double* Outputs) const;
+    void EvaluateUnchecked(const double* Inputs, double* Outputs, bool BinaryInputs = false) const;
 };
 
 // A feed-forward network of fixed shape with an integer score.
