@@ -28,11 +28,14 @@ class TLineReader {
     TLineReader& operator=(const TLineReader&) = delete;
     ~TLineReader();
 
+    // Whether the file could be opened for reading.
     bool Open() const { return Fd >= 0; }
+    // Why the file could not be opened or read; empty when nothing went wrong.
     const std::string& Error() const { return Problem; }
     // The next line without its newline; false at the end of the file or on an error (see
     // Error()) or when the line passes MostLineBytes (see TooLong()).
     bool Next(std::string_view& Line);
+    // Whether reading stopped at a line longer than MostLineBytes.
     bool TooLong() const { return LineTooLong; }
 
   private:
