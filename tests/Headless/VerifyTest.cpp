@@ -97,9 +97,11 @@ TEST(VerifyTrace, TracesOfTheEarlierFormatVerifyAndSayTheirEndIsUnchecked) {
 }
 
 TEST(VerifyTrace, ComparesAsItGoesWhateverTickATraceClaims) {
-    // The second line claims tick 10^11: the re-run's first tick already differs.
+    // The second line claims tick 10^11: the re-run's first tick already differs. This run
+    // does not stop early, so a re-run to the claimed tick would go on for hours.
     const std::string Path = Temp("far.jsonl");
-    const TOutcome Header = RunProgram({"--seed", "2", "--trace", "--ticks", "1"});
+    const TOutcome Header = RunProgram({"--seed", "7", "--colors", "red,blue,green,olive",
+                                        "--perfect-only", "--trace", "--ticks", "1"});
     ASSERT_EQ(Header.Status, 0);
     const std::string First = Lines(Header.Out).front();
     WriteAll(Path, First + "\n{\"tick\":100000000000,\"index\":0,\"guesses\":[],\"fitness\":0}\n");
