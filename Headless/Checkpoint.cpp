@@ -1,5 +1,7 @@
 #include "Checkpoint.h"
 
+#include "FileKind.h"
+#include "Fingerprint.h"
 #include "JsonColors.h"
 #include "JsonWriter.h"
 #include "SafeFile.h"
@@ -42,12 +44,18 @@ void RestoreCheckpoint(const TCheckpoint& C, TEvaluationCycle& Cycle) {
     Cycle.RandomSource().SetSeed(C.RandSeed);
 }
 
+std::uint64_t CheckpointFingerprint(const TCheckpoint& C) {
+    return Fingerprint(C.Genes, C.Fitness, C.RandSeed);
+}
+
 std::string CheckpointToJson(const TCheckpoint& C) {
     std::string Out = "{\"format\":";
     AppendJsonString(Out, CheckpointFormat);
     Out += ",\"version\":";
     AppendJsonInteger(Out, CheckpointVersion);
-    Out += ",\"initialSeed\":";
+    Out += ",\"fingerprint\":\"";
+    Out += FingerprintText(CheckpointFingerprint(C));
+    Out += "\",\"initialSeed\":";
     AppendJsonInteger(Out, C.InitialSeed);
     Out += ",\"randSeed\":";
     AppendJsonInteger(Out, C.RandSeed);
@@ -124,6 +132,12 @@ class TReader {
 
 std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string& Error) {
     Error.clear();
+    if (const std::string Wrong =
+            WrongKindMessage(FileKindOf(Text.substr(0, Text.find('\n'))), TFileKind::Checkpoint);
+        !Wrong.empty()) {
+        Error = Wrong;
+        return std::nullopt;
+    }
     const auto Root = ParseJson(Text, Error);
     if (!Root) {
         Error = "not valid JSON: " + Error;
@@ -140,19 +154,21 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
         return std::nullopt;
     }
     const TJsonValue* Version = Root->Find("version");
-    if (Version == nullptr ||
-        Version->AsInteger(CheckpointVersion, CheckpointVersion) == std::nullopt) {
-        Error = "unsupported checkpoint version (this program reads version 1)";
+    const auto V = Version ? Version->AsInteger(1, CheckpointVersion) : std::nullopt;
+    if (!V) {
+        Error = "unsupported checkpoint version (this program reads versions 1 to " +
+                std::to_string(CheckpointVersion) + ")";
         return std::nullopt;
     }
 
     TCheckpoint C;
+    C.Version = *V;
     const std::int64_t MaxInt = 2147483647;
     const auto InitialSeed = R.Integer("initialSeed", 0, 4294967295);
     const auto RandSeed = R.Integer("randSeed", 0, 4294967295);
     const auto Ticks = R.Integer("ticks", 0, 1000000000000000000);
     const auto Index = R.Integer("index", 0, PopulationSize - 1);
-    const auto Generations = R.Integer("generationCount", 0, MaxInt);
+    const auto Generations = R.Integer("generationCount", 0, MostGenerations);
     const auto Total = R.Integer("totalFitness", 0, PopulationSize * 4);
     const TJsonValue* Colors = R.Member("colors", TJsonValue::TKind::Array);
     const TJsonValue* Perfect = R.Member("perfectOnly", TJsonValue::TKind::Bool);
@@ -167,6 +183,19 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
     C.GenerationCount = static_cast<std::int32_t>(*Generations);
     C.TotalFitness = static_cast<std::int32_t>(*Total);
     C.PerfectOnly = Perfect->Bool;
+    // Every tick raises the index and every 20th turns a generation over, from the first tick
+    // on, whatever stops, resumes and colours came between.
+    const std::string After = "after " + std::to_string(C.Ticks) + " ticks ";
+    if (static_cast<std::uint64_t>(C.Tag) != C.Ticks % PopulationSize)
+        return R.Fail("\"index\" " + std::to_string(C.Tag) + " does not agree with \"ticks\" " +
+                      std::to_string(C.Ticks) + ": " + After + "it is " +
+                      std::to_string(C.Ticks % PopulationSize)),
+               std::nullopt;
+    if (static_cast<std::uint64_t>(C.GenerationCount) != C.Ticks / PopulationSize)
+        return R.Fail("\"generationCount\" " + std::to_string(C.GenerationCount) +
+                      " does not agree with \"ticks\" " + std::to_string(C.Ticks) + ": " + After +
+                      "it is " + std::to_string(C.Ticks / PopulationSize)),
+               std::nullopt;
 
     const auto ColorQuad = JsonColorNames(Colors);
     if (!ColorQuad)
@@ -211,6 +240,20 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
         }
         C.Genes.push_back(std::move(Values));
         C.Fitness.push_back(static_cast<std::int32_t>(*F));
+    }
+    if (C.Version >= 2) {
+        const TJsonValue* Stored = Root->Find("fingerprint");
+        if (Stored == nullptr || Stored->Kind != TJsonValue::TKind::String)
+            return R.Fail("missing \"fingerprint\""), std::nullopt;
+        const std::string Actual = FingerprintText(CheckpointFingerprint(C));
+        if (Stored->Text.size() != Actual.size() ||
+            Stored->Text.find_first_not_of("0123456789abcdef") != std::string::npos)
+            return R.Fail("\"fingerprint\" is not 16 lower-case hex digits"), std::nullopt;
+        if (Stored->Text != Actual)
+            return R.Fail("\"fingerprint\" is \"" + Stored->Text +
+                          "\" but the networks and \"randSeed\" " + "give \"" + Actual +
+                          "\": a gene, a fitness or the random seed was changed after saving"),
+                   std::nullopt;
     }
     return C;
 }

@@ -12,12 +12,14 @@
 namespace MainUnit {
 
 inline constexpr std::string_view CheckpointFormat = "quenlor-checkpoint";
-inline constexpr std::int64_t CheckpointVersion = 1;
+// Version 2 added the fingerprint; version 1 files still resume.
+inline constexpr std::int64_t CheckpointVersion = 2;
 
 // Everything the further course of a run depends on.
 struct TCheckpoint {
-    std::uint32_t InitialSeed = 0; // the seed the run started from, for reference
-    std::uint32_t RandSeed = 0;    // the random source as it stands
+    std::int64_t Version = CheckpointVersion; // the version read; always written as the newest
+    std::uint32_t InitialSeed = 0;            // the seed the run started from, for reference
+    std::uint32_t RandSeed = 0;               // the random source as it stands
     std::uint64_t Ticks = 0;
     std::int32_t Tag = 0;
     std::int32_t GenerationCount = 0;
@@ -39,7 +41,12 @@ void RestoreCheckpoint(const TCheckpoint& Checkpoint, TEvaluationCycle& Cycle);
 // The checkpoint as JSON text, independent of the locale; numbers read back exactly.
 std::string CheckpointToJson(const TCheckpoint& Checkpoint);
 
-// Reads a checkpoint; on any fault gives nothing and sets Error to the problem.
+// The fingerprint of a checkpoint's networks and random source, as Fingerprint gives it for
+// the cycle that it restores.
+std::uint64_t CheckpointFingerprint(const TCheckpoint& Checkpoint);
+
+// Reads a checkpoint; on any fault gives nothing and sets Error to the problem. The counts must
+// agree with each other and a version 2 file's fingerprint with its contents.
 std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string& Error);
 
 // Writes a checkpoint through a temporary file in the same folder renamed into place, so a

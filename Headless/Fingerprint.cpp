@@ -6,24 +6,45 @@
 
 namespace MainUnit {
 
-std::uint64_t Fingerprint(const TEvaluationCycle& Cycle) {
-    std::uint64_t Hash = 14695981039346656037ull;
-    auto Mix = [&Hash](std::uint64_t Word) {
+namespace {
+
+class THash {
+  public:
+    void Mix(std::uint64_t Word) {
         for (int B = 0; B < 8; ++B) {
-            Hash ^= (Word >> (8 * B)) & 0xFF;
-            Hash *= 1099511628211ull;
+            Value ^= (Word >> (8 * B)) & 0xFF;
+            Value *= 1099511628211ull;
         }
-    };
+    }
+    void MixNet(const std::vector<double>& Genes, std::int32_t Fitness) {
+        for (const double G : Genes)
+            Mix(std::bit_cast<std::uint64_t>(G));
+        Mix(static_cast<std::uint32_t>(Fitness));
+    }
+    std::uint64_t Value = 14695981039346656037ull;
+};
+
+} // namespace
+
+std::uint64_t Fingerprint(const TEvaluationCycle& Cycle) {
+    THash Hash;
     std::vector<double> Genes;
     for (const Quenlor::TNeuralNet& Net : Cycle.Nets) {
         Genes.resize(static_cast<std::size_t>(Net.GetNumberOfWeights()));
         Net.GetWeights(Genes);
-        for (const double G : Genes)
-            Mix(std::bit_cast<std::uint64_t>(G));
-        Mix(static_cast<std::uint32_t>(Net.Fitness));
+        Hash.MixNet(Genes, Net.Fitness);
     }
-    Mix(Cycle.RandomSource().Seed());
-    return Hash;
+    Hash.Mix(Cycle.RandomSource().Seed());
+    return Hash.Value;
+}
+
+std::uint64_t Fingerprint(const std::vector<std::vector<double>>& Genes,
+                          const std::vector<std::int32_t>& Fitness, std::uint32_t RandSeed) {
+    THash Hash;
+    for (std::size_t I = 0; I < Genes.size() && I < Fitness.size(); ++I)
+        Hash.MixNet(Genes[I], Fitness[I]);
+    Hash.Mix(RandSeed);
+    return Hash.Value;
 }
 
 std::string FingerprintText(std::uint64_t Hash) {

@@ -4,12 +4,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace MainUnit {
 
 // A 64-bit FNV-1a hash of the population (every gene's bits and every Fitness) and the random
 // source's seed: two runs that agree on it agree on everything that drives the course.
 std::uint64_t Fingerprint(const TEvaluationCycle& Cycle);
+
+// The same hash from the parts that a checkpoint keeps: each network's genes and Fitness, and
+// the random source's seed.
+std::uint64_t Fingerprint(const std::vector<std::vector<double>>& Genes,
+                          const std::vector<std::int32_t>& Fitness, std::uint32_t RandSeed);
 
 // The fingerprint as 16 lower-case hex digits.
 std::string FingerprintText(std::uint64_t Hash);

@@ -28,14 +28,35 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error) {
 
     TLineWriter Writer(Out);
     std::size_t Next = 0;
+    bool Running = false; // the window's timer: no tick runs while it is off
     const auto ApplyUpTo = [&](std::uint64_t Done) {
-        for (; Next < Session->Events.size() && Session->Events[Next].Tick <= Done; ++Next)
-            ApplySessionEvent(Session->Events[Next], Cycle, Options);
+        for (; Next < Session->Events.size() && Session->Events[Next].Tick <= Done; ++Next) {
+            const TSessionEvent& E = Session->Events[Next];
+            ApplySessionEvent(E, Cycle, Options);
+            if (E.Action == TSessionAction::Start)
+                Running = true;
+            else if (E.Action == TSessionAction::Stop || E.Action == TSessionAction::Solution ||
+                     E.Action == TSessionAction::Close)
+                Running = false;
+        }
     };
+    std::string Parted;
     while (Cycle.TickCount < End) {
         ApplyUpTo(Cycle.TickCount);
+        if (!Running) {
+            // The reader lets ticks pass only while the recording runs, so only a stop of the
+            // replay's own gets here: the window would not have ticked on, so neither do we.
+            const TSessionEvent& Later = Session->Events[Next];
+            Parted = "line " + std::to_string(Later.Line) + ": the replay stopped on tick " +
+                     std::to_string(Cycle.TickCount) + " but the session goes on to tick " +
+                     std::to_string(Later.Tick) +
+                     " without a \"start\" (the window runs no tick between a solution and the "
+                     "next start)";
+            break;
+        }
         const TTickReport Report = Cycle.Tick(Options);
         if (Report.Stop != TStop::None) {
+            Running = false;
             Replayed.emplace_back(Cycle.TickCount, Report.Message);
             Writer.Line() += "{\"tick\":";
             AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Cycle.TickCount));
@@ -45,8 +66,9 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error) {
             Writer.EndLine();
         }
     }
-    ApplyUpTo(End);
-    const bool Same = Recorded == Replayed;
+    if (Parted.empty())
+        ApplyUpTo(End);
+    const bool Same = Parted.empty() && Recorded == Replayed;
     Writer.Line() += "{\"seed\":";
     AppendJsonInteger(Writer.Line(), Session->Seed);
     Writer.Line() += ",\"ticks\":";
@@ -60,6 +82,10 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error) {
     Writer.Line() += Same ? ",\"matchesRecording\":true}" : ",\"matchesRecording\":false}";
     Writer.EndLine();
     Writer.Flush();
+    if (!Parted.empty()) {
+        Error = Parted;
+        return 1;
+    }
     if (!Same) {
         Error = "the replayed stops differ from the recorded ones";
         return 1;

@@ -31,7 +31,13 @@ TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::ui
     Result.Seed = Cycle.InitialSeed;
     const bool Tracing = Config.Trace && Trace != nullptr;
     for (std::uint64_t N = 1; N <= MaxTicks; ++N) {
-        const TTickReport Report = Cycle.Tick(Options);
+        TTickReport Report;
+        try {
+            Report = Cycle.Tick(Options);
+        } catch (const ECycleLimit& Limit) {
+            Result.LimitError = Limit.what();
+            break;
+        }
         if (Tracing) {
             if (Report.TurnedOver) {
                 AppendTurnoverLine(Trace->Line(), Cycle, Config.Weights);
@@ -67,6 +73,9 @@ TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint
         Effective.RandomizeEvery = Resume->RandomizeEvery;
         Effective.PerfectOnly = Resume->PerfectOnly;
         ResumedFrom = Resume->Ticks;
+        // The trace goes on from one that a program of the checkpoint's time wrote.
+        if (Resume->Version < 2)
+            Effective.TraceVersion = 1;
     } else {
         Cycle.emplace(Config.Seed, Source);
         Cycle->ChosenColors = Config.Colors;
@@ -76,6 +85,11 @@ TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint
         Trace->EndLine();
     }
     TRunResult Result = RunTicks(*Cycle, Effective, Config.Ticks, Trace);
+    if (Effective.Trace && Trace != nullptr && Effective.TraceVersion >= 2 && !Result.StopMessage) {
+        AppendEndLine(Trace->Line(), Result.LimitError ? TEnd::GenerationLimit : TEnd::TickLimit,
+                      Result.Ticks);
+        Trace->EndLine();
+    }
     if (!Config.SavePath.empty()) {
         std::string Error;
         if (!SaveCheckpointFile(

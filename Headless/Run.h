@@ -14,6 +14,10 @@
 // A run without a window: the window's evolution with the timer replaced by a loop.
 namespace MainUnit {
 
+// The trace format that runs write: 2 has a "format" member in its header and ends with an end
+// line when the run stops without a solution; 1 (no "format" member) has neither.
+inline constexpr std::int32_t TraceFormatVersion = 2;
+
 // What one run does.
 struct TRunSettings {
     std::optional<std::uint32_t> Seed; // none: seeded from the clock, as the window does
@@ -24,6 +28,7 @@ struct TRunSettings {
     bool Trace = false;   // write JSON Lines: the header, turnovers, ticks and the stop
     bool Weights = false; // with Trace: every network's genes on turnover lines
     std::string SavePath; // write a checkpoint here at the end
+    std::int32_t TraceVersion = TraceFormatVersion; // 1 only to continue or re-run old traces
 };
 
 // The outcome of a run.
@@ -33,6 +38,8 @@ struct TRunResult {
     std::int32_t Generations = 0;
     std::int32_t TotalFitness = 0;
     std::optional<std::string> StopMessage;
+    // Set when the run ended because it could not go on (see ECycleLimit).
+    std::optional<std::string> LimitError;
 };
 
 // The options of a run as the tick reads them.
@@ -49,14 +56,16 @@ class TRunOptions final : public ICycleOptions {
     const TRunSettings& Settings;
 };
 
-// Runs ticks until a stop or Settings.Ticks; with Settings.Trace writes JSON Lines to Trace.
-// With Resume the run continues from that checkpoint (its colours and options replace the
-// settings'); with Settings.SavePath the state at the end is written there. The run draws from
-// Source, or from the process-wide source when none is given.
+// Runs ticks until a stop, Settings.Ticks or the most generations; with Settings.Trace writes
+// JSON Lines to Trace. With Resume the run continues from that checkpoint (its colours and
+// options replace the settings', and a version 1 checkpoint continues a version 1 trace); with
+// Settings.SavePath the state at the end is written there. The run draws from Source, or from
+// the process-wide source when none is given.
 TRunResult Run(const TRunSettings& Settings, TLineWriter* Trace,
                const TCheckpoint* Resume = nullptr, Quenlor::TRandom* Source = nullptr);
 
-// Runs up to MaxTicks more ticks of Cycle until a stop, tracing as Settings say.
+// Runs up to MaxTicks more ticks of Cycle until a stop or the most generations, tracing as
+// Settings say (without the run's end line).
 TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Settings, std::uint64_t MaxTicks,
                     TLineWriter* Trace);
 

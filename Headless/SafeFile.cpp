@@ -1,5 +1,7 @@
 #include "SafeFile.h"
 
+#include "InputFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,28 +12,32 @@
 namespace MainUnit {
 
 bool ReadWholeFile(const std::string& Path, std::string& Text, std::string& Error) {
-    std::FILE* F = std::fopen(Path.c_str(), "rb");
-    if (F == nullptr) {
-        Error = std::strerror(errno);
+    const int Fd = OpenInputFile(Path, MostInputFileBytes, Error);
+    if (Fd < 0)
         return false;
-    }
     Text.clear();
     char Buffer[1 << 16];
-    std::size_t N;
-    while ((N = std::fread(Buffer, 1, sizeof Buffer, F)) > 0) {
-        Text.append(Buffer, N);
-        if (Text.size() > (std::size_t{256} << 20)) {
-            std::fclose(F);
-            Error = "the file is too large";
+    for (;;) {
+        const ssize_t N = ::read(Fd, Buffer, sizeof Buffer);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N < 0) {
+            Error = std::string("read error: ") + std::strerror(errno);
+            ::close(Fd);
+            return false;
+        }
+        if (N == 0)
+            break;
+        Text.append(Buffer, static_cast<std::size_t>(N));
+        // The size was checked before reading; this holds when the file grows meanwhile.
+        if (Text.size() > MostInputFileBytes) {
+            ::close(Fd);
+            Error = "is more than the " + std::to_string(MostInputFileBytes >> 20) +
+                    " MiB such a file can have";
             return false;
         }
     }
-    const bool Failed = std::ferror(F) != 0;
-    std::fclose(F);
-    if (Failed) {
-        Error = "read error";
-        return false;
-    }
+    ::close(Fd);
     return true;
 }
 

@@ -7,7 +7,8 @@
 // one.
 namespace MainUnit {
 
-// Reads a whole file into Text; false with Error set when it cannot be read.
+// Reads a whole regular file of at most MostInputFileBytes into Text; false with Error set
+// when it cannot be read or is not such a file.
 bool ReadWholeFile(const std::string& Path, std::string& Text, std::string& Error);
 
 // Whether WriteFileAtomically can put a file at Path: the folder takes a temporary file and

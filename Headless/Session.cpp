@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "FileKind.h"
 #include "JsonColors.h"
 #include "JsonReader.h"
 #include "JsonWriter.h"
@@ -158,6 +159,7 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
     TSession Session;
     std::size_t LineNumber = 0;
     std::uint64_t LastTick = 0;
+    bool Running = false; // the window's timer, as the events switch it
     bool HaveHeader = false;
     while (!Text.empty()) {
         const auto End = Text.find('\n');
@@ -170,6 +172,13 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
         };
         if (Line.empty() || Line == "\r")
             continue;
+        if (!HaveHeader) {
+            if (const std::string Wrong = WrongKindMessage(FileKindOf(Line), TFileKind::Session);
+                !Wrong.empty()) {
+                Error = Wrong;
+                return std::nullopt;
+            }
+        }
         std::string JsonError;
         const auto V = ParseJson(Line, JsonError);
         if (!V)
@@ -194,12 +203,19 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
         }
         TSessionEvent E;
         const TJsonValue* Tick = V->Find("tick");
-        const auto T = Tick ? Tick->AsInteger(0, 1000000000000000000) : std::nullopt;
+        const auto T =
+            Tick ? Tick->AsInteger(0, static_cast<std::int64_t>(MostTicks)) : std::nullopt;
         if (!T)
-            return Fail("\"tick\" is not a whole number of at least 0");
+            return Fail("\"tick\" is not a whole number from 0 to " + std::to_string(MostTicks));
         E.Tick = static_cast<std::uint64_t>(*T);
+        E.Line = LineNumber;
         if (E.Tick < LastTick)
             return Fail("\"tick\" goes backwards");
+        if (E.Tick > LastTick && !Running)
+            return Fail("ticks run on from " + std::to_string(LastTick) + " to " +
+                        std::to_string(E.Tick) +
+                        " while the run is stopped (the window runs no tick before a start, nor "
+                        "between a stop or solution and the next start)");
         LastTick = E.Tick;
         const TJsonValue* Action = V->Find("action");
         if (Action == nullptr || Action->Kind != TJsonValue::TKind::String)
@@ -251,6 +267,11 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
         default:
             break;
         }
+        if (E.Action == TSessionAction::Start)
+            Running = true;
+        else if (E.Action == TSessionAction::Stop || E.Action == TSessionAction::Solution ||
+                 E.Action == TSessionAction::Close)
+            Running = false;
         Session.Events.push_back(std::move(E));
     }
     if (!HaveHeader) {

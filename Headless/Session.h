@@ -37,6 +37,7 @@ struct TSessionEvent {
     bool Checked = false;
     std::int32_t Value = 0;
     std::string Message;
+    std::size_t Line = 0; // the line of the file it was read from, for messages
 };
 
 struct TSession {
@@ -67,7 +68,8 @@ class TSessionRecorder {
 // The text of one event line (without its newline).
 std::string SessionEventToJson(const TSessionEvent& Event);
 
-// Reads a session; on any fault gives nothing and sets Error to the problem and its line.
+// Reads a session; on any fault gives nothing and sets Error to the problem and its line. As in
+// the window, ticks may pass only between a start and the next stop, solution or close.
 std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string& Error);
 
 // Options that a tick reads, passed on from another source and recorded whenever the value

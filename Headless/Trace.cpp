@@ -10,7 +10,15 @@ namespace MainUnit {
 
 void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TRunSettings& Config,
                       std::optional<std::uint64_t> ResumedFrom) {
-    Out += "{\"seed\":";
+    if (Config.TraceVersion >= 2) {
+        Out += "{\"format\":";
+        AppendJsonString(Out, TraceFormat);
+        Out += ",\"version\":";
+        AppendJsonInteger(Out, Config.TraceVersion);
+        Out += ",\"seed\":";
+    } else {
+        Out += "{\"seed\":";
+    }
     AppendJsonInteger(Out, Cycle.InitialSeed);
     Out += ",\"colors\":";
     AppendJsonColorNames(Out, Cycle.ChosenColors);
@@ -79,6 +87,13 @@ void AppendTickLine(std::string& Out, std::uint64_t TickNumber, const TTickRepor
 void AppendStopLine(std::string& Out, const std::string& Message) {
     Out += "{\"stop\":";
     AppendJsonString(Out, Message);
+    Out += '}';
+}
+
+void AppendEndLine(std::string& Out, TEnd Why, std::uint64_t Ticks) {
+    Out += Why == TEnd::TickLimit ? "{\"end\":\"tick limit\",\"ticks\":"
+                                  : "{\"end\":\"generation limit\",\"ticks\":";
+    AppendJsonInteger(Out, static_cast<std::int64_t>(Ticks));
     Out += '}';
 }
 

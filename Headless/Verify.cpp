@@ -1,30 +1,18 @@
 #include "Verify.h"
 
+#include "FileKind.h"
+#include "InputFile.h"
 #include "JsonColors.h"
 #include "JsonReader.h"
 #include "Run.h"
-#include "SafeFile.h"
+#include "Trace.h"
 
-#include <algorithm>
-#include <charconv>
+#include <deque>
 #include <string_view>
-#include <vector>
 
 namespace MainUnit {
 
 namespace {
-
-std::vector<std::string_view> SplitLines(std::string_view Text) {
-    std::vector<std::string_view> Lines;
-    while (!Text.empty()) {
-        const auto End = Text.find('\n');
-        Lines.push_back(Text.substr(0, End));
-        if (End == std::string_view::npos)
-            break;
-        Text = Text.substr(End + 1);
-    }
-    return Lines;
-}
 
 // Reads the seed and options from the first line of a trace.
 bool SettingsFromHeader(std::string_view Line, TRunSettings& Config, std::string& Error) {
@@ -33,6 +21,21 @@ bool SettingsFromHeader(std::string_view Line, TRunSettings& Config, std::string
     if (!V || V->Kind != TJsonValue::TKind::Object) {
         Error = "line 1 is not a trace header: " + (V ? std::string("not an object") : JsonError);
         return false;
+    }
+    if (const TJsonValue* Format = V->Find("format")) {
+        if (Format->Kind != TJsonValue::TKind::String || Format->Text != TraceFormat) {
+            Error = "line 1 is not a trace header (format is not \"quenlor-trace\")";
+            return false;
+        }
+        const TJsonValue* Version = V->Find("version");
+        if (Version == nullptr || !Version->AsInteger(2, TraceFormatVersion)) {
+            Error = "unsupported trace version (this program reads versions 1 to " +
+                    std::to_string(TraceFormatVersion) + ")";
+            return false;
+        }
+        Config.TraceVersion = TraceFormatVersion;
+    } else {
+        Config.TraceVersion = 1; // written before traces named their format
     }
     if (V->Find("resumedFrom") != nullptr) {
         Error = "a trace of a resumed run cannot be re-run on its own (it needs the checkpoint)";
@@ -74,58 +77,146 @@ bool SettingsFromHeader(std::string_view Line, TRunSettings& Config, std::string
     return true;
 }
 
-// The tick number of a tick line, if it is one.
-std::optional<std::uint64_t> TickOfLine(std::string_view Line) {
-    constexpr std::string_view Prefix = "{\"tick\":";
-    if (!Line.starts_with(Prefix))
-        return std::nullopt;
-    std::uint64_t N = 0;
-    const char* Begin = Line.data() + Prefix.size();
-    const auto [End, Error] = std::from_chars(Begin, Line.data() + Line.size(), N);
-    if (Error != std::errc() || End == Begin)
-        return std::nullopt;
-    return N;
+// The run again, one line at a time and only as far as the trace asks, as Run writes it.
+class TRerun {
+  public:
+    explicit TRerun(const TRunSettings& Config) : Config(Config), Options(this->Config) {
+        Cycle.emplace(Config.Seed);
+        Cycle->ChosenColors = Config.Colors;
+    }
+    std::string Header() const {
+        std::string Line;
+        AppendHeaderLine(Line, *Cycle, Config, std::nullopt);
+        return Line;
+    }
+    // Lines of the current tick are still to come.
+    bool MidTick() const { return !Pending.empty(); }
+    bool Finished() const { return Done && Pending.empty(); }
+    // The re-run's next line; none after its last. EndHere: the trace ends the run at this
+    // point, as a run does on reaching its tick limit.
+    std::optional<std::string> Next(bool EndHere) {
+        if (Pending.empty() && !Done) {
+            if (EndHere && Config.TraceVersion >= 2)
+                End(TEnd::TickLimit);
+            else
+                Tick();
+        }
+        if (Pending.empty())
+            return std::nullopt;
+        std::string Line = std::move(Pending.front());
+        Pending.pop_front();
+        return Line;
+    }
+    std::uint64_t Ticks() const { return Cycle->TickCount; }
+
+  private:
+    TRunSettings Config;
+    TRunOptions Options;
+    std::optional<TEvaluationCycle> Cycle;
+    std::deque<std::string> Pending;
+    bool Done = false;
+
+    void End(TEnd Why) {
+        Done = true;
+        if (Config.TraceVersion < 2)
+            return;
+        Pending.emplace_back();
+        AppendEndLine(Pending.back(), Why, Cycle->TickCount);
+    }
+    void Tick() {
+        TTickReport Report;
+        try {
+            Report = Cycle->Tick(Options);
+        } catch (const ECycleLimit&) {
+            End(TEnd::GenerationLimit);
+            return;
+        }
+        if (Report.TurnedOver) {
+            Pending.emplace_back();
+            AppendTurnoverLine(Pending.back(), *Cycle, Config.Weights);
+        }
+        Pending.emplace_back();
+        AppendTickLine(Pending.back(), Cycle->TickCount, Report, *Cycle);
+        if (Report.Stop != TStop::None) {
+            Pending.emplace_back();
+            AppendStopLine(Pending.back(), Report.Message);
+            Done = true;
+        }
+    }
+};
+
+int Differs(std::FILE* Out, std::size_t Number, std::string_view Trace,
+            const std::optional<std::string>& Rerun) {
+    std::fprintf(Out, "line %zu differs:\n  trace: %.*s\n  rerun: %s\n", Number,
+                 static_cast<int>(Trace.size()), Trace.data(),
+                 Rerun ? Rerun->c_str() : "(no line)");
+    return 1;
 }
 
 } // namespace
 
 int VerifyTrace(const std::string& Path, std::FILE* Out, std::string& Error) {
-    std::string Text;
-    if (!ReadWholeFile(Path, Text, Error))
+    TLineReader Reader(Path);
+    if (!Reader.Open()) {
+        Error = Reader.Error();
         return 2;
-    const std::vector<std::string_view> Lines = SplitLines(Text);
-    if (Lines.empty()) {
-        Error = "the file is empty";
+    }
+    std::string_view Line;
+    if (!Reader.Next(Line)) {
+        Error = Reader.TooLong()         ? "line 1 is too long to be a trace header"
+                : Reader.Error().empty() ? "the file is empty"
+                                         : Reader.Error();
+        return 2;
+    }
+    if (const std::string Wrong = WrongKindMessage(FileKindOf(Line), TFileKind::Trace);
+        !Wrong.empty()) {
+        Error = Wrong;
         return 2;
     }
     TRunSettings Config;
-    if (!SettingsFromHeader(Lines.front(), Config, Error))
+    if (!SettingsFromHeader(Line, Config, Error))
         return 2;
-    Config.Ticks = 0;
-    for (const std::string_view Line : Lines)
-        if (const auto N = TickOfLine(Line))
-            Config.Ticks = std::max(Config.Ticks, *N);
 
-    TLineWriter Rerun(nullptr);
-    Run(Config, &Rerun);
-    const std::vector<std::string_view> Expected = SplitLines(Rerun.Kept());
-    const std::size_t Common = std::min(Lines.size(), Expected.size());
-    for (std::size_t I = 0; I <= Common; ++I) {
-        const bool TraceEnds = I == Lines.size();
-        const bool RerunEnds = I == Expected.size();
-        if (TraceEnds && RerunEnds)
+    // Both sides are compared as they come, so memory stays the same however long the trace,
+    // and a trace that parts from the run fails at once, whatever tick it claims.
+    TRerun Rerun(Config);
+    std::size_t Number = 1;
+    if (const std::string Header = Rerun.Header(); Line != Header)
+        return Differs(Out, Number, Line, Header);
+    for (;;) {
+        const bool Have = Reader.Next(Line);
+        ++Number;
+        if (!Have && Reader.TooLong()) {
+            const std::string TooLong =
+                "(a line of more than " + std::to_string(TLineReader::MostLineBytes) + " bytes)";
+            return Differs(Out, Number, TooLong, Rerun.Next(false));
+        }
+        if (!Have && !Reader.Error().empty()) {
+            Error = Reader.Error();
+            return 2;
+        }
+        if (!Have) {
+            if (Rerun.MidTick())
+                return Differs(Out, Number, "(no line)", Rerun.Next(false));
+            if (Config.TraceVersion >= 2 && !Rerun.Finished()) {
+                std::fprintf(Out,
+                             "line %zu: the trace ends early: it has no stop or end line after "
+                             "tick %llu\n",
+                             Number, static_cast<unsigned long long>(Rerun.Ticks()));
+                return 1;
+            }
             break;
-        if (!TraceEnds && !RerunEnds && Lines[I] == Expected[I])
-            continue;
-        std::fprintf(Out, "line %zu differs:\n  trace: %.*s\n  rerun: %.*s\n", I + 1,
-                     static_cast<int>(TraceEnds ? 11 : Lines[I].size()),
-                     TraceEnds ? "(no line)" : Lines[I].data(),
-                     static_cast<int>(RerunEnds ? 11 : Expected[I].size()),
-                     RerunEnds ? "(no line)" : Expected[I].data());
-        return 1;
+        }
+        const std::optional<std::string> Expected = Rerun.Next(Line.starts_with("{\"end\":"));
+        if (!Expected || *Expected != Line)
+            return Differs(Out, Number, Line, Expected);
     }
-    std::fprintf(Out, "identical: all %zu lines match a re-run of seed %u\n", Lines.size(),
-                 *Config.Seed);
+    std::fprintf(Out, "identical: all %zu lines match a re-run of seed %u%s\n", Number - 1,
+                 *Config.Seed,
+                 Config.TraceVersion >= 2
+                     ? ""
+                     : " (a trace of the earlier format, without an end line: whether it was "
+                       "cut short at a line's end cannot be checked)");
     return 0;
 }
 

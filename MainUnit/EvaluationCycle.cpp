@@ -33,6 +33,11 @@ std::string TEvaluationCycle::AllSolvedMessage(std::int32_t Generations) {
 }
 
 TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
+    // Checked before anything changes, so the state at the limit can still be saved and read.
+    if (GenerationCount == MostGenerations && Tag >= PopulationSize - 1)
+        throw ECycleLimit("the run has reached the most generations a run can have (" +
+                          std::to_string(MostGenerations) + ") at tick " +
+                          std::to_string(TickCount) + " and cannot go on");
     TTickReport Report;
     ++TickCount;
     Tag = Quenlor::WrapAdd(Tag, 1);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,17 @@ namespace MainUnit {
 inline constexpr std::int32_t PopulationSize = 20;
 inline constexpr std::int32_t NumNetInputs = 4;
 inline constexpr std::int32_t NumNetOutputs = 12;
+// The most generations a run can have: the count is 32-bit and must never wrap.
+inline constexpr std::int32_t MostGenerations = 2147483647;
+// The most ticks a run can have: every 20th tick turns a generation over.
+inline constexpr std::uint64_t MostTicks =
+    static_cast<std::uint64_t>(MostGenerations) * PopulationSize + (PopulationSize - 1);
+
+// Thrown by a tick that would pass MostGenerations; the cycle is left as it was.
+class ECycleLimit : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // The options a tick reads, asked at the moment the tick uses them, never copied: the window
 // answers from its controls, the runner from its command line.
@@ -78,7 +90,8 @@ class TEvaluationCycle {
     Quenlor::TRandom& RandomSource() const { return *FSource; }
 
     // One timer tick: raise the index, turn the generation over on the 20th, evaluate one
-    // network against the chosen colours, score it and test for the end of the run.
+    // network against the chosen colours, score it and test for the end of the run. Throws
+    // ECycleLimit, changing nothing, when the turnover would pass MostGenerations.
     TTickReport Tick(const ICycleOptions& Options);
 
     // The stop message for network Index solving in Generations generations.

@@ -322,7 +322,18 @@ void TMain::AITimerTimer() {
         return;
     const ICycleOptions& Options =
         FRecordingOptions ? static_cast<const ICycleOptions&>(*FRecordingOptions) : *this;
-    const TTickReport Report = FCycle->Tick(Options);
+    TTickReport Report;
+    try {
+        Report = FCycle->Tick(Options);
+    } catch (const ECycleLimit&) {
+        // The run cannot go on: off as after a solution, so that no tick retries it behind
+        // the error box; RunHandler shows why.
+        AITimer->stop();
+        Record(TSessionAction::Stop);
+        StartStopBtn->setText("Start AI");
+        SetFontColor(StartStopBtn, QPalette::ButtonText, clMaroon);
+        throw;
+    }
     StartStopBtn->setProperty("Tag", FCycle->Tag);
     SetText(CurrentChromoBox, QString::number(Report.ShownIndex));
     const char Separator = DecimalSeparator();

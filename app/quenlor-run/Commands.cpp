@@ -135,6 +135,10 @@ int RunMain(int Argc, char** Argv) {
                          std::strerror(errno));
             return 1;
         }
+        if (Result.LimitError) {
+            std::fprintf(stderr, "quenlor-run: %s\n", Result.LimitError->c_str());
+            return 1;
+        }
         return 0;
     } catch (const std::exception& Error) {
         std::fprintf(stderr, "quenlor-run: %s\n", Error.what());

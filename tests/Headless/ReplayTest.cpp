@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace MainUnit;
@@ -86,7 +87,10 @@ TEST(Checkpoint, ResumedRunContinuesTheTraceExactly) {
         const TOutcome Rest =
             RunProgram({"--resume", Path, "--trace", "--ticks", std::to_string(300 - K)});
         ASSERT_EQ(Rest.Status, 0) << Rest.Err;
+        // The first piece ends at its tick limit: its end line goes, the rest carries on.
         auto Joined = Lines(First.Out);
+        ASSERT_EQ(Joined.back(), "{\"end\":\"tick limit\",\"ticks\":" + std::to_string(K) + "}");
+        Joined.pop_back();
         for (const auto& L : Body(Rest.Out))
             Joined.push_back(L);
         EXPECT_EQ(Joined, Full) << "split at tick " << K;
@@ -132,7 +136,7 @@ TEST(Checkpoint, BadFilesAreRefusedAndNothingIsOverwritten) {
         {"truncated", Good.substr(0, Good.size() / 2)},
         {"not json", "hello"},
         {"other format", Replace("quenlor-checkpoint", "something-else")},
-        {"other version", Replace("\"version\":1", "\"version\":2")},
+        {"other version", Replace("\"version\":2", "\"version\":3")},
         {"index out of range", Replace("\"index\":7", "\"index\":20")},
         {"seed out of range", Replace("\"randSeed\":", "\"randSeed\":99")},
         {"negative generations", Replace("\"generationCount\":2", "\"generationCount\":-2")},
@@ -351,4 +355,57 @@ TEST(Checkpoint, KeepsTheCyclesOwnSource) {
     }
     EXPECT_EQ(Fingerprint(B), Fingerprint(A));
     EXPECT_EQ(Quenlor::RandSeed(), 4u);
+}
+
+TEST(Replay, NoTickRunsWhileTheRunIsStopped) {
+    const std::string Header = "{\"format\":\"quenlor-session\",\"version\":1,\"seed\":1}\n";
+    auto At = [](std::uint64_t Tick, const std::string& Action) {
+        return "{\"tick\":" + std::to_string(Tick) + ",\"action\":\"" + Action + "\"}\n";
+    };
+    const std::string Solution = "{\"tick\":241,\"action\":\"solution\",\"message\":"
+                                 "\"Chromosome2 found a Solution in 12 generations!\"}\n";
+    // Sessions that contradict themselves are refused before a tick runs.
+    const std::vector<std::tuple<std::string, std::string, std::string>> Refused = {
+        {"ticks before the first start", Header + At(50, "close"), "line 2:"},
+        {"ticks after a stop", Header + At(0, "start") + At(10, "stop") + At(20, "close"),
+         "line 4:"},
+        {"ticks after a solution", Header + At(0, "start") + Solution + At(1000000000000, "close"),
+         "line 4:"},
+        {"ticks past the most a run can have",
+         Header + At(0, "start") + At(1000000000000000000, "close"), "line 3:"},
+    };
+    const std::string Path = Temp("stopped.jsonl");
+    for (const auto& [Name, Text, Line] : Refused) {
+        WriteAll(Path, Text);
+        const TOutcome O = RunProgram({"--replay", Path});
+        EXPECT_EQ(O.Status, 2) << Name;
+        EXPECT_TRUE(O.Out.empty()) << Name << ": " << O.Out;
+        EXPECT_EQ(Lines(O.Err).size(), 1u) << Name << ": " << O.Err;
+        EXPECT_NE(O.Err.find(Line), std::string::npos) << Name << ": " << O.Err;
+    }
+
+    // A session that runs on where the replay stops (seed 1 stops on tick 241): the replay
+    // goes no further than the window would and names the line that would need more ticks.
+    WriteAll(Path, Header + At(0, "start") + At(10000000000, "close"));
+    const TOutcome O = RunProgram({"--replay", Path});
+    EXPECT_EQ(O.Status, 1);
+    EXPECT_EQ(Lines(O.Err).size(), 1u) << O.Err;
+    EXPECT_NE(O.Err.find("line 3: the replay stopped on tick 241"), std::string::npos) << O.Err;
+    const auto L = Lines(O.Out);
+    ASSERT_EQ(L.size(), 2u) << O.Out;
+    EXPECT_EQ(L[0], "{\"tick\":241,\"stop\":\"Chromosome2 found a Solution in 12 generations!\"}");
+    EXPECT_NE(L[1].find("\"ticks\":241,"), std::string::npos) << L[1];
+    EXPECT_NE(L[1].find("\"matchesRecording\":false"), std::string::npos) << L[1];
+
+    // With that solution and a start after it, the same session replays to its end: the next
+    // stop comes on tick 242.
+    const std::string Next = "{\"tick\":242,\"action\":\"solution\",\"message\":"
+                             "\"Chromosome3 found a Solution in 12 generations!\"}\n";
+    WriteAll(Path, Header + At(0, "start") + Solution + At(241, "start") + Next + At(242, "close"));
+    const TOutcome Good = RunProgram({"--replay", Path});
+    EXPECT_EQ(Good.Status, 0) << Good.Err;
+    EXPECT_NE(Good.Out.find("\"ticks\":242,\"generations\":12,\"total\":45,\"stops\":2,"
+                            "\"matchesRecording\":true"),
+              std::string::npos)
+        << Good.Out;
 }

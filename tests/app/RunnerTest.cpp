@@ -56,7 +56,8 @@ TEST(Runner, SummaryAndTraceTellTheSameRun) {
     ASSERT_EQ(Trace.Status, 0);
     const auto L = Lines(Trace.Out);
     ASSERT_EQ(L.size(), 1u + 241 + 12 + 1); // seed, ticks, turnovers, stop
-    EXPECT_EQ(L.front(), "{\"seed\":1,\"colors\":[\"Red\",\"Red\",\"Red\",\"Red\"],"
+    EXPECT_EQ(L.front(), "{\"format\":\"quenlor-trace\",\"version\":2,\"seed\":1,\"colors\":["
+                         "\"Red\",\"Red\",\"Red\",\"Red\"],"
                          "\"randomizeEvery\":null,\"perfectOnly\":false,\"weights\":false}");
     EXPECT_EQ(L.back(), "{\"stop\":\"Chromosome2 found a Solution in 12 generations!\"}");
     EXPECT_EQ(L[1].rfind("{\"tick\":1,\"index\":1,\"guesses\":[\"", 0), 0u) << L[1];
@@ -90,7 +91,7 @@ TEST(Runner, WeightsAreTheNetworksAfterTheTurnover) {
         RunProgram({"--seed", "3", "--trace", "--weights", "--ticks", "20", "--perfect-only"});
     ASSERT_EQ(O.Status, 0);
     const auto L = Lines(O.Out);
-    ASSERT_EQ(L.size(), 1u + 20 + 1);
+    ASSERT_EQ(L.size(), 1u + 20 + 1 + 1); // header, ticks, turnover, end
     const std::string& Turnover = L[20];
     const auto GenesAt = Turnover.find("\"genes\":[[");
     ASSERT_NE(GenesAt, std::string::npos);
@@ -135,5 +136,8 @@ TEST(Runner, OptionsReachTheTick) {
     EXPECT_EQ(Colours[0], "\"colors\":[\"Red\",\"Red\",\"Red\",\"Red\"]");
     EXPECT_NE(Colours[1], Colours[0]);
     EXPECT_EQ(Colours[2], Colours[1]);
-    EXPECT_EQ(Lines(O.Out).back().rfind("{\"tick\":100,", 0), 0u); // perfect-only: no stop
+    const auto L = Lines(O.Out);
+    ASSERT_GE(L.size(), 2u);
+    EXPECT_EQ(L[L.size() - 2].rfind("{\"tick\":100,", 0), 0u); // perfect-only: no stop
+    EXPECT_EQ(L.back(), "{\"end\":\"tick limit\",\"ticks\":100}");
 }

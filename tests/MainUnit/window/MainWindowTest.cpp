@@ -150,6 +150,7 @@ class MainWindowTest : public QObject {
     void messageBoxKeys_data();
     void messageBoxKeys();
     void errorInATickIsShownAndTheWindowGoesOn();
+    void theMostGenerationsStopTheRun();
     void sizeErrorEndsTheProgram();
     void closingWhileRunning();
     void recordedSessionReplaysHeadless();
@@ -620,6 +621,26 @@ void MainWindowTest::errorInATickIsShownAndTheWindowGoesOn() {
     Main->Cycle()->NumWeights = 29;
     Main->RunHandler(&TMain::AITimerTimer);
     QCOMPARE(Main->CurrentChromoBox->text(), QString("1"));
+    QCOMPARE(Main->ExitStatus(), 0);
+}
+
+void MainWindowTest::theMostGenerationsStopTheRun() {
+    auto Main = OpenMain();
+    // The last tick of the last generation a run can have: the next one would pass it.
+    TEvaluationCycle& Cycle = *Main->Cycle();
+    Cycle.GenerationCount = MostGenerations;
+    Cycle.Tag = PopulationSize - 1;
+    Cycle.TickCount = MostTicks;
+    QTest::mouseClick(Main->StartStopBtn, Qt::LeftButton);
+    TBoxCloser Closer(Qt::Key_Escape);
+    Main->RunHandler(&TMain::AITimerTimer);
+    QTRY_COMPARE(Closer.Closed, 1);
+    QCOMPARE(Closer.Box.Kind, QString("error"));
+    QVERIFY2(Closer.Box.Text.contains("2147483647"), qPrintable(Closer.Box.Text));
+    QVERIFY(!Main->AITimer->isActive());
+    QCOMPARE(Main->StartStopBtn->text(), QString("Start AI"));
+    QCOMPARE(Cycle.GenerationCount, MostGenerations); // nothing wrapped
+    QCOMPARE(Cycle.TickCount, MostTicks);
     QCOMPARE(Main->ExitStatus(), 0);
 }
 

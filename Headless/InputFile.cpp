@@ -1,0 +1,126 @@
+#include "InputFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace MainUnit {
+
+namespace {
+
+// What a path that is not a regular file is, in a user's words.
+std::string NotAFile(mode_t Mode) {
+    if (S_ISDIR(Mode))
+        return "is a folder, not a file";
+    if (S_ISFIFO(Mode))
+        return "is a FIFO (named pipe), not a regular file";
+    if (S_ISCHR(Mode) || S_ISBLK(Mode))
+        return "is a device, not a regular file";
+    if (S_ISSOCK(Mode))
+        return "is a socket, not a regular file";
+    return "is not a regular file";
+}
+
+std::string SizeText(std::uint64_t Bytes) {
+    if (Bytes >= (std::uint64_t{1} << 20) && Bytes % (std::uint64_t{1} << 20) == 0)
+        return std::to_string(Bytes >> 20) + " MiB";
+    return std::to_string(Bytes) + " bytes";
+}
+
+} // namespace
+
+int OpenInputFile(const std::string& Path, std::uint64_t MaxBytes, std::string& Error) {
+    // stat first: opening a device or a FIFO can itself block or have effects.
+    struct stat Info {};
+    if (::stat(Path.c_str(), &Info) != 0) {
+        Error = std::strerror(errno);
+        return -1;
+    }
+    if (!S_ISREG(Info.st_mode)) {
+        Error = NotAFile(Info.st_mode);
+        return -1;
+    }
+    // O_NONBLOCK in case the path was swapped for a FIFO after the stat; checked again below.
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) {
+        Error = std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+        Error = NotAFile(Info.st_mode);
+        ::close(Fd);
+        return -1;
+    }
+    if (static_cast<std::uint64_t>(Info.st_size) > MaxBytes) {
+        Error = "is " + SizeText(static_cast<std::uint64_t>(Info.st_size)) + ", more than the " +
+                SizeText(MaxBytes) + " such a file can have";
+        ::close(Fd);
+        return -1;
+    }
+    ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    return Fd;
+}
+
+TLineReader::TLineReader(const std::string& Path) {
+    Fd = OpenInputFile(Path, UINT64_MAX, Problem);
+}
+
+TLineReader::~TLineReader() {
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+bool TLineReader::Fill() {
+    if (Start > 0) {
+        Buffer.erase(0, Start);
+        Start = 0;
+    }
+    const std::size_t Old = Buffer.size();
+    Buffer.resize(Old + (std::size_t{1} << 16));
+    for (;;) {
+        const ssize_t N = ::read(Fd, Buffer.data() + Old, Buffer.size() - Old);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N < 0) {
+            Problem = std::string("read error: ") + std::strerror(errno);
+            Buffer.resize(Old);
+            return false;
+        }
+        Buffer.resize(Old + static_cast<std::size_t>(N));
+        if (N == 0)
+            AtEnd = true;
+        return N > 0;
+    }
+}
+
+bool TLineReader::Next(std::string_view& Line) {
+    if (Fd < 0 || LineTooLong || !Problem.empty())
+        return false;
+    std::size_t Searched = Start;
+    for (;;) {
+        const auto End = Buffer.find('\n', Searched);
+        if (End != std::string::npos) {
+            Line = std::string_view(Buffer).substr(Start, End - Start);
+            Start = End + 1;
+            return true;
+        }
+        if (Buffer.size() - Start > MostLineBytes) {
+            LineTooLong = true;
+            return false;
+        }
+        Searched = Buffer.size() - Start; // offsets move when Fill drops the part read
+        if (AtEnd || !Fill()) {
+            if (!Problem.empty() || Start == Buffer.size())
+                return false;
+            // The last line has no newline.
+            Line = std::string_view(Buffer).substr(Start);
+            Start = Buffer.size();
+            return true;
+        }
+        Searched = Start + Searched;
+    }
+}
+
+} // namespace MainUnit

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Opening a file to read only after looking at what the path is: a folder, a FIFO or a device is
+// refused before anything is read from it, so reading never blocks and never runs forever.
+namespace MainUnit {
+
+// The most bytes a checkpoint or a session may have; ours are far smaller.
+inline constexpr std::uint64_t MostInputFileBytes = std::uint64_t{64} << 20;
+
+// A descriptor open for reading on the regular file at Path, at most MaxBytes long; -1 with
+// Error set (what the path is, or why it cannot be opened) otherwise.
+int OpenInputFile(const std::string& Path, std::uint64_t MaxBytes, std::string& Error);
+
+// Reads a trace line by line with little memory, whatever the file's length.
+class TLineReader {
+  public:
+    // The most bytes of one line; a longer line is not one that a run writes.
+    static constexpr std::size_t MostLineBytes = std::size_t{1} << 20;
+
+    // Opens Path as OpenInputFile does, without a size limit; check Open() and Error().
+    explicit TLineReader(const std::string& Path);
+    TLineReader(const TLineReader&) = delete;
+    TLineReader& operator=(const TLineReader&) = delete;
+    ~TLineReader();
+
+    // Whether the file could be opened for reading.
+    bool Open() const { return Fd >= 0; }
+    // Why the file could not be opened or read; empty when nothing went wrong.
+    const std::string& Error() const { return Problem; }
+    // The next line without its newline; false at the end of the file or on an error (see
+    // Error()) or when the line passes MostLineBytes (see TooLong()).
+    bool Next(std::string_view& Line);
+    // Whether reading stopped at a line longer than MostLineBytes.
+    bool TooLong() const { return LineTooLong; }
+
+  private:
+    int Fd = -1;
+    std::string Problem;
+    bool LineTooLong = false;
+    bool AtEnd = false;
+    std::string Buffer;
+    std::size_t Start = 0; // where the unread part of Buffer begins
+    bool Fill();
+};
+
+} // namespace MainUnit

@@ -1,0 +1,174 @@
+// Checkpoints that carry their fingerprint, runs at the most generations, and the README's
+// example of stopping and going on.
+#include "Checkpoint.h"
+#include "EvaluationCycle.h"
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace MainUnit;
+
+namespace {
+
+std::string Temp(const std::string& Name) {
+    return TestFolder() + "/" + Name;
+}
+
+// The state of seed 4 after Ticks ticks, perfect-only so that nothing stops it.
+TCheckpoint CheckpointAfter(int Ticks) {
+    TEvaluationCycle Cycle(4);
+    TFixedOptions Options;
+    Options.PerfectOnly = true;
+    for (int N = 0; N < Ticks; ++N)
+        Cycle.Tick(Options);
+    return CaptureCheckpoint(Cycle, std::nullopt, true);
+}
+
+std::string Replaced(std::string Text, const std::string& From, const std::string& To) {
+    const auto At = Text.find(From);
+    EXPECT_NE(At, std::string::npos) << From;
+    return At == std::string::npos ? Text : Text.replace(At, From.size(), To);
+}
+
+} // namespace
+
+TEST(CheckpointIntegrity, EditsAndCountsThatDisagreeAreRefusedByName) {
+    const TCheckpoint Good = CheckpointAfter(47); // index 7, generation 2
+    const std::string Text = CheckpointToJson(Good);
+    std::string Error;
+    ASSERT_TRUE(CheckpointFromJson(Text, Error)) << Error;
+    ASSERT_NE(Text.find("\"version\":2,\"fingerprint\":\""), std::string::npos);
+
+    TCheckpoint Gene = Good;
+    Gene.Genes[5][3] += 0.25;
+    TCheckpoint Fitness = Good;
+    Fitness.Fitness[0] = Fitness.Fitness[0] == 4 ? 3 : 4;
+    TCheckpoint Seed = Good;
+    ++Seed.RandSeed;
+    // Each edited part under the fingerprint of the unedited checkpoint.
+    const std::string Stamp = "\"fingerprint\":\"";
+    const auto At = Text.find(Stamp) + Stamp.size();
+    auto Stamped = [&](const TCheckpoint& C) {
+        std::string T = CheckpointToJson(C);
+        return T.replace(At, 16, Text.substr(At, 16));
+    };
+    const std::vector<std::tuple<std::string, std::string, std::string>> Cases = {
+        {"one gene", Stamped(Gene), "\"fingerprint\""},
+        {"one fitness", Stamped(Fitness), "\"fingerprint\""},
+        {"random seed", Stamped(Seed), "\"fingerprint\""},
+        {"fingerprint itself", Replaced(Text, Stamp, Stamp + "0"), "\"fingerprint\""},
+        {"no fingerprint", Replaced(Text, Stamp + Text.substr(At, 16) + "\",", ""),
+         "missing \"fingerprint\""},
+        {"index beside ticks", Replaced(Text, "\"index\":7", "\"index\":19"), "\"index\" 19"},
+        {"generations beside ticks",
+         Replaced(Text, "\"generationCount\":2", "\"generationCount\":3"), "\"generationCount\" 3"},
+        {"ticks beside both", Replaced(Text, "\"ticks\":47", "\"ticks\":1000"), "\"ticks\" 1000"},
+    };
+    for (const auto& [Name, Bad, Named] : Cases) {
+        EXPECT_FALSE(CheckpointFromJson(Bad, Error)) << Name;
+        EXPECT_NE(Error.find(Named), std::string::npos) << Name << ": " << Error;
+    }
+
+    // The same from the command line: one line naming the file, nothing run.
+    const std::string Path = Temp("edited.ckpt");
+    WriteAll(Path, Stamped(Gene));
+    const TOutcome O = RunProgram({"--resume", Path, "--ticks", "10"});
+    EXPECT_EQ(O.Status, 2);
+    EXPECT_TRUE(O.Out.empty());
+    EXPECT_EQ(Lines(O.Err).size(), 1u) << O.Err;
+    EXPECT_NE(O.Err.find("fingerprint"), std::string::npos) << O.Err;
+}
+
+TEST(CheckpointIntegrity, VersionOneWithoutAFingerprintStillResumes) {
+    const TCheckpoint Good = CheckpointAfter(47);
+    std::string Text = CheckpointToJson(Good);
+    const auto From = Text.find(",\"fingerprint\":");
+    Text.erase(From, std::string(",\"fingerprint\":\"0123456789abcdef\"").size());
+    Text = Replaced(Text, "\"version\":2", "\"version\":1");
+    std::string Error;
+    const auto C = CheckpointFromJson(Text, Error);
+    ASSERT_TRUE(C) << Error;
+    EXPECT_EQ(C->Version, 1);
+    EXPECT_EQ(CheckpointToJson(*C), CheckpointToJson(Good)); // saved again as version 2
+
+    // Its counts must still agree.
+    EXPECT_FALSE(CheckpointFromJson(Replaced(Text, "\"index\":7", "\"index\":8"), Error));
+}
+
+TEST(CheckpointIntegrity, TheMostGenerationsEndTheRunWithASavedStateThatReadsBack) {
+    // Two generations short of the limit, in the middle of a generation.
+    TCheckpoint Near = CheckpointAfter(45);
+    Near.GenerationCount = MostGenerations - 1;
+    Near.Ticks = static_cast<std::uint64_t>(MostGenerations - 1) * PopulationSize + 5;
+    const std::string Path = Temp("near-limit.ckpt");
+    const std::string AtLimit = Temp("at-limit.ckpt");
+    WriteAll(Path, CheckpointToJson(Near));
+
+    // 14 ticks to the turnover into the last generation, 20 in it, then no more.
+    const TOutcome O =
+        RunProgram({"--resume", Path, "--ticks", "100", "--trace", "--save", AtLimit});
+    EXPECT_EQ(O.Status, 1);
+    ASSERT_EQ(Lines(O.Err).size(), 1u) << O.Err;
+    EXPECT_NE(O.Err.find("2147483647"), std::string::npos) << O.Err;
+    const auto L = Lines(O.Out);
+    ASSERT_EQ(L.size(), 1u + 34 + 1 + 1); // header, ticks, turnover, end
+    EXPECT_EQ(L.back(),
+              "{\"end\":\"generation limit\",\"ticks\":" + std::to_string(MostTicks) + "}");
+    EXPECT_EQ(L[15].rfind("{\"generation\":2147483647,", 0), 0u) << L[15];
+
+    std::string Error;
+    const auto Saved = CheckpointFromJson(ReadAll(AtLimit), Error);
+    ASSERT_TRUE(Saved) << Error;
+    EXPECT_EQ(Saved->Ticks, MostTicks);
+    EXPECT_EQ(Saved->GenerationCount, MostGenerations);
+    EXPECT_EQ(Saved->Tag, PopulationSize - 1);
+
+    // Going on from there says why it cannot; the summary shows no wrapped count.
+    const TOutcome Again = RunProgram({"--resume", AtLimit});
+    EXPECT_EQ(Again.Status, 1);
+    ASSERT_EQ(Lines(Again.Err).size(), 1u) << Again.Err;
+    EXPECT_NE(Again.Err.find("most generations"), std::string::npos) << Again.Err;
+    EXPECT_NE(Again.Out.find("\"generations\":2147483647,"), std::string::npos) << Again.Out;
+}
+
+TEST(CheckpointIntegrity, TheReadmeExampleHolds) {
+    // The commands exactly as the README gives them, in a folder of their own.
+    const std::string Dir = Temp("readme");
+    ASSERT_EQ(std::system(("mkdir -p '" + Dir + "'").c_str()), 0);
+    const std::string Checkpoint = Dir + "/run.ckpt";
+    const std::vector<std::string> Course = {"--seed", "7", "--colors", "red,blue,green,olive",
+                                             "--perfect-only"};
+    auto With = [&Course](std::vector<std::string> More) {
+        auto Args = Course;
+        Args.insert(Args.end(), More.begin(), More.end());
+        return Args;
+    };
+    const TOutcome First = RunProgram(With({"--ticks", "5000", "--trace", "--save", Checkpoint}));
+    ASSERT_EQ(First.Status, 0) << First.Err;
+    const TOutcome Rest =
+        RunProgram({"--resume", Checkpoint, "--ticks", "10000", "--trace", "--save", Checkpoint});
+    ASSERT_EQ(Rest.Status, 0) << Rest.Err;
+    const TOutcome Whole = RunProgram(With({"--ticks", "15000", "--trace"}));
+    ASSERT_EQ(Whole.Status, 0) << Whole.Err;
+
+    // The claim: the first trace less its end line, then the second less its header, is the
+    // trace of the one long run, which ran all its ticks.
+    auto Joined = Lines(First.Out);
+    ASSERT_EQ(Joined.back(), "{\"end\":\"tick limit\",\"ticks\":5000}");
+    Joined.pop_back();
+    const auto More = Lines(Rest.Out);
+    ASSERT_FALSE(More.empty());
+    Joined.insert(Joined.end(), More.begin() + 1, More.end());
+    const auto Expected = Lines(Whole.Out);
+    EXPECT_EQ(Expected.back(), "{\"end\":\"tick limit\",\"ticks\":15000}");
+    EXPECT_TRUE(Joined == Expected) << "the joined traces differ from the one long run";
+    std::string Error;
+    const auto Saved = CheckpointFromJson(ReadAll(Checkpoint), Error);
+    ASSERT_TRUE(Saved) << Error;
+    EXPECT_EQ(Saved->Ticks, 15000u);
+}
