@@ -1,250 +1,189 @@
 #include "JsonReader.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstddef>
+#include <iterator>
+#include <unordered_set>
 
 namespace MainUnit {
 
 namespace {
 
-class TJsonParser {
-  public:
-    explicit TJsonParser(std::string_view Text) : Text(Text) {}
+constexpr int MaxDepth = 64;
 
-    std::optional<TJsonValue> Document(std::string& Error) {
-        TJsonValue Value;
-        if (!ParseValue(Value, 0) || (SkipSpace(), Pos != Text.size() && Fail("trailing text"))) {
-            Error = Message + " at offset " + std::to_string(Pos);
-            return std::nullopt;
+// A character iterator that tells how far nlohmann's lexer has read: the reader's own refusals
+// (duplicate names, nesting) name that offset, and a zero's sign is read back from the text.
+class TTrackedChars {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    TTrackedChars() = default;
+    TTrackedChars(const char* At, const char** Furthest) : At(At), Furthest(Furthest) {}
+    reference operator*() const { return *At; }
+    TTrackedChars& operator++() {
+        *Furthest = ++At;
+        return *this;
+    }
+    TTrackedChars operator++(int) {
+        TTrackedChars Before = *this;
+        ++*this;
+        return Before;
+    }
+    bool operator==(const TTrackedChars& Other) const { return At == Other.At; }
+    bool operator!=(const TTrackedChars& Other) const { return At != Other.At; }
+
+  private:
+    const char* At = nullptr;
+    const char** Furthest = nullptr;
+};
+
+// Shows a message's bytes that are not printable ASCII as \xNN, so that it stays one line.
+std::string Printable(std::string_view Text) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string Out;
+    for (const char C : Text) {
+        const auto Byte = static_cast<unsigned char>(C);
+        if (Byte >= 0x20 && Byte < 0x7F) {
+            Out += C;
+        } else {
+            Out += "\\x";
+            Out += Digits[Byte >> 4];
+            Out += Digits[Byte & 0xF];
         }
+    }
+    return Out;
+}
+
+// Builds the TJsonValue tree from nlohmann's SAX events; refuses what nlohmann accepts but we do
+// not: a member name given twice (one hash set per open object, so linear time) and nesting
+// deeper than MaxDepth.
+class TTreeBuilder {
+  public:
+    using number_integer_t = std::int64_t;
+    using number_unsigned_t = std::uint64_t;
+    using number_float_t = double;
+    using string_t = std::string;
+    using binary_t = nlohmann::json::binary_t;
+
+    TTreeBuilder(std::string_view Text, const char** Furthest) : Text(Text), Furthest(Furthest) {}
+
+    bool null() { return Add(TJsonValue{}); }
+    bool boolean(bool Value) {
+        TJsonValue V;
+        V.Kind = TJsonValue::TKind::Bool;
+        V.Bool = Value;
+        return Add(std::move(V));
+    }
+    bool number_integer(std::int64_t Value) { return Number(std::to_string(Value), Value == 0); }
+    bool number_unsigned(std::uint64_t Value) { return Number(std::to_string(Value), Value == 0); }
+    bool number_float(double, const std::string& Literal) { return Number(Literal, false); }
+    bool string(std::string& Value) {
+        TJsonValue V;
+        V.Kind = TJsonValue::TKind::String;
+        V.Text = std::move(Value);
+        return Add(std::move(V));
+    }
+    bool binary(binary_t&) { return Refuse("binary data"); } // never from JSON text
+    bool start_object(std::size_t) { return Open(TJsonValue::TKind::Object); }
+    bool start_array(std::size_t) { return Open(TJsonValue::TKind::Array); }
+    bool key(std::string& Name) {
+        if (!Names.back().insert(Name).second)
+            return Refuse("duplicate member name \"" + Printable(Name) + "\"");
+        Open_.back().Keys.push_back(std::move(Name));
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t Position, const std::string&,
+                     const nlohmann::detail::exception& Error) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while
+        // parsing value - invalid literal; last read: 'tru'": keep what is wrong, say where by
+        // offset like our own refusals.
+        std::string_view What = Error.what();
+        if (const auto Id = What.find("] ");
+            What.starts_with("[json.exception.") && Id != What.npos)
+            What.remove_prefix(Id + 2);
+        if (What.starts_with("parse error at line "))
+            if (const auto Colon = What.find(": "); Colon != What.npos)
+                What.remove_prefix(Colon + 2);
+        Message = Printable(What);
+        Offset = Position > 0 ? Position - 1 : 0;
+        return false;
+    }
+
+    std::optional<TJsonValue> Result(std::string& Error) {
         if (!Message.empty()) {
-            Error = Message + " at offset " + std::to_string(Pos);
+            Error = Message + " at offset " + std::to_string(std::min(Offset, Text.size()));
             return std::nullopt;
         }
-        return Value;
+        return std::move(Root);
     }
 
   private:
     std::string_view Text;
-    std::size_t Pos = 0;
+    const char** Furthest;
+    std::vector<TJsonValue> Open_; // the open arrays and objects, innermost last
+    std::vector<std::unordered_set<std::string>> Names; // the member names of each open object
+    TJsonValue Root;
     std::string Message;
+    std::size_t Offset = 0;
 
-    bool Fail(const char* What) {
-        if (Message.empty())
-            Message = What;
+    std::size_t ReadSoFar() const { return static_cast<std::size_t>(*Furthest - Text.data()); }
+
+    bool Refuse(std::string What) {
+        Message = std::move(What);
+        Offset = ReadSoFar();
         return false;
     }
-    void SkipSpace() {
-        while (Pos < Text.size() &&
-               (Text[Pos] == ' ' || Text[Pos] == '\t' || Text[Pos] == '\n' || Text[Pos] == '\r'))
-            ++Pos;
-    }
-    bool Literal(std::string_view Word) {
-        if (Text.substr(Pos, Word.size()) != Word)
-            return Fail("unknown literal");
-        Pos += Word.size();
+
+    bool Add(TJsonValue&& Value) {
+        if (Open_.empty())
+            Root = std::move(Value);
+        else
+            Open_.back().Items.push_back(std::move(Value));
         return true;
     }
 
-    bool ParseValue(TJsonValue& Value, int Depth) {
-        if (Depth > 64)
-            return Fail("nesting too deep");
-        SkipSpace();
-        if (Pos >= Text.size())
-            return Fail("unexpected end");
-        const char C = Text[Pos];
-        if (C == '{')
-            return ParseObject(Value, Depth);
-        if (C == '[')
-            return ParseArray(Value, Depth);
-        if (C == '"') {
-            Value.Kind = TJsonValue::TKind::String;
-            return ParseString(Value.Text);
+    // nlohmann reads "-0" as the integer 0; keep its sign, which a double can hold. The lexer
+    // has read the number and at most one character after it.
+    bool Number(std::string Literal, bool Zero) {
+        if (Zero) {
+            std::size_t End = ReadSoFar();
+            if (End > 0 && Text[End - 1] != '0')
+                --End; // the character after the number
+            if (End >= 2 && Text[End - 2] == '-')
+                Literal = "-0";
         }
-        if (C == 't' || C == 'f') {
-            Value.Kind = TJsonValue::TKind::Bool;
-            Value.Bool = C == 't';
-            return Literal(Value.Bool ? "true" : "false");
-        }
-        if (C == 'n') {
-            Value.Kind = TJsonValue::TKind::Null;
-            return Literal("null");
-        }
-        return ParseNumber(Value);
+        TJsonValue V;
+        V.Kind = TJsonValue::TKind::Number;
+        V.Text = std::move(Literal);
+        return Add(std::move(V));
     }
 
-    bool ParseObject(TJsonValue& Value, int Depth) {
-        Value.Kind = TJsonValue::TKind::Object;
-        ++Pos;
-        SkipSpace();
-        if (Pos < Text.size() && Text[Pos] == '}') {
-            ++Pos;
-            return true;
-        }
-        while (true) {
-            SkipSpace();
-            std::string Key;
-            if (Pos >= Text.size() || Text[Pos] != '"')
-                return Fail("expected a member name");
-            if (!ParseString(Key))
-                return false;
-            for (const std::string& Existing : Value.Keys)
-                if (Existing == Key)
-                    return Fail("duplicate member name");
-            SkipSpace();
-            if (Pos >= Text.size() || Text[Pos] != ':')
-                return Fail("expected ':'");
-            ++Pos;
-            TJsonValue Member;
-            if (!ParseValue(Member, Depth + 1))
-                return false;
-            Value.Keys.push_back(std::move(Key));
-            Value.Items.push_back(std::move(Member));
-            SkipSpace();
-            if (Pos < Text.size() && Text[Pos] == ',') {
-                ++Pos;
-                continue;
-            }
-            if (Pos < Text.size() && Text[Pos] == '}') {
-                ++Pos;
-                return true;
-            }
-            return Fail("expected ',' or '}'");
-        }
-    }
-
-    bool ParseArray(TJsonValue& Value, int Depth) {
-        Value.Kind = TJsonValue::TKind::Array;
-        ++Pos;
-        SkipSpace();
-        if (Pos < Text.size() && Text[Pos] == ']') {
-            ++Pos;
-            return true;
-        }
-        while (true) {
-            TJsonValue Item;
-            if (!ParseValue(Item, Depth + 1))
-                return false;
-            Value.Items.push_back(std::move(Item));
-            SkipSpace();
-            if (Pos < Text.size() && Text[Pos] == ',') {
-                ++Pos;
-                continue;
-            }
-            if (Pos < Text.size() && Text[Pos] == ']') {
-                ++Pos;
-                return true;
-            }
-            return Fail("expected ',' or ']'");
-        }
-    }
-
-    static int Hex(char C) {
-        if (C >= '0' && C <= '9')
-            return C - '0';
-        if (C >= 'a' && C <= 'f')
-            return C - 'a' + 10;
-        if (C >= 'A' && C <= 'F')
-            return C - 'A' + 10;
-        return -1;
-    }
-
-    bool ParseString(std::string& Out) {
-        ++Pos; // the opening quote
-        while (Pos < Text.size()) {
-            const char C = Text[Pos++];
-            if (C == '"')
-                return true;
-            if (static_cast<unsigned char>(C) < 0x20)
-                return Fail("control character in a string");
-            if (C != '\\') {
-                Out += C;
-                continue;
-            }
-            if (Pos >= Text.size())
-                break;
-            const char E = Text[Pos++];
-            switch (E) {
-            case '"':
-            case '\\':
-            case '/':
-                Out += E;
-                break;
-            case 'b':
-                Out += '\b';
-                break;
-            case 'f':
-                Out += '\f';
-                break;
-            case 'n':
-                Out += '\n';
-                break;
-            case 'r':
-                Out += '\r';
-                break;
-            case 't':
-                Out += '\t';
-                break;
-            case 'u': {
-                if (Pos + 4 > Text.size())
-                    return Fail("short \\u escape");
-                unsigned Code = 0;
-                for (int I = 0; I < 4; ++I) {
-                    const int D = Hex(Text[Pos++]);
-                    if (D < 0)
-                        return Fail("bad \\u escape");
-                    Code = Code * 16 + static_cast<unsigned>(D);
-                }
-                // Only what this program writes is needed: keep other code points as UTF-8.
-                if (Code < 0x80) {
-                    Out += static_cast<char>(Code);
-                } else if (Code < 0x800) {
-                    Out += static_cast<char>(0xC0 | (Code >> 6));
-                    Out += static_cast<char>(0x80 | (Code & 0x3F));
-                } else {
-                    Out += static_cast<char>(0xE0 | (Code >> 12));
-                    Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-                    Out += static_cast<char>(0x80 | (Code & 0x3F));
-                }
-                break;
-            }
-            default:
-                return Fail("bad escape");
-            }
-        }
-        return Fail("unterminated string");
-    }
-
-    bool ParseNumber(TJsonValue& Value) {
-        const std::size_t Start = Pos;
-        auto Digits = [this] {
-            const std::size_t From = Pos;
-            while (Pos < Text.size() && Text[Pos] >= '0' && Text[Pos] <= '9')
-                ++Pos;
-            return Pos > From;
-        };
-        if (Pos < Text.size() && Text[Pos] == '-')
-            ++Pos;
-        if (Pos < Text.size() && Text[Pos] == '0')
-            ++Pos;
-        else if (!Digits())
-            return Fail("unexpected character");
-        if (Pos < Text.size() && Text[Pos] == '.') {
-            ++Pos;
-            if (!Digits())
-                return Fail("bad number");
-        }
-        if (Pos < Text.size() && (Text[Pos] == 'e' || Text[Pos] == 'E')) {
-            ++Pos;
-            if (Pos < Text.size() && (Text[Pos] == '+' || Text[Pos] == '-'))
-                ++Pos;
-            if (!Digits())
-                return Fail("bad number");
-        }
-        Value.Kind = TJsonValue::TKind::Number;
-        Value.Text = std::string(Text.substr(Start, Pos - Start));
+    bool Open(TJsonValue::TKind Kind) {
+        if (Open_.size() >= MaxDepth)
+            return Refuse("nesting deeper than " + std::to_string(MaxDepth));
+        TJsonValue V;
+        V.Kind = Kind;
+        if (Kind == TJsonValue::TKind::Object)
+            Names.emplace_back();
+        Open_.push_back(std::move(V));
         return true;
+    }
+
+    bool Close() {
+        TJsonValue Done = std::move(Open_.back());
+        Open_.pop_back();
+        if (Done.Kind == TJsonValue::TKind::Object)
+            Names.pop_back();
+        return Add(std::move(Done));
     }
 };
 
@@ -280,7 +219,16 @@ std::optional<std::int64_t> TJsonValue::AsInteger(std::int64_t Min, std::int64_t
 }
 
 std::optional<TJsonValue> ParseJson(std::string_view Text, std::string& Error) {
-    return TJsonParser(Text).Document(Error);
+    // nlohmann skips a byte order mark; RFC 8259 text has none.
+    if (Text.starts_with("\xEF\xBB\xBF")) {
+        Error = "byte order mark at offset 0";
+        return std::nullopt;
+    }
+    const char* Furthest = Text.data();
+    TTreeBuilder Builder(Text, &Furthest);
+    nlohmann::json::sax_parse(TTrackedChars(Text.data(), &Furthest),
+                              TTrackedChars(Text.data() + Text.size(), &Furthest), &Builder);
+    return Builder.Result(Error);
 }
 
 } // namespace MainUnit

@@ -25,8 +25,10 @@ struct TJsonValue {
     std::optional<std::int64_t> AsInteger(std::int64_t Min, std::int64_t Max) const;
 };
 
-// Parses one JSON document (RFC 8259; nesting at most 64 deep). On failure gives nothing and
-// sets Error to what is wrong and where.
+// Parses one JSON document (RFC 8259, through nlohmann's SAX parser). Refuses trailing text, a
+// byte order mark, ill-formed UTF-8 and lone surrogates, numbers too large for a double, a
+// member name given twice in one object (in linear time) and nesting deeper than 64 arrays and
+// objects. On failure gives nothing and sets Error to what is wrong and at which byte offset.
 std::optional<TJsonValue> ParseJson(std::string_view Text, std::string& Error);
 
 } // namespace MainUnit

@@ -1,237 +1,342 @@
 #include "Options.h"
 
-#include <charconv>
+#include "Arguments.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 namespace MainUnit {
 
 namespace {
 
-std::optional<std::uint64_t> ParseWhole(std::string_view Text, std::uint64_t Max) {
-    std::uint64_t Value = 0;
-    if (Text.empty() || Text.front() < '0' || Text.front() > '9')
-        return std::nullopt;
-    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    if (Error != std::errc() || End != Text.data() + Text.size() || Value > Max)
-        return std::nullopt;
-    return Value;
+constexpr std::uint64_t MaxSeed = 4294967295u;
+constexpr std::uint64_t MaxTicks = 1000000000000000000u;
+
+// How an option's value reaches the configuration.
+struct TValue {
+    std::string_view Name; // the value in the usage ("N", "FILE"); empty for a flag
+    std::string Range;     // what the value may be, for the usage; empty for any
+    // Takes the value (empty for a flag); gives the refusal, or nothing.
+    std::string (*Apply)(std::string_view Option, std::string_view Text, TRunArgs& Args) = nullptr;
+};
+
+// One option of the command line: everything the parser, the checks and the usage know of it.
+struct TOption {
+    std::string_view Name;
+    TValue Value;
+    std::string_view Help;
+    std::vector<std::string_view> Excludes = {}; // options it cannot be given with; "*": any
+    std::string_view Why = {};                   // why they cannot, for the refusal
+    std::string_view Needs = {};                 // an option it cannot be given without
+    std::string_view Short = {};                 // a one-letter name beside Name
+};
+
+std::string Join(const std::vector<std::string_view>& Items, std::string_view Last) {
+    std::string Out;
+    for (std::size_t I = 0; I < Items.size(); ++I)
+        Out += std::string(I == 0                  ? ""
+                           : I + 1 == Items.size() ? Last
+                                                   : ", ") +
+               std::string(Items[I]);
+    return Out;
 }
 
-std::string Quoted(std::string_view Text) {
-    return "'" + std::string(Text) + "'";
+// The value readers. Each is a template on its target so that the table stays one entry per
+// option; Whole numbers go through the one decimal parser that quenlor-test uses too.
+template <std::uint64_t Min, std::uint64_t Max, auto Store> TValue Whole(std::string_view Name) {
+    return {Name, std::string(Name) + " from " + std::to_string(Min) + " to " + std::to_string(Max),
+            [](std::string_view Option, std::string_view Text, TRunArgs& Args) {
+                const auto N = ParseWholeNumber(Text, Min, Max);
+                if (!N)
+                    return WholeNumberRefusal(Option, Text, Min, Max);
+                Store(Args, *N);
+                return std::string();
+            }};
+}
+
+template <auto Target> TValue File(std::string_view Name) {
+    return {Name, "", [](std::string_view Option, std::string_view Text, TRunArgs& Args) {
+                if (Text.empty())
+                    return std::string(Option) + " needs a file name";
+                Target(Args) = std::string(Text);
+                return std::string();
+            }};
+}
+
+template <auto Set> TValue Flag() {
+    return {"", "", [](std::string_view, std::string_view, TRunArgs& Args) {
+                Set(Args);
+                return std::string();
+            }};
+}
+
+std::vector<std::string_view> ColourNames() {
+    std::vector<std::string_view> Names;
+    for (const TColorRow& Row : ColorTable)
+        Names.push_back(Row.Caption);
+    return Names;
+}
+
+TValue Colours() {
+    return {"A,B,C,D", "each of " + Join(ColourNames(), " or ") + ", in any letter case",
+            [](std::string_view Option, std::string_view Text, TRunArgs& Args) {
+                std::vector<std::string_view> Names;
+                for (std::string_view Rest = Text;;) {
+                    const auto Comma = Rest.find(',');
+                    Names.push_back(Rest.substr(0, Comma));
+                    if (Comma == std::string_view::npos)
+                        break;
+                    Rest.remove_prefix(Comma + 1);
+                }
+                if (Names.size() != 4)
+                    return std::string(Option) + ": " + QuotedArgument(Text) +
+                           " does not name four colours A,B,C,D";
+                for (std::size_t K = 0; K < 4; ++K) {
+                    const auto Colour = ColorOfCaption(Names[K]);
+                    if (!Colour)
+                        return std::string(Option) + ": " + QuotedArgument(Names[K]) +
+                               " is not a colour (" + Join(ColourNames(), ", ") + ")";
+                    Args.Config.Run.Colors[K] = *Colour;
+                }
+                return std::string();
+            }};
+}
+
+// Every option, in the order of the usage. The checks after parsing go through it in this order.
+const std::vector<TOption>& Options() {
+    using A = TRunArgs;
+    static const std::vector<TOption> Table = {
+        {"--seed",
+         Whole<0, MaxSeed, [](A& R, auto N) { R.Config.Run.Seed = std::uint32_t(N); }>("N"),
+         "seed of the random source; without it the clock seeds, and the seed used is reported"},
+        {"--ticks", Whole<1, MaxTicks, [](A& R, auto N) { R.Config.Run.Ticks = N; }>("N"),
+         "the most ticks to run (default 1000000)"},
+        {"--colors", Colours(), "the four colours to guess, by name (default all Red)"},
+        {"--randomize-every",
+         Whole<1, 2147483647, [](A& R, auto N) { R.Config.Run.RandomizeEvery = std::int32_t(N); }>(
+             "K"),
+         "choose new colours at random every K generations"},
+        {"--perfect-only", Flag<[](A& R) { R.Config.Run.PerfectOnly = true; }>(),
+         "stop only when every network of a generation was perfect"},
+        {"--trace", Flag<[](A& R) { R.Config.Run.Trace = true; }>(),
+         "print the run as JSON Lines: the seed, each turnover, each tick and the stop"},
+        {"--weights",
+         Flag<[](A& R) { R.Config.Run.Weights = true; }>(),
+         "add every network's genes to the turnover lines",
+         {},
+         {},
+         "--trace"},
+        {"--save", File<[](A& R) -> std::string& { return R.Config.Run.SavePath; }>("FILE"),
+         "at the end, write the whole state to FILE (a checkpoint)"},
+        {"--resume",
+         File<[](A& R) -> std::string& { return R.Config.ResumePath; }>("FILE"),
+         "continue from the checkpoint FILE instead of a new population; --ticks counts the ticks "
+         "to run from there",
+         {"--seed", "--colors", "--randomize-every", "--perfect-only"},
+         "the checkpoint gives the seed, the colours and the options"},
+        {"--verify",
+         File<[](A& R) -> std::string& { return R.Config.VerifyPath; }>("TRACE"),
+         "re-run the seed and options of a --trace output and say whether every line is the same "
+         "(exit 0) or show the first line that differs (exit 1)",
+         {"*"},
+         "the trace gives everything"},
+        {"--replay",
+         File<[](A& R) -> std::string& { return R.Config.ReplayPath; }>("FILE"),
+         "reproduce a session recorded by quenlor-test --record: print its stops at their ticks "
+         "and a summary",
+         {"*"},
+         "the session gives everything"},
+        {"--study",
+         Whole<1, 1000000000, [](A& R, auto N) { R.Config.StudyRuns = N; }>("RUNS"),
+         "RUNS runs with the seeds S, S+1, ... and the options above; prints a summary line "
+         "(solved runs, generations to solution: min, median, 90th percentile, max; mean ticks; "
+         "runs per second)",
+         {"--seed", "--trace", "--weights", "--save", "--resume"},
+         "a study takes its seeds from --seed-from and writes only its summary, --csv and --plot"},
+        {"--jobs",
+         Whole<1, 1024, [](A& R, auto N) { R.Config.Jobs = unsigned(N); }>("J"),
+         "J worker threads (default: all cores)",
+         {},
+         {},
+         "--study"},
+        {"--seed-from",
+         Whole<0, MaxSeed, [](A& R, auto N) { R.Config.SeedFrom = std::uint32_t(N); }>("S"),
+         "the first seed of a study (default 1)",
+         {},
+         {},
+         "--study"},
+        {"--csv",
+         File<[](A& R) -> std::string& { return R.Config.CsvPath; }>("FILE"),
+         "write one row per run: seed, solved, generations, ticks, stop message",
+         {},
+         {},
+         "--study"},
+        {"--plot",
+         File<[](A& R) -> std::string& { return R.Config.PlotPath; }>("FILE.svg"),
+         "write a histogram of generations to solution",
+         {},
+         {},
+         "--study"},
+        {"--help", Flag<[](A& R) { R.Help = true; }>(), "show this text", {}, {}, {}, "-h"},
+    };
+    return Table;
+}
+
+const TOption* Find(std::string_view Name) {
+    for (const TOption& O : Options())
+        if (O.Name == Name || (!O.Short.empty() && O.Short == Name))
+            return &O;
+    return nullptr;
+}
+
+bool Excludes(const TOption& O, const TOption& Other) {
+    if (&O == &Other || Other.Name == "--help")
+        return false;
+    return std::ranges::any_of(
+        O.Excludes, [&Other](std::string_view X) { return X == "*" || X == Other.Name; });
+}
+
+// What CLI11 takes too kindly: "--flag=value" (CLI11 reads "no" as false), "--option=" (CLI11
+// then takes the next argument as the value) and an option without its value at the end.
+std::string ValueShapeProblem(std::span<const std::string_view> Args) {
+    for (const std::string_view Arg : Args) {
+        if (Arg == "--")
+            return {}; // what follows is no option
+        const auto Eq = Arg.find('=');
+        if (!Arg.starts_with("--") || Eq == std::string_view::npos)
+            continue;
+        const TOption* O = Find(Arg.substr(0, Eq));
+        if (O != nullptr && O->Value.Name.empty())
+            return std::string(O->Name) + " takes no value";
+        if (O != nullptr && Eq + 1 == Arg.size())
+            return std::string(O->Name) + " needs a value";
+    }
+    if (!Args.empty())
+        if (const TOption* O = Find(Args.back()); O != nullptr && !O->Value.Name.empty())
+            return std::string(O->Name) + " needs a value";
+    return {};
+}
+
+// Whether two output paths name the same file: the same text, or the same place once symbolic
+// links, "." and ".." are resolved.
+bool SameFile(const std::string& A, const std::string& B) {
+    if (A == B)
+        return true;
+    std::error_code ErrorA, ErrorB;
+    namespace fs = std::filesystem;
+    const auto PathA = fs::weakly_canonical(fs::absolute(A, ErrorA), ErrorA);
+    const auto PathB = fs::weakly_canonical(fs::absolute(B, ErrorB), ErrorB);
+    return !ErrorA && !ErrorB && PathA == PathB;
+}
+
+std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
+    if (std::string Problem = ValueShapeProblem(Args); !Problem.empty())
+        return Problem;
+
+    // CLI11 finds the options and their values; the table reads the values.
+    const std::vector<TOption>& Table = Options();
+    CLI::App App;
+    App.set_help_flag(); // --help is in the table
+    App.allow_extras();  // unknown arguments are refused below, in our words
+    std::vector<CLI::Option*> Declared;
+    for (const TOption& O : Table) {
+        const std::string Names =
+            (O.Short.empty() ? "" : std::string(O.Short) + ",") + std::string(O.Name);
+        Declared.push_back(O.Value.Name.empty()
+                               ? App.add_flag(Names)
+                               : App.add_option(Names)->expected(1)->multi_option_policy(
+                                     CLI::MultiOptionPolicy::TakeAll));
+    }
+    std::vector<std::string> Reversed(Args.rbegin(), Args.rend()); // CLI11 reads from the back
+    try {
+        App.parse(Reversed);
+    } catch (const CLI::ParseError& Error) {
+        return Error.what(); // ValueShapeProblem leaves nothing for CLI11 to refuse
+    }
+    if (const std::vector<std::string> Extras = App.remaining(); !Extras.empty()) {
+        const std::string& Extra = Extras.front();
+        const bool Option = Extra.size() > 1 && Extra.starts_with('-') && Extra != "--";
+        return (Option ? "unknown option " : "unexpected argument ") + QuotedArgument(Extra);
+    }
+
+    // The values, in the order given.
+    std::vector<bool> Given(Table.size());
+    for (const CLI::Option* Opt : App.parse_order()) {
+        const std::size_t I =
+            static_cast<std::size_t>(std::ranges::find(Declared, Opt) - Declared.begin());
+        const TOption& O = Table[I];
+        if (Opt->count() > 1)
+            return std::string(O.Name) + " is given more than once";
+        Given[I] = true;
+        const std::string_view Text =
+            O.Value.Name.empty() ? std::string_view() : std::string_view(Opt->results().front());
+        if (std::string Refusal = O.Value.Apply(O.Name, Text, Parsed); !Refusal.empty())
+            return Refusal;
+    }
+
+    // What goes with what, in the table's order.
+    for (std::size_t I = 0; I < Table.size(); ++I) {
+        if (!Given[I] || Table[I].Needs.empty())
+            continue;
+        const auto Needed = static_cast<std::size_t>(Find(Table[I].Needs) - Table.data());
+        if (!Given[Needed])
+            return std::string(Table[I].Name) + " needs " + std::string(Table[I].Needs);
+    }
+    for (std::size_t I = 0; I < Table.size(); ++I)
+        for (std::size_t K = 0; K < Table.size() && Given[I]; ++K)
+            if (Given[K] && Excludes(Table[I], Table[K]))
+                return std::string(Table[I].Name) + " excludes " + std::string(Table[K].Name) +
+                       ": " + std::string(Table[I].Why);
+
+    // What depends on two values.
+    const TRunConfig& C = Parsed.Config;
+    if (C.StudyRuns && C.SeedFrom.value_or(1) + *C.StudyRuns - 1 > MaxSeed)
+        return "--study: the seeds from --seed-from " + std::to_string(C.SeedFrom.value_or(1)) +
+               " on would pass " + std::to_string(MaxSeed);
+    if (!C.CsvPath.empty() && !C.PlotPath.empty() && SameFile(C.CsvPath, C.PlotPath))
+        return "--csv and --plot name the same file " + QuotedArgument(C.CsvPath);
+    return {};
 }
 
 } // namespace
 
 std::string RunUsage() {
+    std::string List;
+    for (const TOption& O : Options()) {
+        const std::string Left = (O.Short.empty() ? "" : std::string(O.Short) + ", ") +
+                                 std::string(O.Name) +
+                                 (O.Value.Name.empty() ? "" : " " + std::string(O.Value.Name));
+        std::string Text(O.Help);
+        if (!O.Value.Range.empty())
+            Text += "; " + O.Value.Range;
+        if (!O.Needs.empty())
+            Text += "; only with " + std::string(O.Needs);
+        if (O.Excludes == std::vector<std::string_view>{"*"})
+            Text += "; with no other option";
+        else if (!O.Excludes.empty())
+            Text += "; not with " + Join(O.Excludes, " or ");
+        List += UsageEntry(Left, Text, 24);
+    }
     return "Usage: quenlor-run [options]\n"
-           "Runs the colour-guessing evolution of quenlor-test without a window: 20 networks,\n"
-           "one evaluated per tick, a new generation every 20 ticks, until one network\n"
-           "guesses the four colours or the ticks run out.\n"
+           "Runs the colour-guessing evolution of quenlor-test without a window: 20\n"
+           "networks, one evaluated per tick, a new generation every 20 ticks, until one\n"
+           "network guesses the four colours or the ticks run out.\n"
            "\n"
-           "Options:\n"
-           "  --seed N              seed of the random source (0 to 4294967295); without it\n"
-           "                        the clock seeds, and the seed used is reported\n"
-           "  --ticks N             the most ticks to run (at least 1; default 1000000)\n"
-           "  --colors A,B,C,D      the four colours to guess, by name: Red, Violet, Blue,\n"
-           "                        Green, Yellow, Olive (any letter case; default all Red)\n"
-           "  --randomize-every K   choose new colours at random every K generations (K >= 1)\n"
-           "  --perfect-only        stop only when every network of a generation was perfect\n"
-           "  --trace               print the run as JSON Lines: the seed, each turnover,\n"
-           "                        each tick and the stop\n"
-           "  --weights             with --trace: add every network's genes to turnover lines\n"
-           "  --save FILE           at the end, write the whole state to FILE (a checkpoint)\n"
-           "  --resume FILE         continue from the checkpoint FILE instead of a new\n"
-           "                        population; --ticks counts the ticks to run from there\n"
-           "  --verify TRACE        re-run the seed and options of a --trace output and say\n"
-           "                        whether every line is the same (exit 0) or show the first\n"
-           "                        line that differs (exit 1)\n"
-           "  --replay FILE         reproduce a session recorded by quenlor-test --record:\n"
-           "                        print its stops at their ticks and a summary\n"
-           "  --study RUNS          RUNS runs with the seeds S, S+1, ... and the options\n"
-           "                        above; prints a summary line (solved runs, generations to\n"
-           "                        solution: min, median, 90th percentile, max; mean ticks;\n"
-           "                        runs per second)\n"
-           "  --jobs J              with --study: J worker threads (default: all cores)\n"
-           "  --seed-from S         with --study: the first seed (default 1)\n"
-           "  --csv FILE            with --study: one row per run (seed, solved, generations,\n"
-           "                        ticks, stop message)\n"
-           "  --plot FILE.svg       with --study: a histogram of generations to solution\n"
-           "  --help                show this text\n"
+           "Options (each at most once; --name VALUE or --name=VALUE):\n" +
+           List +
            "\n"
            "Without --trace one JSON line sums the run up: seed, ticks, generations, total\n"
-           "fitness and stop message (null when the ticks ran out). Bad input, or a file that\n"
-           "cannot be used, exits with status 2. The same seed and options always give the\n"
-           "same run.\n";
+           "fitness and stop message (null when the ticks ran out). Bad input, or a file\n"
+           "that cannot be used, exits with status 2. The same seed and options always give\n"
+           "the same run.\n";
 }
 
 TRunArgs ParseRunArgs(std::span<const std::string_view> Args) {
     TRunArgs Parsed;
-    auto Fail = [&Parsed](std::string Message) {
-        if (Parsed.Error.empty())
-            Parsed.Error = std::move(Message);
-    };
-    bool ColorsGiven = false;
-    bool TicksGiven = false;
-    for (std::size_t I = 0; I < Args.size() && Parsed.Error.empty(); ++I) {
-        std::string_view Name = Args[I];
-        std::optional<std::string_view> Inline;
-        if (const auto Eq = Name.find('=');
-            Name.starts_with("--") && Eq != std::string_view::npos) {
-            Inline = Name.substr(Eq + 1);
-            Name = Name.substr(0, Eq);
-        }
-        auto Flag = [&]() {
-            if (Inline)
-                Fail(std::string(Name) + " takes no value");
-        };
-        auto Value = [&]() -> std::optional<std::string_view> {
-            if (Inline)
-                return Inline;
-            if (I + 1 >= Args.size()) {
-                Fail(std::string(Name) + " needs a value");
-                return std::nullopt;
-            }
-            return Args[++I];
-        };
-
-        if (Name == "--help" || Name == "-h") {
-            Flag();
-            Parsed.Help = true;
-        } else if (Name == "--trace") {
-            Flag();
-            Parsed.Config.Run.Trace = true;
-        } else if (Name == "--weights") {
-            Flag();
-            Parsed.Config.Run.Weights = true;
-        } else if (Name == "--perfect-only") {
-            Flag();
-            Parsed.Config.Run.PerfectOnly = true;
-        } else if (Name == "--seed") {
-            if (const auto V = Value()) {
-                if (const auto N = ParseWhole(*V, 4294967295u))
-                    Parsed.Config.Run.Seed = static_cast<std::uint32_t>(*N);
-                else
-                    Fail("--seed: " + Quoted(*V) + " is not a whole number from 0 to 4294967295");
-            }
-        } else if (Name == "--ticks") {
-            if (const auto V = Value()) {
-                const auto N = ParseWhole(*V, 1000000000000000000u);
-                TicksGiven = true;
-                if (N && *N >= 1)
-                    Parsed.Config.Run.Ticks = *N;
-                else
-                    Fail("--ticks: " + Quoted(*V) + " is not a whole number of at least 1");
-            }
-        } else if (Name == "--randomize-every") {
-            if (const auto V = Value()) {
-                const auto N = ParseWhole(*V, 2147483647u);
-                if (N && *N >= 1)
-                    Parsed.Config.Run.RandomizeEvery = static_cast<std::int32_t>(*N);
-                else
-                    Fail("--randomize-every: " + Quoted(*V) +
-                         " is not a whole number of at least 1");
-            }
-        } else if (Name == "--study") {
-            if (const auto V = Value()) {
-                const auto N = ParseWhole(*V, 1000000000u);
-                if (N && *N >= 1)
-                    Parsed.Config.StudyRuns = *N;
-                else
-                    Fail("--study: " + Quoted(*V) +
-                         " is not a whole number of runs from 1 to "
-                         "1000000000");
-            }
-        } else if (Name == "--jobs") {
-            if (const auto V = Value()) {
-                const auto N = ParseWhole(*V, 1024u);
-                if (N && *N >= 1)
-                    Parsed.Config.Jobs = static_cast<unsigned>(*N);
-                else
-                    Fail("--jobs: " + Quoted(*V) + " is not a whole number from 1 to 1024");
-            }
-        } else if (Name == "--seed-from") {
-            if (const auto V = Value()) {
-                if (const auto N = ParseWhole(*V, 4294967295u))
-                    Parsed.Config.SeedFrom = static_cast<std::uint32_t>(*N);
-                else
-                    Fail("--seed-from: " + Quoted(*V) +
-                         " is not a whole number from 0 to 4294967295");
-            }
-        } else if (Name == "--csv" || Name == "--plot") {
-            if (const auto V = Value()) {
-                if (V->empty())
-                    Fail(std::string(Name) + " needs a file name");
-                (Name == "--csv" ? Parsed.Config.CsvPath : Parsed.Config.PlotPath) =
-                    std::string(*V);
-            }
-        } else if (Name == "--save" || Name == "--resume" || Name == "--verify" ||
-                   Name == "--replay") {
-            if (const auto V = Value()) {
-                if (V->empty())
-                    Fail(std::string(Name) + " needs a file name");
-                std::string& Path = Name == "--save"     ? Parsed.Config.Run.SavePath
-                                    : Name == "--resume" ? Parsed.Config.ResumePath
-                                    : Name == "--verify" ? Parsed.Config.VerifyPath
-                                                         : Parsed.Config.ReplayPath;
-                Path = std::string(*V);
-            }
-        } else if (Name == "--colors") {
-            ColorsGiven = true;
-            if (const auto V = Value()) {
-                std::string_view Rest = *V;
-                std::vector<std::string_view> Names;
-                while (true) {
-                    const auto Comma = Rest.find(',');
-                    Names.push_back(Rest.substr(0, Comma));
-                    if (Comma == std::string_view::npos)
-                        break;
-                    Rest = Rest.substr(Comma + 1);
-                }
-                if (Names.size() != 4) {
-                    Fail("--colors: " + Quoted(*V) + " does not name four colours A,B,C,D");
-                } else {
-                    for (std::size_t K = 0; K < 4; ++K) {
-                        if (const auto C = ColorOfCaption(Names[K]))
-                            Parsed.Config.Run.Colors[K] = *C;
-                        else
-                            Fail("--colors: " + Quoted(Names[K]) +
-                                 " is not a colour (Red, Violet, Blue, Green, Yellow, Olive)");
-                    }
-                }
-            }
-        } else {
-            Fail("unknown option " + Quoted(Args[I]));
-        }
-    }
-    if (Parsed.Error.empty() && Parsed.Config.Run.Weights && !Parsed.Config.Run.Trace)
-        Fail("--weights needs --trace");
-    // Options that a mode takes from its file cannot also be given.
-    const TRunConfig& C = Parsed.Config;
-    const bool Course = C.Run.Seed || C.Run.RandomizeEvery || C.Run.PerfectOnly || ColorsGiven;
-    if (!C.ResumePath.empty() && Course)
-        Fail("--resume takes the seed, colours and options from the checkpoint; "
-             "--seed, --colors, --randomize-every and --perfect-only cannot be added");
-    const int Modes = !C.VerifyPath.empty() + !C.ReplayPath.empty() + !C.ResumePath.empty();
-    if (Modes > 1)
-        Fail("--verify, --replay and --resume cannot be combined");
-    if (C.StudyRuns) {
-        if (C.Run.Seed)
-            Fail("--study takes its seeds from --seed-from, not --seed");
-        else if (C.Run.Trace || C.Run.Weights || Modes > 0 || !C.Run.SavePath.empty())
-            Fail("--study cannot be combined with --trace, --weights, --save, --resume, "
-                 "--verify or --replay");
-        else if (static_cast<std::uint64_t>(C.SeedFrom.value_or(1)) + *C.StudyRuns - 1 >
-                 4294967295u)
-            Fail("--study: the seeds from --seed-from " + std::to_string(C.SeedFrom.value_or(1)) +
-                 " on would pass 4294967295");
-    } else if (C.Jobs || C.SeedFrom || !C.CsvPath.empty() || !C.PlotPath.empty()) {
-        Fail("--jobs, --seed-from, --csv and --plot belong to --study");
-    }
-    if ((!C.VerifyPath.empty() || !C.ReplayPath.empty()) &&
-        (Course || C.Run.Trace || C.Run.Weights || TicksGiven || !C.Run.SavePath.empty()))
-        Fail(std::string(!C.VerifyPath.empty() ? "--verify" : "--replay") +
-             " takes everything from its file and no other option");
+    Parsed.Error = Read(Args, Parsed);
     return Parsed;
 }
 

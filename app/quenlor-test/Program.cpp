@@ -1,5 +1,14 @@
 #include "Program.h"
 
+#include "Arguments.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
@@ -8,19 +17,40 @@ namespace MainUnit {
 
 namespace {
 
-// A seed in plain decimal digits within 0..4294967295; anything else is refused.
-std::optional<std::uint32_t> ParseSeed(std::string_view Text) {
-    if (Text.empty() || Text.size() > 10)
-        return std::nullopt;
-    std::uint64_t Value = 0;
-    for (char C : Text) {
-        if (C < '0' || C > '9')
-            return std::nullopt;
-        Value = Value * 10 + static_cast<std::uint64_t>(C - '0');
-    }
-    if (Value > 0xFFFFFFFFull)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(Value);
+constexpr std::uint64_t MaxSeed = 4294967295u;
+
+// The options, in the order of the usage; the parser, the checks and the usage all read them.
+// Names and values go through QString as Latin-1, one character per byte, so that a file name
+// comes back byte for byte whatever its encoding.
+const QList<QCommandLineOption>& Options() {
+    using O = QCommandLineOption;
+    static const QList<QCommandLineOption> List = {
+        O(QStringList{"seed"},
+          QString("seed the random source with N instead of the clock, to replay a run in the "
+                  "window or with quenlor-run --seed N; N from 0 to %1")
+              .arg(MaxSeed),
+          "N"),
+        O(QStringList{"record"},
+          "write the seed and every action that can change the run to FILE (JSON Lines, "
+          "flushed as it goes; replay with quenlor-run --replay)",
+          "FILE"),
+        O(QStringList{"chart"},
+          "open a live chart of the fitness per generation beside the window"),
+        O(QStringList{"h", "help"}, "print this text and exit"),
+    };
+    return List;
+}
+
+const QCommandLineOption& Option(const char* Name) {
+    for (const QCommandLineOption& O : Options())
+        if (O.names().contains(QLatin1String(Name)))
+            return O;
+    throw std::logic_error("no option " + std::string(Name));
+}
+
+// "--seed" or "-h": how the usage and the messages write a name.
+std::string Dashed(const QString& Name) {
+    return (Name.size() == 1 ? "-" : "--") + Name.toStdString();
 }
 
 TCommandLine Refuse(std::string Error) {
@@ -30,57 +60,88 @@ TCommandLine Refuse(std::string Error) {
     return Result;
 }
 
+// The argument, as typed, that QCommandLineParser found no option for.
+std::string UnknownArgument(const std::vector<std::string>& Arguments, const QString& Name) {
+    const std::string Wanted = Name.toLatin1().toStdString();
+    for (const std::string& Argument : Arguments) {
+        if (Argument == "--")
+            break;
+        std::string_view Typed = Argument;
+        Typed = Typed.substr(0, Typed.find('='));
+        if (Typed.starts_with('-') && Typed.substr(Typed.starts_with("--") ? 2 : 1) == Wanted)
+            return Argument;
+    }
+    return "--" + Wanted;
+}
+
 } // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
+    QCommandLineParser Parser;
+    Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    Parser.addOptions(Options());
+    QStringList List{"quenlor-test"}; // the parser skips the program name
+    for (const std::string& Argument : Arguments)
+        List << QString::fromLatin1(Argument.data(), static_cast<qsizetype>(Argument.size()));
+    if (!Parser.parse(List)) {
+        if (!Parser.unknownOptionNames().isEmpty())
+            return Refuse("unknown option " + QuotedArgument(UnknownArgument(
+                                                  Arguments, Parser.unknownOptionNames()[0])));
+        // "Missing value after '--seed'." or "Unexpected value after '--chart'.": the parser
+        // names only the option there, never what the user typed after it.
+        std::string Message = Parser.errorText().toStdString();
+        if (!Message.empty()) {
+            Message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(Message[0])));
+            if (Message.back() == '.')
+                Message.pop_back();
+        }
+        return Refuse(Message);
+    }
+    if (!Parser.positionalArguments().isEmpty())
+        return Refuse("unexpected argument " +
+                      QuotedArgument(Parser.positionalArguments()[0].toLatin1().toStdString()));
+    const QStringList Given = Parser.optionNames();
+    for (const QCommandLineOption& O : Options()) {
+        const auto Times = std::count_if(Given.begin(), Given.end(),
+                                         [&O](const QString& N) { return O.names().contains(N); });
+        if (Times > 1)
+            return Refuse(Dashed(O.names().back()) + " is given more than once");
+    }
+
     TCommandLine Result;
-    for (std::size_t I = 0; I < Arguments.size(); ++I) {
-        const std::string& Argument = Arguments[I];
-        if (Argument == "--help" || Argument == "-h") {
-            Result.Action = TCommandLine::TAction::Help;
-            continue;
-        }
-        if (Argument == "--chart") {
-            Result.Chart = true;
-            continue;
-        }
-        if (Argument == "--record" || Argument.starts_with("--record=")) {
-            if (Argument == "--record" && I + 1 >= Arguments.size())
-                return Refuse("--record needs a file name");
-            Result.RecordPath = Argument == "--record" ? Arguments[++I] : Argument.substr(9);
-            if (Result.RecordPath.empty())
-                return Refuse("--record needs a file name");
-            continue;
-        }
-        std::optional<std::string> SeedText;
-        if (Argument == "--seed") {
-            if (I + 1 >= Arguments.size())
-                return Refuse("--seed needs a number from 0 to 4294967295");
-            SeedText = Arguments[++I];
-        } else if (Argument.starts_with("--seed=")) {
-            SeedText = Argument.substr(7);
-        } else {
-            return Refuse("unknown option '" + Argument + "'");
-        }
-        const std::optional<std::uint32_t> Seed = ParseSeed(*SeedText);
+    if (Parser.isSet(Option("help")))
+        Result.Action = TCommandLine::TAction::Help;
+    Result.Chart = Parser.isSet(Option("chart"));
+    if (Parser.isSet(Option("seed"))) {
+        const std::string Text = Parser.value(Option("seed")).toLatin1().toStdString();
+        const auto Seed = ParseWholeNumber(Text, 0, MaxSeed);
         if (!Seed)
-            return Refuse("bad seed '" + *SeedText + "': give a number from 0 to 4294967295");
-        Result.Seed = Seed;
+            return Refuse(WholeNumberRefusal("--seed", Text, 0, MaxSeed));
+        Result.Seed = static_cast<std::uint32_t>(*Seed);
+    }
+    if (Parser.isSet(Option("record"))) {
+        Result.RecordPath = Parser.value(Option("record")).toLatin1().toStdString();
+        if (Result.RecordPath.empty())
+            return Refuse("--record needs a file name");
     }
     return Result;
 }
 
 std::string UsageText(std::string_view ProgramName) {
-    const std::string Name(ProgramName);
-    return "Usage: " + Name +
-           " [--seed N] [--record FILE] [--chart] [--help]\n"
-           "Opens the Quenlor colour-guessing test window.\n"
-           "  --seed N        seed the random source with N (0 to 4294967295) instead of the\n"
-           "                  clock, to replay a run in the window or with quenlor-run --seed N\n"
-           "  --record FILE   write the seed and every action that can change the run to FILE\n"
-           "                  (JSON Lines, flushed as it goes; replay with quenlor-run --replay)\n"
-           "  --chart         open a live chart of the fitness per generation beside the window\n"
-           "  --help          print this text and exit\n";
+    std::string Synopsis, List;
+    for (const QCommandLineOption& O : Options()) {
+        std::string Names;
+        for (const QString& Name : O.names())
+            Names += (Names.empty() ? "" : ", ") + Dashed(Name);
+        const std::string Value = O.valueName().isEmpty() ? "" : " " + O.valueName().toStdString();
+        Synopsis += " [" + Dashed(O.names().back()) + Value + "]";
+        List += UsageEntry(Names + Value, O.description().toStdString(), 18);
+    }
+    return "Usage: " + std::string(ProgramName) + Synopsis +
+           "\n"
+           "Opens the Quenlor colour-guessing test window. Each option at most once;\n"
+           "--name VALUE or --name=VALUE.\n" +
+           List;
 }
 
 bool DisplayAvailable(const std::function<std::optional<std::string>(const char*)>& GetEnv) {

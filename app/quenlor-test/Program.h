@@ -25,8 +25,9 @@ struct TCommandLine {
     std::string Error;
 };
 
-// Reads the arguments after the program name: "--seed N" (or "--seed=N") with N from 0 to
-// 4294967295, "--record FILE" (or "--record=FILE"), "--chart" and "--help" (or "-h").
+// Reads the arguments after the program name through QCommandLineParser (no QApplication
+// needed): "--seed N" (or "--seed=N") with N from 0 to 4294967295 in plain decimal,
+// "--record FILE" (or "--record=FILE"), "--chart" and "--help" (or "-h"), each at most once.
 TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
 
 // The usage text printed by --help, for the program called ProgramName.

@@ -23,8 +23,7 @@ int main(int argc, char* argv[]) {
     const std::string Name = MainUnit::ApplicationTitle(ProgramPath);
     switch (CommandLine.Action) {
     case MainUnit::TCommandLine::TAction::Refuse:
-        std::cerr << Name << ": " << CommandLine.Error << "\n"
-                  << "Try '" << ProgramPath << " --help'.\n";
+        std::cerr << Name << ": " << CommandLine.Error << " (see --help)\n";
         return 2;
     case MainUnit::TCommandLine::TAction::Help:
         std::cout << MainUnit::UsageText(ProgramPath);

@@ -22,6 +22,8 @@ class ProgramTest : public QObject {
     void applicationTitle();
     void commandLine_data();
     void commandLine();
+    void commandLineRefusal_data();
+    void commandLineRefusal();
     void displayAvailable_data();
     void displayAvailable();
     void programExitStatus_data();
@@ -81,6 +83,59 @@ void ProgramTest::commandLine_data() {
     QTest::newRow("record=") << QStringList{"--record=s.jsonl"} << int(A::Run) << None;
     QTest::newRow("record without file") << QStringList{"--record"} << int(A::Refuse) << None;
     QTest::newRow("record= empty") << QStringList{"--record="} << int(A::Refuse) << None;
+    QTest::newRow("leading zero is decimal")
+        << QStringList{"--seed", "010"} << int(A::Run) << std::optional<std::uint32_t>(10);
+    QTest::newRow("single dash") << QStringList{"-seed", "7"} << int(A::Run)
+                                 << std::optional<std::uint32_t>(7);
+    QTest::newRow("hexadecimal seed") << QStringList{"--seed", "0x10"} << int(A::Refuse) << None;
+    QTest::newRow("seed twice") << QStringList{"--seed", "1", "--seed", "1"} << int(A::Refuse)
+                                << None;
+    QTest::newRow("chart twice") << QStringList{"--chart", "--chart"} << int(A::Refuse) << None;
+    QTest::newRow("chart=") << QStringList{"--chart=1"} << int(A::Refuse) << None;
+}
+
+// Each refusal is one line that names what is wrong, with what was typed quoted so that
+// invisible characters show.
+void ProgramTest::commandLineRefusal_data() {
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<QString>("Error");
+    const QString Seeds = " is not a whole number from 0 to 4294967295";
+    QTest::newRow("unknown") << QStringList{"--fast"} << "unknown option '--fast'";
+    QTest::newRow("unknown with value") << QStringList{"--fast=3"} << "unknown option '--fast=3'";
+    QTest::newRow("unknown single dash") << QStringList{"-x"} << "unknown option '-x'";
+    QTest::newRow("unknown after help") << QStringList{"--help", "--x"} << "unknown option '--x'";
+    QTest::newRow("stray word") << QStringList{"42"} << "unexpected argument '42'";
+    QTest::newRow("seed too large")
+        << QStringList{"--seed", "4294967296"} << "--seed: '4294967296'" + Seeds;
+    QTest::newRow("negative seed") << QStringList{"--seed", "-1"} << "--seed: '-1'" + Seeds;
+    QTest::newRow("hexadecimal seed") << QStringList{"--seed", "0x10"} << "--seed: '0x10'" + Seeds;
+    QTest::newRow("empty seed") << QStringList{"--seed="} << "--seed: ''" + Seeds;
+    QTest::newRow("seed with newline")
+        << QStringList{"--seed", "1\n2"} << "--seed: '1\\n2'" + Seeds;
+    QTest::newRow("seed with control") << QStringList{"--seed", "\x01"
+                                                                "5"}
+                                       << "--seed: '\\x015'" + Seeds;
+    QTest::newRow("seed without value") << QStringList{"--seed"} << "missing value after '--seed'";
+    QTest::newRow("record without file")
+        << QStringList{"--record"} << "missing value after '--record'";
+    QTest::newRow("record= empty") << QStringList{"--record="} << "--record needs a file name";
+    QTest::newRow("chart=") << QStringList{"--chart=1"} << "unexpected value after '--chart'";
+    QTest::newRow("seed twice") << QStringList{"--seed", "1", "--seed=2"}
+                                << "--seed is given more than once";
+    QTest::newRow("record twice") << QStringList{"--record", "a", "--record", "b"}
+                                  << "--record is given more than once";
+    QTest::newRow("help twice") << QStringList{"-h", "--help"} << "--help is given more than once";
+}
+
+void ProgramTest::commandLineRefusal() {
+    QFETCH(QStringList, Arguments);
+    QFETCH(QString, Error);
+    std::vector<std::string> Args;
+    for (const QString& Argument : Arguments)
+        Args.push_back(Argument.toStdString());
+    const TCommandLine Result = ParseCommandLine(Args);
+    QCOMPARE(int(Result.Action), int(TCommandLine::TAction::Refuse));
+    QCOMPARE(QString::fromStdString(Result.Error), Error);
 }
 
 void ProgramTest::commandLine() {
@@ -130,12 +185,18 @@ void ProgramTest::programExitStatus_data() {
     QTest::addColumn<int>("Status");
     QTest::addColumn<QString>("StdoutHas");
     QTest::addColumn<QString>("StderrHas");
-    QTest::newRow("help") << QStringList{"--help"} << false << 0 << "--seed N"
+    QTest::newRow("help") << QStringList{"--help"} << false << 0
+                          << "--seed N        seed the random source with N"
                           << "";
     QTest::newRow("unknown option") << QStringList{"--fast"} << true << 2 << ""
-                                    << "unknown option '--fast'";
-    QTest::newRow("bad seed") << QStringList{"--seed", "4294967296"} << true << 2 << ""
-                              << "bad seed";
+                                    << "quenlor-test: unknown option '--fast' (see --help)\n";
+    QTest::newRow("bad seed")
+        << QStringList{"--seed", "4294967296"} << true << 2 << ""
+        << "quenlor-test: --seed: '4294967296' is not a whole number from 0 to 4294967295 (see "
+           "--help)\n";
+    QTest::newRow("repeated option")
+        << QStringList{"--chart", "--chart"} << true << 2 << ""
+        << "quenlor-test: --chart is given more than once (see --help)\n";
     QTest::newRow("no display") << QStringList{"--seed", "1"} << false << 1 << ""
                                 << "xvfb-run -a";
     QTest::newRow("unwritable recording")
@@ -172,8 +233,7 @@ void ProgramTest::programExitStatus() {
         QVERIFY2(Err.isEmpty(), qPrintable(Err));
     } else {
         QVERIFY2(Err.contains(StderrHas), qPrintable(Err));
-        if (Status == 1) // the no-display text is one line
-            QCOMPARE(Err.count('\n'), 1);
+        QCOMPARE(Err.count('\n'), 1); // every refusal is one line
     }
 }
 

@@ -1,5 +1,6 @@
 // Runs the built quenlor-run as a user would and reads what it prints.
 #include "EvaluationCycle.h"
+#include "Options.h"
 
 #include <gtest/gtest.h>
 
@@ -19,31 +20,120 @@ TEST(Runner, HelpNamesEveryOption) {
 }
 
 TEST(Runner, BadInputIsRefusedWithStatusTwo) {
+    // Each refusal is one line on stderr that names the problem, and nothing on stdout.
+    const std::string Seeds = "is not a whole number from 0 to 4294967295";
     const std::vector<std::pair<std::vector<std::string>, std::string>> Cases = {
-        {{"--bogus"}, "--bogus"},
-        {{"--seed"}, "--seed"},
-        {{"--seed", "abc"}, "--seed"},
-        {{"--seed", "-1"}, "--seed"},
-        {{"--seed", "4294967296"}, "--seed"},
-        {{"--seed", "12x"}, "--seed"},
-        {{"--ticks", "0"}, "--ticks"},
-        {{"--ticks", ""}, "--ticks"},
-        {{"--colors", "Red,Red,Red,Pink"}, "Pink"},
-        {{"--colors", "Red,Red,Red"}, "--colors"},
-        {{"--colors", "Red,Red,Red,Red,Red"}, "--colors"},
-        {{"--randomize-every", "0"}, "--randomize-every"},
-        {{"--randomize-every", "2147483648"}, "--randomize-every"},
-        {{"--weights"}, "--weights"},
-        {{"--trace=yes"}, "--trace"},
-        {{"stray"}, "stray"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"--seed", "1", "2"}, "unexpected argument '2'"},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--seed="}, "--seed needs a value"},
+        {{"--seed=", "5"}, "--seed needs a value"},
+        {{"--seed", "abc"}, "--seed: 'abc' " + Seeds},
+        {{"--seed", "-1"}, "--seed: '-1' " + Seeds},
+        {{"--seed", "+1"}, "--seed: '+1' " + Seeds},
+        {{"--seed", " 1"}, "--seed: ' 1' " + Seeds},
+        {{"--seed", "4294967296"}, "--seed: '4294967296' " + Seeds},
+        {{"--seed", "99999999999999999999999"}, "--seed: '99999999999999999999999' " + Seeds},
+        {{"--seed", "12x"}, "--seed: '12x' " + Seeds},
+        {{"--seed", "0x10"}, "--seed: '0x10' " + Seeds}, // no hexadecimal
+        {{"--seed", "1e3"}, "--seed: '1e3' " + Seeds},
+        {{"--seed", "1\n2"}, "--seed: '1\\n2' " + Seeds},
+        {{"--seed", "1\n--ticks 5"}, "--seed: '1\\n--ticks 5' " + Seeds},
+        {{"--seed", "7\x01"}, "--seed: '7\\x01' " + Seeds},
+        {{"--seed", "\xE2\x80\xAE"
+                    "9"},
+         "--seed: '\\u{202E}9' " + Seeds},
+        {{"--seed", "\xFF"}, "--seed: '\\xFF' " + Seeds},
+        {{"--seed", "1", "--seed", "2"}, "--seed is given more than once"},
+        {{"--seed", "1", "--seed=1"}, "--seed is given more than once"},
+        {{"--trace", "--trace"}, "--trace is given more than once"},
+        {{"--ticks", "0"}, "--ticks: '0' is not a whole number from 1 to 1000000000000000000"},
+        {{"--ticks", ""}, "--ticks: '' is not a whole number from 1 to 1000000000000000000"},
+        {{"--ticks", "1000000000000000001"},
+         "--ticks: '1000000000000000001' is not a whole number from 1 to 1000000000000000000"},
+        {{"--colors", "Red,Red,Red,Pink"},
+         "--colors: 'Pink' is not a colour (Red, Violet, Blue, Green, Yellow, Olive)"},
+        {{"--colors", "Red,Red,Red"}, "--colors: 'Red,Red,Red' does not name four colours A,B,C,D"},
+        {{"--colors", "Red,Red,Red,Red,Red"},
+         "--colors: 'Red,Red,Red,Red,Red' does not name four colours A,B,C,D"},
+        {{"--randomize-every", "0"},
+         "--randomize-every: '0' is not a whole number from 1 to 2147483647"},
+        {{"--randomize-every", "2147483648"},
+         "--randomize-every: '2147483648' is not a whole number from 1 to 2147483647"},
+        {{"--weights"}, "--weights needs --trace"},
+        {{"--trace=yes"}, "--trace takes no value"},
+        {{"--trace=true"}, "--trace takes no value"},
+        {{"--save", ""}, "--save needs a file name"},
+        {{"--resume", "c.json", "--seed", "3"},
+         "--resume excludes --seed: the checkpoint gives the seed, the colours and the options"},
+        {{"--resume", "c.json", "--perfect-only"},
+         "--resume excludes --perfect-only: the checkpoint gives the seed, the colours and the "
+         "options"},
+        {{"--resume", "c.json", "--verify", "t.jsonl"},
+         "--verify excludes --resume: the trace gives everything"},
+        {{"--verify", "t.jsonl", "--ticks", "5"},
+         "--verify excludes --ticks: the trace gives everything"},
+        {{"--replay", "s.jsonl", "--verify", "t.jsonl"},
+         "--verify excludes --replay: the trace gives everything"},
+        {{"--replay", "s.jsonl", "--trace"},
+         "--replay excludes --trace: the session gives everything"},
+        {{"--study", "5", "--seed", "1"},
+         "--study excludes --seed: a study takes its seeds from --seed-from and writes only its "
+         "summary, --csv and --plot"},
+        {{"--study", "5", "--save", "c.json"},
+         "--study excludes --save: a study takes its seeds from --seed-from and writes only its "
+         "summary, --csv and --plot"},
+        {{"--study", "0"}, "--study: '0' is not a whole number from 1 to 1000000000"},
+        {{"--study", "2", "--seed-from", "4294967295"},
+         "--study: the seeds from --seed-from 4294967295 on would pass 4294967295"},
+        {{"--jobs", "2"}, "--jobs needs --study"},
+        {{"--study", "2", "--jobs", "0"}, "--jobs: '0' is not a whole number from 1 to 1024"},
+        {{"--csv", "r.csv"}, "--csv needs --study"},
+        {{"--study", "2", "--csv", "x", "--plot", "x"}, "--csv and --plot name the same file 'x'"},
+        {{"--study", "2", "--csv", "x", "--plot", "./x"},
+         "--csv and --plot name the same file 'x'"},
+        {{"--study", "2", "--csv", "/tmp/../tmp/x", "--plot", "/tmp/x"},
+         "--csv and --plot name the same file '/tmp/../tmp/x'"},
+        {{"--help", "--bogus"}, "unknown option '--bogus'"},
+        {{"-h", "--help"}, "--help is given more than once"},
     };
-    for (const auto& [Args, Named] : Cases) {
+    for (const auto& [Args, Message] : Cases) {
         const TOutcome O = RunProgram(Args);
         EXPECT_EQ(O.Status, 2) << Args[0];
         EXPECT_TRUE(O.Out.empty()) << Args[0];
-        EXPECT_EQ(Lines(O.Err).size(), 1u) << O.Err;
-        EXPECT_NE(O.Err.find(Named), std::string::npos) << O.Err;
+        EXPECT_EQ(O.Err, "quenlor-run: " + Message + " (see --help)\n") << Args[0];
     }
+}
+
+TEST(Runner, WholeNumbersArePlainDecimal) {
+    // A leading zero does not make octal: 010 is ten; the largest seed is taken.
+    EXPECT_EQ(RunProgram({"--seed", "010", "--ticks", "1"}).Out,
+              RunProgram({"--seed", "10", "--ticks", "1"}).Out);
+    const TOutcome Largest = RunProgram({"--seed", "4294967295", "--ticks", "1"});
+    EXPECT_EQ(Largest.Status, 0);
+    EXPECT_EQ(Largest.Out.rfind("{\"seed\":4294967295,", 0), 0u) << Largest.Out;
+}
+
+TEST(Runner, HelpGivesEveryOptionWithItsRange) {
+    const std::string Usage = MainUnit::RunUsage();
+    for (const std::string& Line : Lines(Usage))
+        EXPECT_LE(Line.size(), 80u) << Line;
+    std::string Flat; // the option texts unwrapped
+    for (const std::string& Line : Lines(Usage))
+        Flat += (Line.starts_with(std::string(24, ' ')) ? Line.substr(23) : "\n" + Line);
+    for (const char* Text :
+         {"\n  --seed N              seed of the random source", "; N from 0 to 4294967295\n",
+          "; N from 1 to 1000000000000000000\n", "; K from 1 to 2147483647\n",
+          "\n  --weights             ", "; only with --trace\n",
+          "; RUNS from 1 to 1000000000; not with --seed, --trace, --weights, --save or --resume\n",
+          "; J from 1 to 1024; only with --study\n",
+          "; S from 0 to 4294967295; only with --study\n", "\n  --csv FILE ",
+          "\n  --plot FILE.svg ", "first line that differs (exit 1); with no other option\n",
+          "each of Red, Violet, Blue, Green, Yellow or Olive, in any letter case\n",
+          "\n  -h, --help            show this text"})
+        EXPECT_NE(Flat.find(Text), std::string::npos) << Text << "\n" << Flat;
 }
 
 TEST(Runner, SummaryAndTraceTellTheSameRun) {
