@@ -9,6 +9,7 @@
 #include <chrono>
 #include <dirent.h>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,4 +241,25 @@ TEST(Study, CsvCanGoToStandardOutput) {
     EXPECT_EQ(L[0], "seed,solved,generations,ticks,stop");
     EXPECT_EQ(L[4].rfind("4,", 0), 0u);
     EXPECT_EQ(L[5].rfind("{\"runs\":4,", 0), 0u);
+}
+
+// A failure in any thread stops the study and reaches the caller, while the calling thread
+// reports progress (under ThreadSanitizer this path shows whether the failure is shared safely).
+TEST(Study, AFailureStopsTheStudyAndReachesTheCaller) {
+    TRunSettings Base;
+    Base.Ticks = 20;
+    for (const unsigned Jobs : {1u, 3u}) {
+        std::uint64_t Handed = 0;
+        EXPECT_THROW(RunStudy(
+                         {Base, 1000000, 1, Jobs},
+                         [&](const TStudyRun& R) {
+                             ++Handed;
+                             if (R.Seed == 50)
+                                 throw std::runtime_error("disk gone");
+                         },
+                         [](std::uint64_t) {}),
+                     std::runtime_error)
+            << Jobs;
+        EXPECT_EQ(Handed, 50u) << Jobs;
+    }
 }
