@@ -162,8 +162,12 @@ bool TOutputFile::Prepare(const std::string& Path, bool Probe, std::string& Erro
     if (Exists && SameAsStandardStream(Info) >= 0) {
         // Replacing the file would cut off the stream that writes into it: write beside it.
         Fd = ::dup(SameAsStandardStream(Info));
+        if (Fd < 0) {
+            Error = std::strerror(errno);
+            return false;
+        }
         Direct = true;
-        return Fd >= 0 || (Error = std::strerror(errno), false);
+        return true;
     }
     const std::string Where = Folder(Target).empty() ? "." : Folder(Target);
     const std::string Name = Target.substr(Folder(Target).size());
