@@ -11,11 +11,12 @@ namespace MainUnit {
 // when it cannot be read or is not such a file.
 bool ReadWholeFile(const std::string& Path, std::string& Text, std::string& Error);
 
-// Whether WriteFileAtomically can put a file at Path: the folder takes a temporary file and
-// Path is not a folder. False with Error set when not.
+// Whether WriteFileAtomically can put a file at Path (see CheckOutputPath). False with Error
+// set when not.
 bool CanWriteFileAtomically(const std::string& Path, std::string& Error);
 
-// Writes Text to Path through a temporary file in the same folder, renamed into place.
+// Writes Text to Path as TOutputFile does: a plain file through a temporary file renamed into
+// place, a device or FIFO directly.
 bool WriteFileAtomically(const std::string& Path, std::string_view Text, std::string& Error);
 
 } // namespace MainUnit

@@ -4,22 +4,64 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace MainUnit {
 
-std::vector<TStudyRun> RunStudy(const TStudySettings& Settings,
-                                const std::function<void(std::uint64_t Done)>& Progress) {
+TStudyTally RunStudy(const TStudySettings& Settings,
+                     const std::function<void(const TStudyRun&)>& Each,
+                     const std::function<void(std::uint64_t Done)>& Progress) {
     const std::uint64_t Runs = Settings.Runs;
     const std::uint32_t SeedFrom = Settings.SeedFrom;
     const unsigned Jobs = Settings.Jobs;
-    std::vector<TStudyRun> Results(Runs);
+    const unsigned Threads =
+        static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(Jobs, Runs)));
     std::atomic<std::uint64_t> Next{0};
-    std::atomic<std::uint64_t> Done{0};
+    std::atomic<bool> Stopped{false};
+
+    // Finished runs wait here until every earlier seed is done. A worker starts run I only
+    // when I falls inside the window, so a slow seed holds back at most Window others.
+    const std::uint64_t Window = std::uint64_t{16} * Threads;
+    std::vector<std::optional<TStudyRun>> Finished(Window);
+    std::mutex Lock; // guards Finished, Delivered, Delivering and Failure
+    std::condition_variable Room;
+    std::atomic<std::uint64_t> Delivered{0};
+    bool Delivering = false;
     std::exception_ptr Failure;
-    std::mutex FailureLock;
+    TStudyTally Tally;
+
+    auto Fail = [&] {
+        const std::lock_guard Hold(Lock);
+        if (!Failure)
+            Failure = std::current_exception();
+        Next.store(Runs); // the others stop at their next run
+        Stopped.store(true);
+        Room.notify_all();
+    };
+    // Hands on every run that is next in seed order; one worker at a time does it.
+    auto Deliver = [&](std::unique_lock<std::mutex>& Held) {
+        if (Delivering)
+            return;
+        Delivering = true;
+        while (!Stopped.load() && Finished[Delivered.load() % Window]) {
+            std::optional<TStudyRun>& Slot = Finished[Delivered.load() % Window];
+            const TStudyRun Out = std::move(*Slot);
+            Slot.reset();
+            Held.unlock();
+            Tally.Add(Out);
+            if (Each)
+                Each(Out);
+            Held.lock();
+            Delivered.fetch_add(1);
+            Room.notify_all();
+        }
+        Delivering = false;
+    };
 
     // Each worker owns a random source that each of its runs seeds, so runs never share draws.
     auto Worker = [&] {
@@ -29,37 +71,42 @@ std::vector<TStudyRun> RunStudy(const TStudySettings& Settings,
             Config.Trace = false;
             Config.SavePath.clear();
             for (std::uint64_t I; (I = Next.fetch_add(1)) < Runs;) {
+                {
+                    std::unique_lock Held(Lock);
+                    Room.wait(Held,
+                              [&] { return Stopped.load() || I < Delivered.load() + Window; });
+                    if (Stopped.load())
+                        break;
+                }
                 Config.Seed = static_cast<std::uint32_t>(SeedFrom + I);
                 const TRunResult R = Run(Config, nullptr, nullptr, &Source);
-                TStudyRun& Out = Results[I];
+                TStudyRun Out;
                 Out.Seed = *Config.Seed;
                 Out.Solved = R.StopMessage.has_value();
                 Out.Generations = R.Generations;
                 Out.Ticks = R.Ticks;
                 Out.StopMessage = R.StopMessage.value_or("");
-                Done.fetch_add(1, std::memory_order_relaxed);
+                std::unique_lock Held(Lock);
+                Finished[I % Window] = std::move(Out);
+                Deliver(Held);
             }
         } catch (...) {
-            const std::lock_guard Hold(FailureLock);
-            Failure = std::current_exception();
-            Next.store(Runs); // the others stop at their next run
+            Fail();
         }
     };
 
-    const unsigned Threads =
-        static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(Jobs, Runs)));
     std::vector<std::thread> Pool;
     for (unsigned T = 1; T < Threads; ++T)
         Pool.emplace_back(Worker);
     if (Progress) {
         // The calling thread reports while the pool works, then joins in.
         std::thread Last(Worker);
-        while (Done.load() < Runs && !Failure) {
-            Progress(Done.load());
+        while (Delivered.load() < Runs && !Stopped.load()) {
+            Progress(Delivered.load());
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         Last.join();
-        Progress(Done.load());
+        Progress(Delivered.load());
     } else {
         Worker();
     }
@@ -67,38 +114,47 @@ std::vector<TStudyRun> RunStudy(const TStudySettings& Settings,
         T.join();
     if (Failure)
         std::rethrow_exception(Failure);
-    return Results;
+    return Tally;
 }
 
-std::int32_t Percentile(const std::vector<std::int32_t>& Sorted, double Percent) {
-    if (Sorted.empty())
-        return 0;
-    const auto Rank =
-        static_cast<std::size_t>(std::ceil(Percent / 100.0 * static_cast<double>(Sorted.size())));
-    return Sorted[std::clamp<std::size_t>(Rank, 1, Sorted.size()) - 1];
-}
-
-TStudySummary Summarize(const std::vector<TStudyRun>& Runs) {
-    TStudySummary S;
-    S.Runs = Runs.size();
-    std::vector<std::int32_t> Generations;
-    long double TickSum = 0;
-    for (const TStudyRun& R : Runs) {
-        TickSum += static_cast<long double>(R.Ticks);
-        if (R.Solved)
-            Generations.push_back(R.Generations);
+void TStudyTally::Add(const TStudyRun& Run) {
+    ++RunCount;
+    TickSum += static_cast<long double>(Run.Ticks);
+    if (Run.Solved) {
+        ++SolvedCount;
+        ++Counts[Run.Generations];
     }
-    std::sort(Generations.begin(), Generations.end());
-    S.Solved = Generations.size();
-    if (!Generations.empty()) {
-        S.Min = Generations.front();
-        S.Max = Generations.back();
-        S.Median = Percentile(Generations, 50);
-        S.P90 = Percentile(Generations, 90);
+}
+
+TStudySummary TStudyTally::Summary() const {
+    TStudySummary S;
+    S.Runs = RunCount;
+    S.Solved = SolvedCount;
+    if (!Counts.empty()) {
+        S.Min = Counts.begin()->first;
+        S.Max = Counts.rbegin()->first;
+        S.Median = Percentile(Counts, 50);
+        S.P90 = Percentile(Counts, 90);
     }
     S.MeanTicks =
-        Runs.empty() ? 0.0 : static_cast<double>(TickSum / static_cast<long double>(Runs.size()));
+        RunCount == 0 ? 0.0 : static_cast<double>(TickSum / static_cast<long double>(RunCount));
     return S;
+}
+
+std::int32_t Percentile(const TGenerationCounts& Counts, double Percent) {
+    std::uint64_t Total = 0;
+    for (const auto& [Generations, Count] : Counts)
+        Total += Count;
+    if (Total == 0)
+        return 0;
+    const auto Rank = std::clamp<std::uint64_t>(
+        static_cast<std::uint64_t>(std::ceil(Percent / 100.0 * static_cast<double>(Total))), 1,
+        Total);
+    std::uint64_t Seen = 0;
+    for (const auto& [Generations, Count] : Counts)
+        if ((Seen += Count) >= Rank)
+            return Generations;
+    return Counts.rbegin()->first;
 }
 
 } // namespace MainUnit

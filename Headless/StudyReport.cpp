@@ -8,35 +8,33 @@
 
 namespace MainUnit {
 
-std::string StudyCsv(const std::vector<TStudyRun>& Runs) {
-    std::string Out = "seed,solved,generations,ticks,stop\n";
-    for (const TStudyRun& R : Runs) {
-        AppendJsonInteger(Out, R.Seed);
-        Out += R.Solved ? ",true," : ",false,";
-        AppendJsonInteger(Out, R.Generations);
-        Out += ',';
-        AppendJsonInteger(Out, static_cast<std::int64_t>(R.Ticks));
-        Out += ',';
-        if (R.Solved) {
-            Out += '"';
-            for (const char C : R.StopMessage) {
-                if (C == '"')
-                    Out += '"'; // CSV doubles a quote inside a quoted field
-                Out += C;
-            }
-            Out += '"';
-        }
-        Out += '\n';
-    }
-    return Out;
+std::string StudyCsvHeader() {
+    return "seed,solved,generations,ticks,stop\n";
 }
 
-std::string StudyHistogramSvg(const std::vector<TStudyRun>& Runs) {
-    std::vector<std::int32_t> Generations;
-    for (const TStudyRun& R : Runs)
-        if (R.Solved)
-            Generations.push_back(R.Generations);
-    std::sort(Generations.begin(), Generations.end());
+void AppendStudyCsvRow(std::string& Out, const TStudyRun& R) {
+    AppendJsonInteger(Out, R.Seed);
+    Out += R.Solved ? ",true," : ",false,";
+    AppendJsonInteger(Out, R.Generations);
+    Out += ',';
+    AppendJsonInteger(Out, static_cast<std::int64_t>(R.Ticks));
+    Out += ',';
+    if (R.Solved) {
+        Out += '"';
+        for (const char C : R.StopMessage) {
+            if (C == '"')
+                Out += '"'; // CSV doubles a quote inside a quoted field
+            Out += C;
+        }
+        Out += '"';
+    }
+    Out += '\n';
+}
+
+std::string StudyHistogramSvg(const TGenerationCounts& Generations, std::uint64_t Runs) {
+    std::uint64_t Solved = 0;
+    for (const auto& [G, Count] : Generations)
+        Solved += Count;
 
     const int Width = 640, Height = 400, Left = 60, Right = 20, Top = 40, Bottom = 50;
     const int PlotW = Width - Left - Right, PlotH = Height - Top - Bottom;
@@ -51,8 +49,8 @@ std::string StudyHistogramSvg(const std::vector<TStudyRun>& Runs) {
         Width, Height, Width, Height);
     Add("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", Width, Height);
     Add("<text x=\"%d\" y=\"22\" text-anchor=\"middle\" font-size=\"14\">Generations to solution "
-        "(%zu of %zu runs solved)</text>\n",
-        Width / 2, Generations.size(), Runs.size());
+        "(%llu of %llu runs solved)</text>\n",
+        Width / 2, static_cast<unsigned long long>(Solved), static_cast<unsigned long long>(Runs));
     Add("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", Left, Top + PlotH,
         Left + PlotW, Top + PlotH);
     Add("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", Left, Top, Left,
@@ -66,15 +64,17 @@ std::string StudyHistogramSvg(const std::vector<TStudyRun>& Runs) {
 
     // A long tail would squeeze the bulk into one bar: bin up to the 95th percentile and
     // gather what lies beyond into one last bar of its own colour.
-    const std::int64_t Lo = Generations.front();
+    const std::int64_t Lo = Generations.begin()->first;
     const std::int64_t Hi = Percentile(Generations, 95);
-    const std::int64_t Beyond =
-        Generations.end() - std::upper_bound(Generations.begin(), Generations.end(), Hi);
+    std::int64_t Beyond = 0;
+    for (auto At = Generations.upper_bound(static_cast<std::int32_t>(Hi)); At != Generations.end();
+         ++At)
+        Beyond += static_cast<std::int64_t>(At->second);
     const std::int64_t Bins = std::min<std::int64_t>(40, Hi - Lo + 1);
     const std::int64_t BinWidth = (Hi - Lo + Bins) / Bins; // ceiling of the range over Bins
     std::vector<std::uint64_t> Counts(static_cast<std::size_t>(Bins) + (Beyond > 0), 0);
-    for (const std::int32_t G : Generations)
-        ++Counts[G > Hi ? Counts.size() - 1 : static_cast<std::size_t>((G - Lo) / BinWidth)];
+    for (const auto& [G, Count] : Generations)
+        Counts[G > Hi ? Counts.size() - 1 : static_cast<std::size_t>((G - Lo) / BinWidth)] += Count;
     const std::uint64_t Peak = *std::max_element(Counts.begin(), Counts.end());
     const double BarW = static_cast<double>(PlotW) / static_cast<double>(Counts.size());
     for (std::size_t B = 0; B < Counts.size(); ++B) {
@@ -82,7 +82,7 @@ std::string StudyHistogramSvg(const std::vector<TStudyRun>& Runs) {
             static_cast<double>(PlotH) * static_cast<double>(Counts[B]) / static_cast<double>(Peak);
         const bool Tail = static_cast<std::int64_t>(B) == Bins;
         const std::int64_t From = Tail ? Hi + 1 : Lo + static_cast<std::int64_t>(B) * BinWidth;
-        const std::int64_t To = Tail ? Generations.back() : From + BinWidth - 1;
+        const std::int64_t To = Tail ? Generations.rbegin()->first : From + BinWidth - 1;
         Add("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"%s\" "
             "stroke=\"white\"><title>%lld to %lld generations: %llu runs</title></rect>\n",
             Left + BarW * static_cast<double>(B), Top + PlotH - H, BarW, H,

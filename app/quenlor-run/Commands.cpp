@@ -2,6 +2,7 @@
 
 #include "Checkpoint.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "Replay.h"
 #include "Run.h"
 #include "SafeFile.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace MainUnit {
@@ -31,10 +33,26 @@ std::string Duration(double Seconds) {
     return Buffer;
 }
 
+// Flushes standard output at the end of a command; when what it printed did not all get out,
+// says so in one line and makes a successful Status a failure.
+int FinishOutput(int Status) {
+    errno = 0;
+    const bool Flushed = std::fflush(stdout) == 0;
+    const int Code = errno;
+    if (Flushed && std::ferror(stdout) == 0)
+        return Status;
+    std::fprintf(stderr, "quenlor-run: could not write the output%s%s\n", Code != 0 ? ": " : "",
+                 Code != 0 ? std::strerror(Code) : "");
+    return Status != 0 ? Status : 1;
+}
+
 int StudyMain(const TRunConfig& Config) {
+    // The files are opened before the first run, so that one that cannot be written is
+    // refused now rather than after a long study.
     std::string Error;
-    for (const std::string* Path : {&Config.CsvPath, &Config.PlotPath})
-        if (!Path->empty() && !CanWriteFileAtomically(*Path, Error)) {
+    TOutputFile Csv, Plot;
+    for (const auto& [Path, File] : {std::pair{&Config.CsvPath, &Csv}, {&Config.PlotPath, &Plot}})
+        if (!Path->empty() && !File->Open(*Path, Error)) {
             std::fprintf(stderr, "quenlor-run: %s: %s\n", Path->c_str(), Error.c_str());
             return 2;
         }
@@ -57,25 +75,42 @@ int StudyMain(const TRunConfig& Config) {
                          static_cast<unsigned long long>(Runs), Rate, Left.c_str());
             std::fflush(stderr);
         };
-    const std::vector<TStudyRun> Results =
-        RunStudy(TStudySettings{Config.Run, Runs, SeedFrom, Jobs}, Progress);
+    const bool WriteCsv = !Config.CsvPath.empty();
+    if (WriteCsv)
+        Csv.Write(StudyCsvHeader());
+    std::string Row;
+    const TStudyTally Tally = RunStudy(
+        TStudySettings{Config.Run, Runs, SeedFrom, Jobs},
+        [&](const TStudyRun& Run) {
+            if (!WriteCsv)
+                return;
+            Row.clear();
+            AppendStudyCsvRow(Row, Run);
+            Csv.Write(Row);
+        },
+        Progress);
     const double Elapsed = Seconds();
     if (Progress)
         std::fputc('\n', stderr);
 
-    if (!Config.CsvPath.empty() && !WriteFileAtomically(Config.CsvPath, StudyCsv(Results), Error)) {
+    // A file that fails now costs neither the other file nor the summary: the user keeps what
+    // can be kept, and the status says that something was lost.
+    int Status = 0;
+    if (WriteCsv && !Csv.Commit(Error)) {
         std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.CsvPath.c_str(), Error.c_str());
-        return 2;
+        Status = 1;
     }
-    if (!Config.PlotPath.empty() &&
-        !WriteFileAtomically(Config.PlotPath, StudyHistogramSvg(Results), Error)) {
-        std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.PlotPath.c_str(), Error.c_str());
-        return 2;
+    if (!Config.PlotPath.empty()) {
+        Plot.Write(StudyHistogramSvg(Tally.Generations(), Tally.Runs()));
+        if (!Plot.Commit(Error)) {
+            std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.PlotPath.c_str(), Error.c_str());
+            Status = 1;
+        }
     }
     const std::string Line = StudySummaryJson(
-        Summarize(Results), SeedFrom, Elapsed > 0 ? static_cast<double>(Runs) / Elapsed : 0.0);
+        Tally.Summary(), SeedFrom, Elapsed > 0 ? static_cast<double>(Runs) / Elapsed : 0.0);
     std::printf("%s\n", Line.c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return FinishOutput(Status);
 }
 
 } // namespace
@@ -90,7 +125,7 @@ int RunMain(int Argc, char** Argv) {
         }
         if (Parsed.Help) {
             std::fputs(RunUsage().c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            return FinishOutput(0);
         }
         const TRunConfig& Config = Parsed.Config;
         std::string Error;
@@ -99,10 +134,9 @@ int RunMain(int Argc, char** Argv) {
                 !Config.VerifyPath.empty() ? Config.VerifyPath : Config.ReplayPath;
             const int Status = !Config.VerifyPath.empty() ? VerifyTrace(Path, stdout, Error)
                                                           : ReplaySession(Path, stdout, Error);
-            std::fflush(stdout);
             if (Status != 0 && !Error.empty())
                 std::fprintf(stderr, "quenlor-run: %s: %s\n", Path.c_str(), Error.c_str());
-            return Status;
+            return FinishOutput(Status);
         }
 
         if (Config.StudyRuns)

@@ -3,6 +3,7 @@
 #include "ApplicationTitle.h"
 #include "FitnessChart.h"
 #include "MainUnit.h"
+#include "OutputFile.h"
 #include "Program.h"
 
 #include <QApplication>
@@ -46,10 +47,10 @@ int main(int argc, char* argv[]) {
     // Opened before any window, so a path that cannot be written is refused up front.
     std::FILE* Recording = nullptr;
     if (!CommandLine.RecordPath.empty()) {
-        Recording = std::fopen(CommandLine.RecordPath.c_str(), "w");
+        std::string Error;
+        Recording = MainUnit::OpenLineOutput(CommandLine.RecordPath, Error);
         if (Recording == nullptr) {
-            std::cerr << Name << ": " << CommandLine.RecordPath << ": " << std::strerror(errno)
-                      << "\n";
+            std::cerr << Name << ": " << CommandLine.RecordPath << ": " << Error << "\n";
             return 2;
         }
     }

@@ -1,11 +1,17 @@
 #include "Study.h"
+#include "AllocationCounter.h"
 #include "ProgramRunner.h"
 #include "StudyReport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <dirent.h>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace MainUnit;
@@ -40,11 +46,20 @@ int CountFiles(const std::string& Prefix) {
 
 } // namespace
 
+// The runs of a study as they are handed on.
+std::vector<TStudyRun> Collect(const TStudySettings& Settings,
+                               const std::function<void(std::uint64_t)>& Progress = {}) {
+    std::vector<TStudyRun> Runs;
+    RunStudy(
+        Settings, [&](const TStudyRun& R) { Runs.push_back(R); }, Progress);
+    return Runs;
+}
+
 TEST(Study, ResultsDoNotDependOnTheNumberOfJobs) {
     TRunSettings Base;
     Base.Colors = {clRed, clGreen, clBlue, clRed};
     Base.Ticks = 5000;
-    const auto One = RunStudy({Base, 40, 100, 1});
+    const auto One = Collect({Base, 40, 100, 1});
     ASSERT_EQ(One.size(), 40u);
     for (std::size_t I = 0; I < One.size(); ++I) {
         EXPECT_EQ(One[I].Seed, 100 + I);
@@ -56,28 +71,40 @@ TEST(Study, ResultsDoNotDependOnTheNumberOfJobs) {
         EXPECT_EQ(One[I].StopMessage, R.StopMessage.value_or(""));
     }
     for (const unsigned Jobs : {2u, 3u, 8u})
-        EXPECT_TRUE(SameRuns(RunStudy({Base, 40, 100, Jobs}), One)) << Jobs << " jobs";
+        EXPECT_TRUE(SameRuns(Collect({Base, 40, 100, Jobs}), One)) << Jobs << " jobs";
     std::uint64_t Reports = 0;
-    EXPECT_TRUE(SameRuns(RunStudy({Base, 40, 100, 2}, [&](std::uint64_t) { ++Reports; }), One));
+    EXPECT_TRUE(SameRuns(Collect({Base, 40, 100, 2}, [&](std::uint64_t) { ++Reports; }), One));
     EXPECT_GT(Reports, 0u);
 }
 
-TEST(Study, PercentilesAreNearestRank) {
-    const std::vector<std::int32_t> Ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+TEST(Study, PercentilesAreNearestRankOfCounts) {
+    // 1..10 once each: rank ceil(0.5 * 10) = 5, ceil(0.9 * 10) = 9.
+    TGenerationCounts Ten;
+    for (std::int32_t G = 1; G <= 10; ++G)
+        Ten[G] = 1;
     EXPECT_EQ(Percentile(Ten, 50), 5);
     EXPECT_EQ(Percentile(Ten, 90), 9);
     EXPECT_EQ(Percentile(Ten, 100), 10);
-    EXPECT_EQ(Percentile({7}, 50), 7);
+    EXPECT_EQ(Percentile({{7, 1}}, 50), 7);
     EXPECT_EQ(Percentile({}, 50), 0);
+    // 3 x 2, 1 x 5, 6 x 9 (ten values): rank 5 lands on the 5, rank 9 and 10 on the 9s, and a
+    // tiny percentile on the first value.
+    const TGenerationCounts Heavy = {{2, 3}, {5, 1}, {9, 6}};
+    EXPECT_EQ(Percentile(Heavy, 30), 2);
+    EXPECT_EQ(Percentile(Heavy, 40), 5);
+    EXPECT_EQ(Percentile(Heavy, 41), 9);
+    EXPECT_EQ(Percentile(Heavy, 0.1), 2);
 
-    std::vector<TStudyRun> Runs(5);
+    TStudyTally Tally;
     const std::int32_t Generations[] = {9, 3, 5, 0, 4};
-    for (std::size_t I = 0; I < Runs.size(); ++I) {
-        Runs[I].Generations = Generations[I];
-        Runs[I].Solved = I != 3;
-        Runs[I].Ticks = 10 * (I + 1);
+    for (std::size_t I = 0; I < 5; ++I) {
+        TStudyRun R;
+        R.Generations = Generations[I];
+        R.Solved = I != 3;
+        R.Ticks = 10 * (I + 1);
+        Tally.Add(R);
     }
-    const TStudySummary S = Summarize(Runs);
+    const TStudySummary S = Tally.Summary();
     EXPECT_EQ(S.Runs, 5u);
     EXPECT_EQ(S.Solved, 4u);
     EXPECT_EQ(S.Min, 3);
@@ -85,6 +112,28 @@ TEST(Study, PercentilesAreNearestRank) {
     EXPECT_EQ(S.P90, 9);
     EXPECT_EQ(S.Max, 9);
     EXPECT_DOUBLE_EQ(S.MeanTicks, 30.0);
+    EXPECT_EQ(Tally.Generations(), (TGenerationCounts{{3, 1}, {4, 1}, {5, 1}, {9, 1}}));
+}
+
+// A study hands its runs on as it goes: what it holds stays the same whether it has done a
+// thousand runs or twenty thousand, also when the one taking the runs is slow.
+TEST(Study, MemoryDoesNotGrowWithTheNumberOfRuns) {
+    TRunSettings Base;
+    Base.Ticks = 1;
+    const std::int64_t Before = LiveBytes();
+    std::int64_t Early = 0, Late = 0;
+    std::uint64_t Seen = 0;
+    const TStudyTally Tally = RunStudy({Base, 20000, 1, 3}, [&](const TStudyRun& R) {
+        EXPECT_EQ(R.Seed, ++Seen);
+        if (Seen % 1000 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::int64_t& Peak = Seen <= 1000 ? Early : Late;
+        Peak = std::max(Peak, LiveBytes() - Before);
+    });
+    EXPECT_EQ(Seen, 20000u);
+    EXPECT_EQ(Tally.Runs(), 20000u);
+    // Held for every run, the results alone would take over a megabyte.
+    EXPECT_LT(Late - Early, 128 * 1024) << Early << " bytes after 1000 runs, " << Late << " later";
 }
 
 TEST(Study, CsvPiecesMakeTheWhole) {
@@ -122,14 +171,15 @@ TEST(Study, CsvPiecesMakeTheWhole) {
 }
 
 TEST(Study, HistogramWithoutSolvedRunsSaysSo) {
-    std::vector<TStudyRun> Runs(3);
-    const std::string Svg = StudyHistogramSvg(Runs);
+    const std::string Svg = StudyHistogramSvg({}, 3);
     EXPECT_NE(Svg.find("no run was solved"), std::string::npos);
     EXPECT_EQ(Svg.find("<rect x="), std::string::npos);
 }
 
 TEST(Study, BadInputIsRefusedAndLeavesNoFile) {
     const std::string Missing = Temp("no-such-folder") + "/out.csv";
+    WriteAll(Temp("plain.txt"), "a file");
+    const std::string UnderAFile = Temp("plain.txt") + "/out.svg";
     const std::vector<std::vector<std::string>> Cases = {
         {"--study", "abc"},
         {"--study", "0"},
@@ -139,6 +189,12 @@ TEST(Study, BadInputIsRefusedAndLeavesNoFile) {
         {"--study", "10", "--csv", Missing},
         {"--study", "10", "--plot", Missing},
         {"--study", "10", "--csv", TestFolder()},
+        // Each of these would otherwise be found only after a study of a billion runs.
+        {"--study", "1000000000", "--csv", Temp(std::string(300, 'c') + ".csv")},
+        {"--study", "1000000000", "--plot", Temp(std::string(300, 'p') + ".svg")},
+        {"--study", "1000000000", "--csv", "/dev/full"},
+        {"--study", "1000000000", "--plot", UnderAFile},
+        {"--study", "1000000000", "--csv", Temp("x.csv"), "--plot", TestFolder() + "/"},
         {"--study", "10", "--seed-from", "4294967290"},
         {"--study", "10", "--seed", "3"},
         {"--study", "10", "--trace"},
@@ -154,4 +210,56 @@ TEST(Study, BadInputIsRefusedAndLeavesNoFile) {
     }
     EXPECT_EQ(CountFiles(".quenlor-"), Before);
     EXPECT_EQ(CountFiles("lonely.csv"), 0);
+    EXPECT_EQ(CountFiles("x.csv"), 0);
+}
+
+// Today's output of this study, kept as fixtures: handing runs on as they finish changes
+// nothing in what is written, whatever --jobs is.
+TEST(Study, OutputIsTheSameAsBeforeForAnyNumberOfJobs) {
+    const std::string Fixtures = QUENLOR_FIXTURES_DIR;
+    for (const char* Jobs : {"1", "3", "7"}) {
+        const TOutcome O = RunProgram({"--study", "60", "--seed-from", "11", "--colors",
+                                       "red,blue,green,olive", "--ticks", "400", "--jobs", Jobs,
+                                       "--csv", Temp("same.csv"), "--plot", Temp("same.svg")});
+        ASSERT_EQ(O.Status, 0) << O.Err;
+        EXPECT_EQ(ReadAll(Temp("same.csv")), ReadAll(Fixtures + "/study-60-from-11.csv")) << Jobs;
+        EXPECT_EQ(ReadAll(Temp("same.svg")), ReadAll(Fixtures + "/study-60-from-11.svg")) << Jobs;
+        // The summary less its speed.
+        const std::string Summary = ReadAll(Fixtures + "/study-60-from-11.summary");
+        EXPECT_EQ(O.Out.substr(0, O.Out.find(",\"runsPerSecond\"")),
+                  Summary.substr(0, Summary.find(",\"runsPerSecond\"")))
+            << Jobs;
+    }
+}
+
+// Rows go to the CSV as the study goes, so standard output can take them, before the summary.
+TEST(Study, CsvCanGoToStandardOutput) {
+    const TOutcome O = RunProgram({"--study", "4", "--ticks", "50", "--csv", "/dev/stdout"});
+    ASSERT_EQ(O.Status, 0) << O.Err;
+    const auto L = Lines(O.Out);
+    ASSERT_EQ(L.size(), 6u) << O.Out;
+    EXPECT_EQ(L[0], "seed,solved,generations,ticks,stop");
+    EXPECT_EQ(L[4].rfind("4,", 0), 0u);
+    EXPECT_EQ(L[5].rfind("{\"runs\":4,", 0), 0u);
+}
+
+// A failure in any thread stops the study and reaches the caller, while the calling thread
+// reports progress (under ThreadSanitizer this path shows whether the failure is shared safely).
+TEST(Study, AFailureStopsTheStudyAndReachesTheCaller) {
+    TRunSettings Base;
+    Base.Ticks = 20;
+    for (const unsigned Jobs : {1u, 3u}) {
+        std::uint64_t Handed = 0;
+        EXPECT_THROW(RunStudy(
+                         {Base, 1000000, 1, Jobs},
+                         [&](const TStudyRun& R) {
+                             ++Handed;
+                             if (R.Seed == 50)
+                                 throw std::runtime_error("disk gone");
+                         },
+                         [](std::uint64_t) {}),
+                     std::runtime_error)
+            << Jobs;
+        EXPECT_EQ(Handed, 50u) << Jobs;
+    }
 }

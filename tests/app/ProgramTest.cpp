@@ -8,7 +8,11 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <QDir>
+#include <QFile>
+
 #include <map>
+#include <sys/stat.h>
 
 using namespace MainUnit;
 
@@ -202,6 +206,17 @@ void ProgramTest::programExitStatus_data() {
     QTest::newRow("unwritable recording")
         << QStringList{"--record", "/nonexistent-folder/s.jsonl"} << true << 2 << ""
         << "/nonexistent-folder/s.jsonl: No such file or directory";
+    QTest::newRow("recording into a full device")
+        << QStringList{"--record", "/dev/full"} << true << 2 << ""
+        << "/dev/full: cannot be written: No space left on device";
+    // Opening a FIFO that nobody reads would wait for ever: refused at once instead.
+    const QString Fifo = QDir::tempPath() + "/quenlor-program-test-" +
+                         QString::number(QCoreApplication::applicationPid()) + ".fifo";
+    QFile::remove(Fifo);
+    ::mkfifo(Fifo.toLocal8Bit().constData(), 0600);
+    QTest::newRow("recording into a FIFO nobody reads")
+        << QStringList{"--record", Fifo} << true << 2 << ""
+        << "is a FIFO that nobody reads";
 }
 
 void ProgramTest::programExitStatus() {

@@ -6,8 +6,12 @@
 
 #include "ProgramRunner.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 TEST(Runner, HelpNamesEveryOption) {
@@ -230,4 +234,123 @@ TEST(Runner, OptionsReachTheTick) {
     ASSERT_GE(L.size(), 2u);
     EXPECT_EQ(L[L.size() - 2].rfind("{\"tick\":100,", 0), 0u); // perfect-only: no stop
     EXPECT_EQ(L.back(), "{\"end\":\"tick limit\",\"ticks\":100}");
+}
+
+// Standard output that takes nothing (a full disk) is a failure said in one line, whatever the
+// command printed.
+TEST(Runner, FullStandardOutputIsAFailure) {
+    const std::string Session = TestFolder() + "/full-stdout.jsonl";
+    WriteAll(Session, "{\"format\":\"quenlor-session\",\"version\":1,\"seed\":5}\n"
+                      "{\"tick\":0,\"action\":\"start\"}\n"
+                      "{\"tick\":30,\"action\":\"stop\"}\n"
+                      "{\"tick\":30,\"action\":\"close\"}\n");
+    const std::vector<std::vector<std::string>> Cases = {
+        {"--help"},
+        {"--verify", QUENLOR_FIXTURES_DIR "/seed1-stop.jsonl"},
+        {"--replay", Session},
+        {"--study", "3", "--ticks", "50"},
+        {"--seed", "1"},
+        {"--seed", "1", "--trace"},
+    };
+    for (const auto& Args : Cases) {
+        const TOutcome O = RunProgram(Args, {"", "/dev/full"});
+        EXPECT_EQ(O.Status, 1) << Args[0] << " " << O.Err;
+        EXPECT_EQ(Lines(O.Err).size(), 1u) << Args[0] << ": " << O.Err;
+        EXPECT_NE(O.Err.find("could not write the output"), std::string::npos) << O.Err;
+    }
+}
+
+// A checkpoint that cannot be written is refused before the run, with the status of every
+// refusal; one that fails at the end is a failure after running.
+TEST(Runner, SaveIsCheckedBeforeTheRunAndReportedAfter) {
+    const std::string Dir = TestFolder();
+    WriteAll(Dir + "/save-plain", "a file");
+    const struct {
+        std::vector<std::string> Args;
+        std::string Before; // shell commands first
+        int Status;
+        std::string Says;
+    } Cases[] = {
+        {{"--seed", "1", "--save", Dir + "/" + std::string(300, 's') + ".ckpt"},
+         "",
+         2,
+         "longer than the file system allows"},
+        {{"--seed", "1", "--save", Dir + "/save-plain/run.ckpt"}, "", 2, "Not a directory"},
+        {{"--seed", "1", "--save", Dir}, "", 2, "is a folder"},
+        {{"--seed", "1", "--save", "/dev/full"}, "", 2, "No space left on device"},
+        // A file size limit stands in for a full disk.
+        {{"--seed", "1", "--save", Dir + "/limited.ckpt"},
+         "trap '' XFSZ; ulimit -f 4",
+         1,
+         "limited.ckpt: write failed: File too large"},
+    };
+    for (const auto& Case : Cases) {
+        const TOutcome O = RunProgram(Case.Args, {Case.Before, ""});
+        EXPECT_EQ(O.Status, Case.Status) << Case.Args.back() << ": " << O.Err;
+        EXPECT_EQ(Lines(O.Err).size(), 1u) << O.Err;
+        EXPECT_NE(O.Err.find(Case.Says), std::string::npos) << O.Err;
+        if (Case.Status == 2) {
+            EXPECT_TRUE(O.Out.empty()) << O.Out;
+        }
+    }
+    EXPECT_EQ(ReadAll(Dir + "/limited.ckpt"), "");
+}
+
+// A study whose files fail at the end still prints its summary, names each file that failed,
+// and leaves no temporary file.
+TEST(Runner, StudyFilesThatFailAtTheEndKeepTheSummary) {
+    const std::string Dir = TestFolder() + "/end-fail";
+    std::system(("rm -rf '" + Dir + "' && mkdir '" + Dir + "'").c_str());
+    const struct {
+        std::vector<std::string> Files; // --csv, --plot
+        std::vector<std::string> Failed;
+    } Cases[] = {
+        {{"--csv", Dir + "/runs.csv"}, {"runs.csv"}},
+        {{"--plot", Dir + "/runs.svg"}, {"runs.svg"}},
+        {{"--csv", Dir + "/both.csv", "--plot", Dir + "/both.svg"}, {"both.csv", "both.svg"}},
+    };
+    for (const auto& Case : Cases) {
+        std::vector<std::string> Args = {"--study", "200", "--ticks", "2000"};
+        Args.insert(Args.end(), Case.Files.begin(), Case.Files.end());
+        const TOutcome O = RunProgram(Args, {"trap '' XFSZ; ulimit -f 4", ""});
+        EXPECT_EQ(O.Status, 1) << O.Err;
+        EXPECT_EQ(O.Out.rfind("{\"runs\":200,", 0), 0u) << O.Out;
+        ASSERT_EQ(Lines(O.Err).size(), Case.Failed.size()) << O.Err;
+        for (std::size_t I = 0; I < Case.Failed.size(); ++I)
+            EXPECT_NE(Lines(O.Err)[I].find(Case.Failed[I] + ": write failed: File too large"),
+                      std::string::npos)
+                << O.Err;
+    }
+    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + Dir + "')\"").c_str()), 0)
+        << "files left in " << Dir;
+}
+
+// An interrupted study removes the temporary file of its CSV and ends by the signal.
+TEST(Runner, InterruptedStudyLeavesNoTemporaryFile) {
+    const std::string Dir = TestFolder() + "/interrupted";
+    std::system(("rm -rf '" + Dir + "' && mkdir '" + Dir + "'").c_str());
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        const int Null = ::open("/dev/null", O_RDWR);
+        ::dup2(Null, STDOUT_FILENO);
+        ::dup2(Null, STDERR_FILENO);
+        const std::string Csv = Dir + "/runs.csv";
+        ::execl(QUENLOR_RUN_PATH, QUENLOR_RUN_PATH, "--study", "1000000000", "--ticks", "100",
+                "--csv", Csv.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string Mark = ".quenlor-" + std::to_string(Child) + "-";
+    bool Seen = false;
+    for (int Try = 0; Try < 1000 && !Seen; ++Try) {
+        Seen = std::system(("ls -A '" + Dir + "' | grep -q '^" + Mark + "'").c_str()) == 0;
+        if (!Seen)
+            ::usleep(10000);
+    }
+    EXPECT_TRUE(Seen) << "no " << Mark << "* appeared";
+    ::kill(Child, SIGINT);
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGINT) << Status;
+    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + Dir + "')\"").c_str()), 0)
+        << "files left in " << Dir;
 }

@@ -2,25 +2,35 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 namespace {
 std::atomic<std::size_t> Count{0};
-}
+std::atomic<std::int64_t> Live{0};
+} // namespace
 
 std::size_t AllocationCount() {
     return Count.load();
 }
 
+std::int64_t LiveBytes() {
+    return Live.load();
+}
+
 void* operator new(std::size_t Size) {
     ++Count;
-    if (void* P = std::malloc(Size == 0 ? 1 : Size))
+    if (void* P = std::malloc(Size == 0 ? 1 : Size)) {
+        Live += static_cast<std::int64_t>(::malloc_usable_size(P));
         return P;
+    }
     throw std::bad_alloc();
 }
 void operator delete(void* P) noexcept {
+    if (P != nullptr)
+        Live -= static_cast<std::int64_t>(::malloc_usable_size(P));
     std::free(P);
 }
 void operator delete(void* P, std::size_t) noexcept {
-    std::free(P);
+    operator delete(P);
 }

@@ -31,18 +31,20 @@ std::string TestFolder() {
     return Folder;
 }
 
-TOutcome RunProgram(const std::vector<std::string>& Args) {
+TOutcome RunProgram(const std::vector<std::string>& Args, const TStartWith& With) {
     const std::string Dir = TestFolder();
-    const std::string OutPath = Dir + "/runner-out.txt";
+    const std::string OutPath = With.Stdout.empty() ? Dir + "/runner-out.txt" : With.Stdout;
     const std::string ErrPath = Dir + "/runner-err.txt";
-    std::string Command = "'" QUENLOR_RUN_PATH "'";
+    std::string Command =
+        With.Before + (With.Before.empty() ? "" : "; ") + "'" QUENLOR_RUN_PATH "'";
     for (const std::string& A : Args)
         Command += " '" + A + "'";
     Command += " </dev/null >'" + OutPath + "' 2>'" + ErrPath + "'";
     const int Raw = std::system(Command.c_str());
     TOutcome O;
     O.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : 128 + WTERMSIG(Raw);
-    O.Out = ReadAll(OutPath);
+    if (With.Stdout.empty())
+        O.Out = ReadAll(OutPath);
     O.Err = ReadAll(ErrPath);
     return O;
 }

@@ -13,9 +13,15 @@ struct TOutcome {
 // A folder of this test process's own, so tests that run side by side never share a file.
 std::string TestFolder();
 
+// How to start a program beyond its arguments.
+struct TStartWith {
+    std::string Before; // shell commands run first in the same shell (limits, traps)
+    std::string Stdout; // where standard output goes instead of being collected
+};
+
 // Runs quenlor-run with Args (no standard input) and collects its output. Arguments are
 // single-quoted for the shell, so none may hold a single quote.
-TOutcome RunProgram(const std::vector<std::string>& Args);
+TOutcome RunProgram(const std::vector<std::string>& Args, const TStartWith& With = {});
 
 // The lines of Text, without their line ends.
 std::vector<std::string> Lines(const std::string& Text);

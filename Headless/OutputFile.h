@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+// Output files that never destroy what stands at their path. A plain file is written to a
+// temporary file beside it (".quenlor-<pid>-XXXXXX", the writer's process id inside) and
+// renamed into place at the end: a new file gets mode 0666 less the umask, an existing one keeps
+// its mode (and, for root, its owner). A symbolic link is written through: its target is
+// replaced and the link stays. A device or FIFO, or the program's own standard output or error,
+// is written into as it stands. A folder is refused.
+namespace MainUnit {
+
+// Whether a file can be written at Path, found out without writing it: the name's length, what
+// stands there, the folder taking a new file. False with Error set when not.
+bool CheckOutputPath(const std::string& Path, std::string& Error);
+
+// One output file, written in pieces and put in place by Commit.
+class TOutputFile {
+  public:
+    TOutputFile() = default;
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+    // Drops a file that was not committed.
+    ~TOutputFile();
+
+    // Opens Path for writing; false with Error set when it cannot be written. A FIFO that
+    // nobody reads is refused rather than waited for.
+    bool Open(const std::string& Path, std::string& Error);
+    // Adds Text; a failure is kept for Commit to report.
+    void Write(std::string_view Text);
+    // Puts the file in place; false with Error set when any of it could not be written, and
+    // then what stood at the path is left as it was.
+    bool Commit(std::string& Error);
+    // Removes the temporary file; what stands at the path is left as it was.
+    void Discard();
+
+  private:
+    int Fd = -1;
+    bool Direct = false; // written into what stands at the path: no temporary file
+    std::string Target;  // where the temporary file goes, symbolic links followed
+    std::string Temp;
+    int Token = -1; // for the signal handler that removes Temp
+    std::string Pending;
+    int Failure = 0; // errno of the first write that failed
+    bool Prepare(const std::string& Path, bool Probe, std::string& Error);
+    friend bool CheckOutputPath(const std::string& Path, std::string& Error);
+    void Drain();
+};
+
+// Opens Path to be written line by line while the program runs (a recording): a plain file is
+// created or emptied, a device or FIFO is written into. What cannot take a write is refused at
+// once, without waiting; nullptr with Error set then.
+std::FILE* OpenLineOutput(const std::string& Path, std::string& Error);
+
+} // namespace MainUnit

@@ -1,0 +1,14 @@
+#pragma once
+
+// Temporary files that a signal ending the program removes on its way out, so that an
+// interrupted save leaves nothing behind (SIGKILL cannot be caught: it leaves them).
+namespace MainUnit {
+
+// Notes Path as a temporary file to remove if SIGHUP, SIGINT, SIGQUIT, SIGTERM or SIGPIPE ends
+// the program; gives a token for ForgetTemporary, or -1 when it cannot be noted.
+int RememberTemporary(const char* Path);
+
+// The temporary file of Token is in place or gone: a signal leaves its name alone from now on.
+void ForgetTemporary(int Token);
+
+} // namespace MainUnit
