@@ -42,6 +42,11 @@ std::int32_t SpinWheel(std::span<const TChromosome> Population, std::int32_t Pic
 }
 
 void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes) {
+    BreedPopulation(Population, NumGenes, CrossoverRate, MutationRate);
+}
+
+void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, double Crossover,
+                     double Mutation) {
     if (NumGenes < 0)
         throw EInvalidArgument("BreedPopulation: the gene count must not be negative, got " +
                                std::to_string(NumGenes));
@@ -70,7 +75,7 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes) {
         PickParent(Population, Total, A);
         PickParent(Population, Total, B);
         double* Child = Children.data() + I * G;
-        if (Random() <= CrossoverRate) {
+        if (Random() <= Crossover) {
             const auto Point = static_cast<std::size_t>(
                 Round(static_cast<long double>(Random()) * static_cast<long double>(G)));
             std::copy_n(A.Genes, Point, Child);
@@ -79,7 +84,7 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes) {
             std::copy_n(A.Fitness > B.Fitness ? A.Genes : B.Genes, G, Child);
         }
         for (std::size_t K = 0; K < G; ++K)
-            if (Random() <= MutationRate)
+            if (Random() <= Mutation)
                 Child[K] = Random();
     }
 
