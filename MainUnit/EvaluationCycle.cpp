@@ -4,18 +4,24 @@
 #include <Quenlor/Breeding.h>
 #include <Quenlor/Random.h>
 
+#include <stdexcept>
+
 namespace MainUnit {
 
-TEvaluationCycle::TEvaluationCycle(std::optional<std::uint32_t> Seed) {
+TEvaluationCycle::TEvaluationCycle(std::optional<std::uint32_t> Seed,
+                                   const TCycleSettings& Settings)
+    : Settings(Settings), LayerSizes{Settings.Hidden, NumNetOutputs} {
+    if (const std::string Problem = CycleSettingsProblem(Settings); !Problem.empty())
+        throw std::invalid_argument(Problem);
     if (Seed) {
         Quenlor::SetRandSeed(*Seed);
         InitialSeed = *Seed;
     } else {
         InitialSeed = Quenlor::Randomize();
     }
-    Nets.reserve(PopulationSize);
-    Chromosomes.reserve(PopulationSize);
-    for (std::int32_t I = 0; I < PopulationSize; ++I) {
+    Nets.reserve(static_cast<std::size_t>(Settings.Population));
+    Chromosomes.reserve(static_cast<std::size_t>(Settings.Population));
+    for (std::int32_t I = 0; I < Settings.Population; ++I) {
         Nets.emplace_back(NumNetInputs, LayerSizes, true);
         NumWeights = Nets.back().GetNumberOfWeights();
         Chromosomes.emplace_back(NumWeights);
@@ -37,7 +43,7 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
     Tag = Quenlor::WrapAdd(Tag, 1);
     Report.ShownIndex = Tag;
 
-    if (Tag >= PopulationSize) {
+    if (Tag >= Settings.Population) {
         Report.TurnedOver = true;
         GenerationCount = Quenlor::WrapAdd(GenerationCount, 1);
         Tag = 0;
@@ -54,7 +60,8 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
         for (const Quenlor::TNeuralNet& Net : Nets)
             TotalFitness = Quenlor::WrapAdd(TotalFitness, Net.Fitness);
         Quenlor::GetChromosomes(Nets, Chromosomes, NumWeights);
-        Quenlor::BreedPopulation(Chromosomes, NumWeights);
+        Quenlor::BreedPopulation(Chromosomes, NumWeights, Settings.CrossoverRate,
+                                 Settings.MutationRate);
         Quenlor::PutChromosomes(Nets, Chromosomes);
     } else if (Tag < 0) {
         // Only a corrupted index gets here; start the generation over rather than read
@@ -82,7 +89,7 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
         if (!Options.PerfectScoreChecked()) {
             Report.Stop = TStop::OneSolved;
             Report.Message = SolutionMessage(Tag, GenerationCount);
-        } else if (TotalFitness == PopulationSize * 4) {
+        } else if (TotalFitness == Settings.Population * 4) {
             Report.Stop = TStop::AllSolved;
             Report.Message = AllSolvedMessage(GenerationCount);
         }
