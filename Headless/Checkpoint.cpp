@@ -1,5 +1,6 @@
 #include "Checkpoint.h"
 
+#include "CycleSettingsJson.h"
 #include "JsonColors.h"
 #include "JsonWriter.h"
 #include "SafeFile.h"
@@ -19,6 +20,7 @@ TCheckpoint CaptureCheckpoint(const TEvaluationCycle& Cycle,
     C.Colors = Cycle.ChosenColors;
     C.RandomizeEvery = RandomizeEvery;
     C.PerfectOnly = PerfectOnly;
+    C.Cycle = Cycle.Settings;
     for (const Quenlor::TNeuralNet& Net : Cycle.Nets) {
         std::vector<double> Genes(static_cast<std::size_t>(Net.GetNumberOfWeights()));
         Net.GetWeights(Genes);
@@ -68,6 +70,7 @@ std::string CheckpointToJson(const TCheckpoint& C) {
         Out += "null";
     Out += ",\"perfectOnly\":";
     Out += C.PerfectOnly ? "true" : "false";
+    AppendCycleSettings(Out, C.Cycle);
     Out += ",\n\"nets\":[";
     for (std::size_t I = 0; I < C.Genes.size(); ++I) {
         Out += I > 0 ? ",\n{\"fitness\":" : "\n{\"fitness\":";
@@ -147,13 +150,16 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
     }
 
     TCheckpoint C;
+    if (!ReadCycleSettings(*Root, C.Cycle, Error))
+        return std::nullopt;
+    const std::int32_t Population = C.Cycle.Population;
     const std::int64_t MaxInt = 2147483647;
     const auto InitialSeed = R.Integer("initialSeed", 0, 4294967295);
     const auto RandSeed = R.Integer("randSeed", 0, 4294967295);
     const auto Ticks = R.Integer("ticks", 0, 1000000000000000000);
-    const auto Index = R.Integer("index", 0, PopulationSize - 1);
+    const auto Index = R.Integer("index", 0, Population - 1);
     const auto Generations = R.Integer("generationCount", 0, MaxInt);
-    const auto Total = R.Integer("totalFitness", 0, PopulationSize * 4);
+    const auto Total = R.Integer("totalFitness", 0, Population * 4);
     const TJsonValue* Colors = R.Member("colors", TJsonValue::TKind::Array);
     const TJsonValue* Perfect = R.Member("perfectOnly", TJsonValue::TKind::Bool);
     const TJsonValue* Every = Root->Find("randomizeEvery");
@@ -182,11 +188,11 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
         C.RandomizeEvery = static_cast<std::int32_t>(*K);
     }
 
-    if (Nets->Items.size() != static_cast<std::size_t>(PopulationSize))
-        return R.Fail("\"nets\" must hold " + std::to_string(PopulationSize) + " networks, not " +
+    if (Nets->Items.size() != static_cast<std::size_t>(Population))
+        return R.Fail("\"nets\" must hold " + std::to_string(Population) + " networks, not " +
                       std::to_string(Nets->Items.size())),
                std::nullopt;
-    const std::size_t NumWeights = 29;
+    const auto NumWeights = static_cast<std::size_t>(C.Cycle.WeightCount());
     for (std::size_t I = 0; I < Nets->Items.size(); ++I) {
         const TJsonValue& Net = Nets->Items[I];
         const std::string Where = "network " + std::to_string(I);

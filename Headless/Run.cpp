@@ -61,13 +61,14 @@ TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint
     std::optional<TEvaluationCycle> Cycle;
     if (Resume != nullptr) {
         // The population is replaced at once, so the seed it is built from does not matter.
-        Cycle.emplace(Resume->InitialSeed);
+        Cycle.emplace(Resume->InitialSeed, Resume->Cycle);
         RestoreCheckpoint(*Resume, *Cycle);
         Effective.RandomizeEvery = Resume->RandomizeEvery;
         Effective.PerfectOnly = Resume->PerfectOnly;
+        Effective.Cycle = Resume->Cycle;
         ResumedFrom = Resume->Ticks;
     } else {
-        Cycle.emplace(Config.Seed);
+        Cycle.emplace(Config.Seed, Config.Cycle);
         Cycle->ChosenColors = Config.Colors;
     }
     if (Effective.Trace && Trace != nullptr) {

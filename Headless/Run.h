@@ -22,6 +22,7 @@ struct TRunSettings {
     bool Trace = false;   // write JSON Lines: the header, turnovers, ticks and the stop
     bool Weights = false; // with Trace: every network's genes on turnover lines
     std::string SavePath; // write a checkpoint here at the end
+    TCycleSettings Cycle; // the algorithm's settings; a resumed run takes the checkpoint's
 };
 
 // The outcome of a run.
@@ -48,8 +49,8 @@ class TRunOptions final : public ICycleOptions {
 };
 
 // Runs ticks until a stop or Settings.Ticks; with Settings.Trace writes JSON Lines to Trace.
-// With Resume the run continues from that checkpoint (its colours and options replace the
-// settings'); with Settings.SavePath the state at the end is written there.
+// With Resume the run continues from that checkpoint (its colours, options and cycle settings
+// replace the settings'); with Settings.SavePath the state at the end is written there.
 TRunResult Run(const TRunSettings& Settings, TLineWriter* Trace,
                const TCheckpoint* Resume = nullptr);
 

@@ -1,5 +1,6 @@
 #include "Verify.h"
 
+#include "CycleSettingsJson.h"
 #include "JsonColors.h"
 #include "JsonReader.h"
 #include "Run.h"
@@ -70,6 +71,8 @@ bool SettingsFromHeader(std::string_view Line, TRunSettings& Config, std::string
         }
         *Flag = B->Bool;
     }
+    if (!ReadCycleSettings(*V, Config.Cycle, Error))
+        return Error = "line 1: " + Error, false;
     Config.Trace = true;
     return true;
 }
