@@ -165,8 +165,18 @@ std::string SweepPlotSvg(const TSweepGrid& Grid, std::span<const TRunCounts> Cel
         Columns.push_back({"cell", X, TextWidth("all runs")});
         X += Columns.back().Width + Gap;
     }
-    const double GenX = X + 16, GenW = 440, ShareX = GenX + GenW + 40, ShareW = 150;
-    const double Width = ShareX + ShareW + 64;
+    // The numbers beside the bars get a column of their own, so that no bar runs into them.
+    std::vector<std::string> Numbers;
+    double NumbersW = TextWidth("median (10th to 90th)");
+    for (const TCountsSummary& S : Summaries) {
+        Numbers.push_back(S.Solved == 0 ? std::string("-")
+                                        : std::to_string(S.Median) + " (" + std::to_string(S.P10) +
+                                              " to " + std::to_string(S.P90) + ")");
+        NumbersW = std::max(NumbersW, TextWidth(Numbers.back()));
+    }
+    const double GenX = X + 16, GenW = 440, NumbersX = GenX + GenW + 16;
+    const double ShareX = NumbersX + NumbersW + 16, ShareW = 150;
+    const double Width = ShareX + ShareW + 70;
     const double RowH = 26, RowsTop = 116, PlotH = RowH * static_cast<double>(Rows);
     const double Height = RowsTop + PlotH + 52;
     const auto GenAt = [&](double Generations) {
@@ -215,6 +225,8 @@ std::string SweepPlotSvg(const TSweepGrid& Grid, std::span<const TRunCounts> Cel
             Escaped(C.Head).c_str());
     Add(Svg, "<text x=\"%.1f\" y=\"%.0f\" font-weight=\"bold\">generations to solution</text>\n",
         GenX, HeadY);
+    Add(Svg, "<text x=\"%.1f\" y=\"%.0f\" font-weight=\"bold\">median (10th to 90th)</text>\n",
+        NumbersX, HeadY);
     Add(Svg, "<text x=\"%.1f\" y=\"%.0f\" font-weight=\"bold\">runs solved</text>\n", ShareX,
         HeadY);
 
@@ -278,14 +290,13 @@ std::string SweepPlotSvg(const TSweepGrid& Grid, std::span<const TRunCounts> Cel
                 Escaped(Grid.CellLabel(C)).c_str(), S.Median, S.P10, S.P90, S.Min, S.Max, From,
                 Mid - 6, std::max(To - From, 1.0), GenAt(S.Median), Mid - 9, GenAt(S.Median),
                 Mid + 9);
-            Add(Svg,
-                "<text x=\"%.1f\" y=\"%.1f\" fill=\"#1f4e8c\">%d <tspan fill=\"#777\">(%d to "
-                "%d)</tspan></text>\n",
-                std::max(To, GenAt(S.Median)) + 8, Mid + 4, S.Median, S.P10, S.P90);
         } else {
             Add(Svg, "<text x=\"%.1f\" y=\"%.1f\" fill=\"#999\">no run solved</text>\n", GenX + 8,
                 Mid + 4);
         }
+
+        Add(Svg, "<text x=\"%.1f\" y=\"%.1f\" fill=\"%s\">%s</text>\n", NumbersX, Mid + 4,
+            S.Solved > 0 ? "#1f4e8c" : "#999", Numbers[C].c_str());
 
         const double Share =
             S.Runs == 0 ? 0.0 : static_cast<double>(S.Solved) / static_cast<double>(S.Runs);
