@@ -206,6 +206,9 @@ TEST(CycleSettingsJson, SessionCarriesTheSettingsIntoTheReplay) {
     const auto Session = SessionFromJsonLines(ReadAll(Path), Error);
     ASSERT_TRUE(Session) << Error;
     EXPECT_TRUE(Session->Cycle == Odd);
+    EXPECT_FALSE(SessionFromJsonLines(
+        "{\"format\":\"quenlor-session\",\"version\":1,\"seed\":5,\"population\":1}\n", Error));
+    EXPECT_EQ(Error.rfind("line 1: \"population\"", 0), 0u) << Error;
 
     const TOutcome O = RunProgram({"--replay", Path});
     ASSERT_EQ(O.Status, 0) << O.Out << O.Err;
