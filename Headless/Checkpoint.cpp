@@ -1,5 +1,6 @@
 #include "Checkpoint.h"
 
+#include "CycleSettingsJson.h"
 #include "FileKind.h"
 #include "Fingerprint.h"
 #include "JsonColors.h"
@@ -21,6 +22,7 @@ TCheckpoint CaptureCheckpoint(const TEvaluationCycle& Cycle,
     C.Colors = Cycle.ChosenColors;
     C.RandomizeEvery = RandomizeEvery;
     C.PerfectOnly = PerfectOnly;
+    C.Cycle = Cycle.Settings;
     for (const Quenlor::TNeuralNet& Net : Cycle.Nets) {
         std::vector<double> Genes(static_cast<std::size_t>(Net.GetNumberOfWeights()));
         Net.GetWeights(Genes);
@@ -76,6 +78,7 @@ std::string CheckpointToJson(const TCheckpoint& C) {
         Out += "null";
     Out += ",\"perfectOnly\":";
     Out += C.PerfectOnly ? "true" : "false";
+    AppendCycleSettings(Out, C.Cycle);
     Out += ",\n\"nets\":[";
     for (std::size_t I = 0; I < C.Genes.size(); ++I) {
         Out += I > 0 ? ",\n{\"fitness\":" : "\n{\"fitness\":";
@@ -163,13 +166,16 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
 
     TCheckpoint C;
     C.Version = *V;
+    if (!ReadCycleSettings(*Root, C.Cycle, Error))
+        return std::nullopt;
+    const std::int32_t Population = C.Cycle.Population;
     const std::int64_t MaxInt = 2147483647;
     const auto InitialSeed = R.Integer("initialSeed", 0, 4294967295);
     const auto RandSeed = R.Integer("randSeed", 0, 4294967295);
     const auto Ticks = R.Integer("ticks", 0, 1000000000000000000);
-    const auto Index = R.Integer("index", 0, PopulationSize - 1);
+    const auto Index = R.Integer("index", 0, Population - 1);
     const auto Generations = R.Integer("generationCount", 0, MostGenerations);
-    const auto Total = R.Integer("totalFitness", 0, PopulationSize * 4);
+    const auto Total = R.Integer("totalFitness", 0, Population * 4);
     const TJsonValue* Colors = R.Member("colors", TJsonValue::TKind::Array);
     const TJsonValue* Perfect = R.Member("perfectOnly", TJsonValue::TKind::Bool);
     const TJsonValue* Every = Root->Find("randomizeEvery");
@@ -186,15 +192,16 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
     // Every tick raises the index and every 20th turns a generation over, from the first tick
     // on, whatever stops, resumes and colours came between.
     const std::string After = "after " + std::to_string(C.Ticks) + " ticks ";
-    if (static_cast<std::uint64_t>(C.Tag) != C.Ticks % PopulationSize)
+    if (static_cast<std::uint64_t>(C.Tag) != C.Ticks % static_cast<std::uint64_t>(Population))
         return R.Fail("\"index\" " + std::to_string(C.Tag) + " does not agree with \"ticks\" " +
                       std::to_string(C.Ticks) + ": " + After + "it is " +
-                      std::to_string(C.Ticks % PopulationSize)),
+                      std::to_string(C.Ticks % static_cast<std::uint64_t>(Population))),
                std::nullopt;
-    if (static_cast<std::uint64_t>(C.GenerationCount) != C.Ticks / PopulationSize)
+    if (static_cast<std::uint64_t>(C.GenerationCount) !=
+        C.Ticks / static_cast<std::uint64_t>(Population))
         return R.Fail("\"generationCount\" " + std::to_string(C.GenerationCount) +
                       " does not agree with \"ticks\" " + std::to_string(C.Ticks) + ": " + After +
-                      "it is " + std::to_string(C.Ticks / PopulationSize)),
+                      "it is " + std::to_string(C.Ticks / static_cast<std::uint64_t>(Population))),
                std::nullopt;
 
     const auto ColorQuad = JsonColorNames(Colors);
@@ -211,11 +218,11 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
         C.RandomizeEvery = static_cast<std::int32_t>(*K);
     }
 
-    if (Nets->Items.size() != static_cast<std::size_t>(PopulationSize))
-        return R.Fail("\"nets\" must hold " + std::to_string(PopulationSize) + " networks, not " +
+    if (Nets->Items.size() != static_cast<std::size_t>(Population))
+        return R.Fail("\"nets\" must hold " + std::to_string(Population) + " networks, not " +
                       std::to_string(Nets->Items.size())),
                std::nullopt;
-    const std::size_t NumWeights = 29;
+    const auto NumWeights = static_cast<std::size_t>(C.Cycle.WeightCount());
     for (std::size_t I = 0; I < Nets->Items.size(); ++I) {
         const TJsonValue& Net = Nets->Items[I];
         const std::string Where = "network " + std::to_string(I);

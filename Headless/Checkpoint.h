@@ -27,6 +27,7 @@ struct TCheckpoint {
     TColorQuad Colors{};
     std::optional<std::int32_t> RandomizeEvery;
     bool PerfectOnly = false;
+    TCycleSettings Cycle;                   // the settings the population was bred with
     std::vector<std::vector<double>> Genes; // per network, NumWeights each
     std::vector<std::int32_t> Fitness;      // per network
 };

@@ -18,7 +18,7 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error) {
     if (!Session)
         return 2;
 
-    TEvaluationCycle Cycle(Session->Seed);
+    TEvaluationCycle Cycle(Session->Seed, Session->Cycle);
     TFixedOptions Options;
     const std::uint64_t End = Session->Events.empty() ? 0 : Session->Events.back().Tick;
     std::vector<std::pair<std::uint64_t, std::string>> Recorded, Replayed;

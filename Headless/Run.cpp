@@ -68,16 +68,17 @@ TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint
     std::optional<TEvaluationCycle> Cycle;
     if (Resume != nullptr) {
         // The population is replaced at once, so the seed it is built from does not matter.
-        Cycle.emplace(Resume->InitialSeed, Source);
+        Cycle.emplace(Resume->InitialSeed, Resume->Cycle, Source);
         RestoreCheckpoint(*Resume, *Cycle);
         Effective.RandomizeEvery = Resume->RandomizeEvery;
         Effective.PerfectOnly = Resume->PerfectOnly;
+        Effective.Cycle = Resume->Cycle;
         ResumedFrom = Resume->Ticks;
         // The trace goes on from one that a program of the checkpoint's time wrote.
         if (Resume->Version < 2)
             Effective.TraceVersion = 1;
     } else {
-        Cycle.emplace(Config.Seed, Source);
+        Cycle.emplace(Config.Seed, Config.Cycle, Source);
         Cycle->ChosenColors = Config.Colors;
     }
     if (Effective.Trace && Trace != nullptr) {

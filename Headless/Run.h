@@ -29,6 +29,7 @@ struct TRunSettings {
     bool Weights = false; // with Trace: every network's genes on turnover lines
     std::string SavePath; // write a checkpoint here at the end
     std::int32_t TraceVersion = TraceFormatVersion; // 1 only to continue or re-run old traces
+    TCycleSettings Cycle; // the algorithm's settings; a resumed run takes the checkpoint's
 };
 
 // The outcome of a run.
@@ -57,10 +58,10 @@ class TRunOptions final : public ICycleOptions {
 };
 
 // Runs ticks until a stop, Settings.Ticks or the most generations; with Settings.Trace writes
-// JSON Lines to Trace. With Resume the run continues from that checkpoint (its colours and
-// options replace the settings', and a version 1 checkpoint continues a version 1 trace); with
-// Settings.SavePath the state at the end is written there. The run draws from Source, or from
-// the process-wide source when none is given.
+// JSON Lines to Trace. With Resume the run continues from that checkpoint (its colours, options
+// and cycle settings replace the settings', and a version 1 checkpoint continues a version 1
+// trace); with Settings.SavePath the state at the end is written there. The run draws from
+// Source, or from the process-wide source when none is given.
 TRunResult Run(const TRunSettings& Settings, TLineWriter* Trace,
                const TCheckpoint* Resume = nullptr, Quenlor::TRandom* Source = nullptr);
 

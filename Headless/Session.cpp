@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "CycleSettingsJson.h"
 #include "FileKind.h"
 #include "JsonColors.h"
 #include "JsonReader.h"
@@ -68,13 +69,16 @@ std::string SessionEventToJson(const TSessionEvent& E) {
     return Out;
 }
 
-TSessionRecorder::TSessionRecorder(std::FILE* Stream, std::uint32_t Seed) : Stream(Stream) {
+TSessionRecorder::TSessionRecorder(std::FILE* Stream, std::uint32_t Seed,
+                                   const TCycleSettings& Cycle)
+    : Stream(Stream) {
     std::string Header = "{\"format\":";
     AppendJsonString(Header, SessionFormat);
     Header += ",\"version\":";
     AppendJsonInteger(Header, SessionVersion);
     Header += ",\"seed\":";
     AppendJsonInteger(Header, Seed);
+    AppendCycleSettings(Header, Cycle);
     Header += '}';
     WriteLine(Header);
 }
@@ -198,6 +202,8 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
             if (!S)
                 return Fail("\"seed\" is not a whole number from 0 to 4294967295");
             Session.Seed = static_cast<std::uint32_t>(*S);
+            if (std::string SettingsError; !ReadCycleSettings(*V, Session.Cycle, SettingsError))
+                return Fail(SettingsError);
             HaveHeader = true;
             continue;
         }

@@ -42,6 +42,7 @@ struct TSessionEvent {
 
 struct TSession {
     std::uint32_t Seed = 0;
+    TCycleSettings Cycle;
     std::vector<TSessionEvent> Events;
 };
 
@@ -49,8 +50,9 @@ struct TSession {
 // was already done.
 class TSessionRecorder {
   public:
-    // Takes ownership of Stream and writes the header line with the run's seed.
-    TSessionRecorder(std::FILE* Stream, std::uint32_t Seed);
+    // Takes ownership of Stream and writes the header line with the run's seed and the cycle
+    // settings that differ from the defaults.
+    TSessionRecorder(std::FILE* Stream, std::uint32_t Seed, const TCycleSettings& Cycle = {});
     TSessionRecorder(const TSessionRecorder&) = delete;
     TSessionRecorder& operator=(const TSessionRecorder&) = delete;
     ~TSessionRecorder();

@@ -1,5 +1,6 @@
 #include "Trace.h"
 
+#include "CycleSettingsJson.h"
 #include "Fingerprint.h"
 #include "JsonColors.h"
 #include "JsonWriter.h"
@@ -29,6 +30,7 @@ void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TRu
         Out += "null";
     Out += Config.PerfectOnly ? ",\"perfectOnly\":true" : ",\"perfectOnly\":false";
     Out += Config.Weights ? ",\"weights\":true" : ",\"weights\":false";
+    AppendCycleSettings(Out, Config.Cycle);
     if (ResumedFrom) {
         Out += ",\"resumedFrom\":";
         AppendJsonInteger(Out, static_cast<std::int64_t>(*ResumedFrom));

@@ -1,5 +1,6 @@
 #include "Verify.h"
 
+#include "CycleSettingsJson.h"
 #include "FileKind.h"
 #include "InputFile.h"
 #include "JsonColors.h"
@@ -73,6 +74,8 @@ bool SettingsFromHeader(std::string_view Line, TRunSettings& Config, std::string
         }
         *Flag = B->Bool;
     }
+    if (!ReadCycleSettings(*V, Config.Cycle, Error))
+        return Error = "line 1: " + Error, false;
     Config.Trace = true;
     return true;
 }
@@ -81,7 +84,7 @@ bool SettingsFromHeader(std::string_view Line, TRunSettings& Config, std::string
 class TRerun {
   public:
     explicit TRerun(const TRunSettings& Config) : Config(Config), Options(this->Config) {
-        Cycle.emplace(Config.Seed);
+        Cycle.emplace(Config.Seed, Config.Cycle);
         Cycle->ChosenColors = Config.Colors;
     }
     std::string Header() const {

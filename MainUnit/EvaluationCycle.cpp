@@ -4,19 +4,25 @@
 #include <Quenlor/Breeding.h>
 #include <Quenlor/Random.h>
 
+#include <stdexcept>
+
 namespace MainUnit {
 
-TEvaluationCycle::TEvaluationCycle(std::optional<std::uint32_t> Seed, Quenlor::TRandom* Source)
-    : FSource(Source != nullptr ? Source : &Quenlor::DefaultRandom()) {
+TEvaluationCycle::TEvaluationCycle(std::optional<std::uint32_t> Seed,
+                                   const TCycleSettings& Settings, Quenlor::TRandom* Source)
+    : Settings(Settings), LayerSizes{Settings.Hidden, NumNetOutputs},
+      FSource(Source != nullptr ? Source : &Quenlor::DefaultRandom()) {
+    if (const std::string Problem = CycleSettingsProblem(Settings); !Problem.empty())
+        throw std::invalid_argument(Problem);
     if (Seed) {
         FSource->SetSeed(*Seed);
         InitialSeed = *Seed;
     } else {
         InitialSeed = FSource->Randomize();
     }
-    Nets.reserve(PopulationSize);
-    Chromosomes.reserve(PopulationSize);
-    for (std::int32_t I = 0; I < PopulationSize; ++I) {
+    Nets.reserve(static_cast<std::size_t>(Settings.Population));
+    Chromosomes.reserve(static_cast<std::size_t>(Settings.Population));
+    for (std::int32_t I = 0; I < Settings.Population; ++I) {
         Nets.emplace_back(NumNetInputs, LayerSizes, true, *FSource);
         NumWeights = Nets.back().GetNumberOfWeights();
         Chromosomes.emplace_back(NumWeights);
@@ -34,7 +40,7 @@ std::string TEvaluationCycle::AllSolvedMessage(std::int32_t Generations) {
 
 TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
     // Checked before anything changes, so the state at the limit can still be saved and read.
-    if (GenerationCount == MostGenerations && Tag >= PopulationSize - 1)
+    if (GenerationCount == MostGenerations && Tag >= Settings.Population - 1)
         throw ECycleLimit("the run has reached the most generations a run can have (" +
                           std::to_string(MostGenerations) + ") at tick " +
                           std::to_string(TickCount) + " and cannot go on");
@@ -43,7 +49,7 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
     Tag = Quenlor::WrapAdd(Tag, 1);
     Report.ShownIndex = Tag;
 
-    if (Tag >= PopulationSize) {
+    if (Tag >= Settings.Population) {
         Report.TurnedOver = true;
         GenerationCount = Quenlor::WrapAdd(GenerationCount, 1);
         Tag = 0;
@@ -60,7 +66,8 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
         for (const Quenlor::TNeuralNet& Net : Nets)
             TotalFitness = Quenlor::WrapAdd(TotalFitness, Net.Fitness);
         Quenlor::GetChromosomes(Nets, Chromosomes, NumWeights);
-        Quenlor::BreedPopulation(Chromosomes, NumWeights, *FSource);
+        Quenlor::BreedPopulation(Chromosomes, NumWeights, Settings.CrossoverRate,
+                                 Settings.MutationRate, *FSource);
         Quenlor::PutChromosomes(Nets, Chromosomes);
     } else if (Tag < 0) {
         // Only a corrupted index gets here; start the generation over rather than read
@@ -88,7 +95,7 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
         if (!Options.PerfectScoreChecked()) {
             Report.Stop = TStop::OneSolved;
             Report.Message = SolutionMessage(Tag, GenerationCount);
-        } else if (TotalFitness == PopulationSize * 4) {
+        } else if (TotalFitness == Settings.Population * 4) {
             Report.Stop = TStop::AllSolved;
             Report.Message = AllSolvedMessage(GenerationCount);
         }

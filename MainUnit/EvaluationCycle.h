@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Colors.h"
+#include "CycleSettings.h"
 #include <Quenlor/Chromosome.h>
 #include <Quenlor/NeuralNet.h>
 #include <Quenlor/Random.h>
@@ -14,9 +15,6 @@
 
 namespace MainUnit {
 
-inline constexpr std::int32_t PopulationSize = 20;
-inline constexpr std::int32_t NumNetInputs = 4;
-inline constexpr std::int32_t NumNetOutputs = 12;
 // The most generations a run can have: the count is 32-bit and must never wrap.
 inline constexpr std::int32_t MostGenerations = 2147483647;
 // The most ticks a run can have: every 20th tick turns a generation over.
@@ -69,29 +67,36 @@ enum class TStop { None, OneSolved, AllSolved };
 
 // What one tick did, for the window or the runner to show.
 struct TTickReport {
-    std::int32_t ShownIndex = 0;   // the current index as shown: 1 to 20 (20 on a turnover)
-    std::int32_t Index = 0;        // the network evaluated: 0 to 19
+    std::int32_t ShownIndex = 0;   // the current index as shown: 1 to N (N on a turnover)
+    std::int32_t Index = 0;        // the network evaluated: 0 to N - 1, N the population
     bool TurnedOver = false;       // the generation turned over on this tick
     bool ColorsRandomized = false; // the turnover chose new colours
     TStop Stop = TStop::None;      // the run ends on this tick
     std::string Message;           // the stop message, empty without a stop
 };
 
-// The population of 20 networks and chromosomes and one evaluation step at a time.
+// The population of networks and chromosomes (20 in the window) and one evaluation step at a
+// time.
 class TEvaluationCycle {
   public:
     // Builds the population. The random source is seeded from the clock, or with Seed when
     // one is given, just before the first network draws its weights. Every draw of the cycle
     // comes from Source (the process-wide source when none is given), which must outlive it.
+    // Settings that CycleSettingsProblem refuses throw std::invalid_argument before the seeding.
+    TEvaluationCycle(std::optional<std::uint32_t> Seed, const TCycleSettings& Settings,
+                     Quenlor::TRandom* Source = nullptr);
+
+    // The same with the window's settings.
     explicit TEvaluationCycle(std::optional<std::uint32_t> Seed = std::nullopt,
-                              Quenlor::TRandom* Source = nullptr);
+                              Quenlor::TRandom* Source = nullptr)
+        : TEvaluationCycle(Seed, TCycleSettings{}, Source) {}
 
     // The random source the cycle draws from.
     Quenlor::TRandom& RandomSource() const { return *FSource; }
 
-    // One timer tick: raise the index, turn the generation over on the 20th, evaluate one
-    // network against the chosen colours, score it and test for the end of the run. Throws
-    // ECycleLimit, changing nothing, when the turnover would pass MostGenerations.
+    // One timer tick: raise the index, turn the generation over on the Nth (N the population),
+    // evaluate one network against the chosen colours, score it and test for the end of the
+    // run. Throws ECycleLimit, changing nothing, when the turnover would pass MostGenerations.
     TTickReport Tick(const ICycleOptions& Options);
 
     // The stop message for network Index solving in Generations generations.
@@ -99,13 +104,14 @@ class TEvaluationCycle {
     // The stop message for the whole population solving in Generations generations.
     static std::string AllSolvedMessage(std::int32_t Generations);
 
-    std::array<std::int32_t, 2> LayerSizes{1, 12};
+    TCycleSettings Settings;
+    std::array<std::int32_t, 2> LayerSizes{1, NumNetOutputs};
     std::vector<Quenlor::TNeuralNet> Nets;
     std::vector<Quenlor::TChromosome> Chromosomes;
     std::int32_t NumWeights = 0;
     std::int32_t GenerationCount = 0;
     std::int32_t TotalFitness = 0;
-    // The current index; between ticks 0 to 19.
+    // The current index; between ticks 0 to Settings.Population - 1.
     std::int32_t Tag = 0;
     // Ticks begun since creation; raised first thing in a tick.
     std::uint64_t TickCount = 0;

@@ -41,7 +41,7 @@ void PickParent(std::span<const TChromosome> Population, const std::int32_t* Fit
 // then takes the next draw as its value. Mutations are rare, so the seeds of four genes are
 // computed at once by jumping ahead (seed K steps on is Seed * A^K + C_K), which spares waiting
 // on four multiplies in a row; a block with a mutation in it is taken one draw at a time.
-void Mutate(double* Child, std::size_t NumGenes, std::uint32_t Limit, TRandom& Source) {
+void Mutate(double* Child, std::size_t NumGenes, std::int64_t Limit, TRandom& Source) {
     constexpr std::uint32_t A = 134775813u;
     constexpr std::uint32_t A2 = A * A, A3 = A2 * A, A4 = A3 * A;
     constexpr std::uint32_t C2 = A + 1u, C3 = A2 + A + 1u, C4 = A3 + A2 + A + 1u;
@@ -69,13 +69,15 @@ void Mutate(double* Child, std::size_t NumGenes, std::uint32_t Limit, TRandom& S
 
 // A real draw is Seed * 2^-32 exactly, so Draw <= Rate holds exactly when Seed <= Rate * 2^32,
 // that is Seed <= floor(Rate * 2^32) (the scaling by 2^32 is exact). Comparing seeds spares a
-// conversion per draw in the mutation loop.
-constexpr std::uint32_t SeedLimit(double Rate) {
-    return static_cast<std::uint32_t>(Rate * 0x1p32);
+// conversion per draw. The limit is 64-bit so that a rate of 1 or more lets every seed through
+// and one below 0 (or not a number) none.
+constexpr std::int64_t SeedLimit(double Rate) {
+    if (!(Rate >= 0))
+        return -1;
+    if (Rate >= 1)
+        return std::int64_t{1} << 32;
+    return static_cast<std::int64_t>(Rate * 0x1p32);
 }
-static_assert(CrossoverRate >= 0 && CrossoverRate < 1 && MutationRate >= 0 && MutationRate < 1);
-constexpr std::uint32_t CrossoverSeedLimit = SeedLimit(CrossoverRate);
-constexpr std::uint32_t MutationSeedLimit = SeedLimit(MutationRate);
 
 // Populations up to this many genes in all (the window's 20 x 29 and more) breed in a buffer
 // on the stack, so a generation allocates nothing.
@@ -95,10 +97,20 @@ std::int32_t SpinWheel(std::span<const TChromosome> Population, std::int32_t Pic
 }
 
 void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes) {
-    BreedPopulation(Population, NumGenes, DefaultRandom());
+    BreedPopulation(Population, NumGenes, CrossoverRate, MutationRate, DefaultRandom());
 }
 
 void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, TRandom& Source) {
+    BreedPopulation(Population, NumGenes, CrossoverRate, MutationRate, Source);
+}
+
+void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, double Crossover,
+                     double Mutation) {
+    BreedPopulation(Population, NumGenes, Crossover, Mutation, DefaultRandom());
+}
+
+void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, double Crossover,
+                     double Mutation, TRandom& Source) {
     if (NumGenes < 0)
         throw EInvalidArgument("BreedPopulation: the gene count must not be negative, got " +
                                std::to_string(NumGenes));
@@ -144,20 +156,22 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, T
     // A local copy of the source keeps the seed in a register through some 700 draws; it is
     // written back once at the end.
     TRandom Draw = Source;
+    const std::int64_t CrossoverLimit = SeedLimit(Crossover);
+    const std::int64_t MutationLimit = SeedLimit(Mutation);
     TParentSlot A{Zeros};
     TParentSlot B{Zeros};
     for (std::size_t I = 0; I < Population.size(); ++I) {
         PickParent(Population, Fitness, Total, Draw, A);
         PickParent(Population, Fitness, Total, Draw, B);
         double* Child = Children + I * G;
-        if (Draw.Next() <= CrossoverSeedLimit) {
+        if (Draw.Next() <= CrossoverLimit) {
             const auto Point = static_cast<std::size_t>(RoundDrawTimes(Draw.Next(), NumGenes));
             std::copy_n(A.Genes, Point, Child);
             std::copy(B.Genes + Point, B.Genes + G, Child + Point);
         } else {
             std::copy_n(A.Fitness > B.Fitness ? A.Genes : B.Genes, G, Child);
         }
-        Mutate(Child, G, MutationSeedLimit, Draw);
+        Mutate(Child, G, MutationLimit, Draw);
     }
     Source = Draw;
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <stdexcept>
 #include <vector>
 
 using namespace MainUnit;
@@ -263,4 +265,80 @@ TEST(EvaluationCycle, SameSeedSameRunOnAnySource) {
     for (int N = 0; N < 2000; ++N)
         Moved.Next();
     EXPECT_EQ(Quenlor::RandSeed(), Moved.Seed()); // only the disturbing draws reached it
+}
+
+TEST(EvaluationCycle, SettingsShapeThePopulationTheGenerationAndTheBreeding) {
+    // 3 networks of 4 -> 2 -> 12: (4 + 1) x 2 + (2 + 1) x 12 = 46 weights; a generation is 3
+    // ticks; the turnover breeds with the settings' rates.
+    const TCycleSettings Settings{3, 2, 1.0, 0.5};
+    TIntervalMustNotBeRead Options;
+    std::vector<std::vector<double>> Expected;
+    {
+        TEvaluationCycle Twin(404, Settings);
+        Twin.Tick(Options);
+        Twin.Tick(Options);
+        Quenlor::GetChromosomes(Twin.Nets, Twin.Chromosomes, 46);
+        Quenlor::BreedPopulation(Twin.Chromosomes, 46, 1.0, 0.5);
+        Quenlor::PutChromosomes(Twin.Nets, Twin.Chromosomes);
+        for (const auto& Net : Twin.Nets) {
+            std::vector<double> W(46);
+            Net.GetWeights(W);
+            Expected.push_back(W);
+        }
+    }
+
+    TEvaluationCycle Cycle(404, Settings);
+    ASSERT_EQ(Cycle.Nets.size(), 3u);
+    EXPECT_EQ(Cycle.NumWeights, 46);
+    EXPECT_EQ(Settings.WeightCount(), 46);
+    EXPECT_EQ(Cycle.Nets[0].Layers[0].NumNeurons, 2);
+    EXPECT_EQ(Cycle.Nets[0].NumOutputs, 12);
+    EXPECT_FALSE(Cycle.Settings.IsDefault());
+    const std::int32_t Indices[] = {1, 2, 0, 1, 2, 0, 1};
+    for (int N = 1; N <= 7; ++N) {
+        const TTickReport R = Cycle.Tick(Options);
+        EXPECT_EQ(R.Index, Indices[N - 1]) << "tick " << N;
+        EXPECT_EQ(R.TurnedOver, N % 3 == 0) << "tick " << N;
+        if (N == 3)
+            for (std::size_t I = 0; I < 3; ++I) {
+                std::vector<double> W(46);
+                Cycle.Nets[I].GetWeights(W);
+                EXPECT_EQ(W, Expected[I]) << I;
+            }
+    }
+    EXPECT_EQ(Cycle.GenerationCount, 2);
+}
+
+TEST(EvaluationCycle, PerfectOnlyNeedsFourTimesThePopulation) {
+    TEvaluationCycle Cycle(5, TCycleSettings{3, 1, 0.7, 0.05});
+    TFixedOptions Options;
+    Options.PerfectOnly = true;
+    Cycle.Nets[1].PutWeights(AllRedWeights());
+    Cycle.Nets[2].PutWeights(AllRedWeights());
+    Cycle.TotalFitness = 11; // one short of 4 x 3
+    EXPECT_EQ(Cycle.Tick(Options).Stop, TStop::None);
+    EXPECT_EQ(Cycle.Nets[1].Fitness, 4);
+    Cycle.TotalFitness = 12;
+    const TTickReport R = Cycle.Tick(Options);
+    EXPECT_EQ(R.Stop, TStop::AllSolved);
+    EXPECT_EQ(R.Message, "ALL Chromosomes found a Solution in 0 generations!");
+}
+
+TEST(EvaluationCycle, SettingsOutOfRangeAreRefusedBeforeAnyDraw) {
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const TCycleSettings Bad[] = {
+        {1, 1, 0.7, 0.05},    {1001, 1, 0.7, 0.05}, {20, 0, 0.7, 0.05}, {20, 65, 0.7, 0.05},
+        {20, 1, -0.01, 0.05}, {20, 1, 1.01, 0.05},  {20, 1, 0.7, NaN},  {20, 1, 0.7, 1.5},
+    };
+    for (const TCycleSettings& S : Bad) {
+        Quenlor::SetRandSeed(10);
+        EXPECT_THROW(TEvaluationCycle(3, S), std::invalid_argument)
+            << S.Population << " " << S.Hidden << " " << S.CrossoverRate << " " << S.MutationRate;
+        EXPECT_EQ(Quenlor::RandSeed(), 10u);
+    }
+    // The ends of the ranges are taken.
+    for (const TCycleSettings& S : {TCycleSettings{2, 64, 0, 1}, TCycleSettings{1000, 1, 1, 0}})
+        EXPECT_NO_THROW(TEvaluationCycle(3, S));
+    EXPECT_TRUE(TCycleSettings{}.IsDefault());
+    EXPECT_EQ(TCycleSettings{}.WeightCount(), 29);
 }

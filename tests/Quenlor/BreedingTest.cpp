@@ -198,3 +198,71 @@ TEST(Breeding, EdgeArguments) {
     for (const auto& C : Huge)
         EXPECT_EQ(C.Fitness, 0);
 }
+
+namespace {
+
+// The first N draws from Seed, by the source's rule: S <- S * 134775813 + 1, draw S / 2^32.
+std::vector<double> DrawsFrom(std::uint32_t Seed, int N) {
+    std::vector<double> D;
+    for (int I = 0; I < N; ++I) {
+        Seed = Seed * 134775813u + 1u;
+        D.push_back(static_cast<double>(Seed) / 4294967296.0);
+    }
+    return D;
+}
+
+std::uint32_t SeedAfter(std::uint32_t Seed, int Steps) {
+    for (int I = 0; I < Steps; ++I)
+        Seed = Seed * 134775813u + 1u;
+    return Seed;
+}
+
+} // namespace
+
+// A population of 3 with Fitness (2, 0, 1) and 2 genes: member 0 {10, 11}, member 1 {20, 21},
+// member 2 {30, 31}. The total is 3; a pick is round(draw x 3): 0 and 1 choose member 0, 2
+// member 2, 3 nobody (the slot keeps what it held, at first zeros with Fitness 0).
+TEST(Breeding, RatesOfZeroAndOneFollowTheDrawOrderByHand) {
+    const std::vector<std::int32_t> Fitness = {2, 0, 1};
+
+    // Crossover 0, mutation 0: per child pick A, pick B, the crossover draw, one mutation draw
+    // per gene (5 draws), and the child is the fitter slot (B on a tie). Seed 3 draws
+    // 0.094 (pick 0: member 0), 0.520 (2: member 2)       -> member 0, Fitness 2 > 1
+    // 0.613 (2: member 2), 0.848 (3: nobody, B keeps 2)   -> member 2, a tie
+    // 0.260 (1: member 0), 0.262 (1: member 0)            -> member 0
+    auto P = Population(Fitness, 2);
+    SetRandSeed(3);
+    BreedPopulation(P, 2, 0.0, 0.0);
+    EXPECT_EQ(GenesOf(P), (std::vector<std::vector<double>>{{10, 11}, {30, 31}, {10, 11}}));
+    EXPECT_EQ(RandSeed(), SeedAfter(3, 3 * 5));
+
+    // Crossover 1, mutation 0: the crossover draw is followed by the point, round(draw x 2):
+    // genes before it from A, from it on from B (6 draws a child). Seed 12 draws
+    // 0.377 (member 0), 0.987 (nobody: B holds zeros), point 0.047 -> 0: all B, {0, 0}
+    // 0.436 (member 0), 0.687 (member 2), point 0.302 -> 1: {10, 31}
+    // 0.314 (member 0), 0.467 (member 0), point 0.781 -> 2: all A, {10, 11}
+    P = Population(Fitness, 2);
+    SetRandSeed(12);
+    BreedPopulation(P, 2, 1.0, 0.0);
+    EXPECT_EQ(GenesOf(P), (std::vector<std::vector<double>>{{0, 0}, {10, 31}, {10, 11}}));
+    EXPECT_EQ(RandSeed(), SeedAfter(12, 3 * 6));
+
+    // Mutation 1: every gene is replaced by the draw after its mutation draw, whatever the
+    // parents. Child C's genes are draws 7C + 4 and 7C + 6 (0-based) without crossover, and
+    // 8C + 5 and 8C + 7 with it, where the point takes one draw more.
+    for (const double Crossover : {0.0, 1.0}) {
+        const int PerChild = Crossover > 0 ? 8 : 7;
+        const std::vector<double> D = DrawsFrom(77, 3 * PerChild);
+        for (const double Draw : D)
+            ASSERT_GT(Draw, 0.0); // a draw of exactly 0 would pass a rate of 0
+        P = Population(Fitness, 2);
+        SetRandSeed(77);
+        BreedPopulation(P, 2, Crossover, 1.0);
+        for (std::size_t C = 0; C < 3; ++C) {
+            const std::size_t First = C * static_cast<std::size_t>(PerChild) + PerChild - 3;
+            EXPECT_EQ(P[C].Genes, (std::vector<double>{D[First], D[First + 2]}))
+                << "crossover " << Crossover << ", child " << C;
+        }
+        EXPECT_EQ(RandSeed(), SeedAfter(77, 3 * PerChild));
+    }
+}

@@ -20,9 +20,21 @@ std::int32_t SpinWheel(std::span<const TChromosome> Population, std::int32_t Pic
 // Breeds the next generation in place: per member, two parents by a roulette wheel weighted by
 // Fitness, one-point crossover, then per-gene mutation. Every member ends with Fitness 0.
 // Every member must have NumGenes genes; otherwise the call is refused before any draw.
+// The rates are CrossoverRate and MutationRate.
 void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes);
 
 // The same, drawing from Source instead of the process-wide source.
 void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, TRandom& Source);
+
+// BreedPopulation with the rates given: a child is crossed when its crossover draw is at most
+// Crossover, a gene mutates when its mutation draw is at most Mutation. The draws follow the
+// same order as with the fixed rates; a rate of 1 always fires, below 0 never (0 only for a draw
+// of exactly 0).
+void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, double Crossover,
+                     double Mutation);
+
+// The same, drawing from Source.
+void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, double Crossover,
+                     double Mutation, TRandom& Source);
 
 } // namespace Quenlor

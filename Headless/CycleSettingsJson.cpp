@@ -1,0 +1,70 @@
+#include "CycleSettingsJson.h"
+
+#include "JsonWriter.h"
+
+namespace MainUnit {
+
+void AppendCycleSettings(std::string& Out, const TCycleSettings& Settings) {
+    const TCycleSettings Defaults;
+    if (Settings.Population != Defaults.Population) {
+        Out += ",\"population\":";
+        AppendJsonInteger(Out, Settings.Population);
+    }
+    if (Settings.Hidden != Defaults.Hidden) {
+        Out += ",\"hidden\":";
+        AppendJsonInteger(Out, Settings.Hidden);
+    }
+    if (Settings.CrossoverRate != Defaults.CrossoverRate) {
+        Out += ",\"crossoverRate\":";
+        AppendJsonNumber(Out, Settings.CrossoverRate);
+    }
+    if (Settings.MutationRate != Defaults.MutationRate) {
+        Out += ",\"mutationRate\":";
+        AppendJsonNumber(Out, Settings.MutationRate);
+    }
+}
+
+namespace {
+
+bool ReadWhole(const TJsonValue& Object, const char* Key, std::int32_t Min, std::int32_t Max,
+               std::int32_t& Value, std::string& Error) {
+    const TJsonValue* V = Object.Find(Key);
+    if (V == nullptr)
+        return true;
+    const auto N = V->AsInteger(Min, Max);
+    if (!N) {
+        Error = std::string("\"") + Key + "\" is not a whole number from " + std::to_string(Min) +
+                " to " + std::to_string(Max);
+        return false;
+    }
+    Value = static_cast<std::int32_t>(*N);
+    return true;
+}
+
+bool ReadRate(const TJsonValue& Object, const char* Key, double& Value, std::string& Error) {
+    const TJsonValue* V = Object.Find(Key);
+    if (V == nullptr)
+        return true;
+    const auto R = V->AsDouble();
+    if (!R || *R < 0.0 || *R > 1.0) {
+        Error = std::string("\"") + Key + "\" is not a number from 0 to 1";
+        return false;
+    }
+    Value = *R;
+    return true;
+}
+
+} // namespace
+
+bool ReadCycleSettings(const TJsonValue& Object, TCycleSettings& Settings, std::string& Error) {
+    TCycleSettings Read;
+    if (!ReadWhole(Object, "population", MinPopulation, MaxPopulation, Read.Population, Error) ||
+        !ReadWhole(Object, "hidden", MinHidden, MaxHidden, Read.Hidden, Error) ||
+        !ReadRate(Object, "crossoverRate", Read.CrossoverRate, Error) ||
+        !ReadRate(Object, "mutationRate", Read.MutationRate, Error))
+        return false;
+    Settings = Read;
+    return true;
+}
+
+} // namespace MainUnit

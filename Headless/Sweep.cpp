@@ -1,0 +1,220 @@
+#include "Sweep.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+namespace MainUnit {
+
+namespace {
+
+constexpr std::array<TSweepSetting, 4> KnownSettings = {{
+    {"crossover-rate", false, 0.0, 1.0},
+    {"mutation-rate", false, 0.0, 1.0},
+    {"hidden", true, MinHidden, MaxHidden},
+    {"population", true, MinPopulation, MaxPopulation},
+}};
+
+std::string Quoted(std::string_view Text) {
+    return "\"" + std::string(Text) + "\"";
+}
+
+std::string RangeText(const TSweepSetting& Setting) {
+    char Buffer[64];
+    std::snprintf(Buffer, sizeof Buffer, "%g to %g", Setting.Min, Setting.Max);
+    return Buffer;
+}
+
+bool AllDigits(std::string_view Text) {
+    return !Text.empty() &&
+           std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
+} // namespace
+
+std::span<const TSweepSetting> SweepSettings() {
+    return KnownSettings;
+}
+
+const TSweepSetting* FindSweepSetting(std::string_view Name) {
+    for (const TSweepSetting& S : KnownSettings)
+        if (S.Name == Name)
+            return &S;
+    return nullptr;
+}
+
+std::optional<TSweepValue> ParseSweepValue(const TSweepSetting& Setting, std::string_view Text,
+                                           std::string& Error) {
+    const std::string Where = std::string(Setting.Name) + ": ";
+    if (Text.empty()) {
+        Error = Where + "an empty value";
+        return std::nullopt;
+    }
+    const auto Point = Text.find('.');
+    const bool Plain =
+        Setting.Whole ? AllDigits(Text)
+                      : AllDigits(Text.substr(0, Point)) &&
+                            (Point == std::string_view::npos || AllDigits(Text.substr(Point + 1)));
+    if (!Plain) {
+        Error = Where + Quoted(Text) +
+                (Setting.Whole ? " is not a whole number in plain decimal (like 2)"
+                               : " is not a number in plain decimal (like 0.05)");
+        return std::nullopt;
+    }
+    double Number = 0;
+    bool TooLarge = false;
+    if (Setting.Whole) {
+        std::uint64_t N = 0;
+        const auto [End, Failure] = std::from_chars(Text.data(), Text.data() + Text.size(), N);
+        TooLarge = Failure == std::errc::result_out_of_range;
+        Number = static_cast<double>(N);
+    } else {
+        const auto [End, Failure] = std::from_chars(Text.data(), Text.data() + Text.size(), Number);
+        TooLarge = Failure == std::errc::result_out_of_range;
+    }
+    if (TooLarge || Number < Setting.Min || Number > Setting.Max) {
+        Error = Where + std::string(Text) + " is out of range (" + RangeText(Setting) + ")";
+        return std::nullopt;
+    }
+    return TSweepValue{std::string(Text), Number};
+}
+
+void ApplySweepValue(const TSweepSetting& Setting, double Value, TCycleSettings& Cycle) {
+    if (Setting.Name == "crossover-rate")
+        Cycle.CrossoverRate = Value;
+    else if (Setting.Name == "mutation-rate")
+        Cycle.MutationRate = Value;
+    else if (Setting.Name == "hidden")
+        Cycle.Hidden = static_cast<std::int32_t>(Value);
+    else if (Setting.Name == "population")
+        Cycle.Population = static_cast<std::int32_t>(Value);
+}
+
+bool ApplySettingText(std::string_view Name, std::string_view Text, TCycleSettings& Cycle,
+                      std::string& Error) {
+    const TSweepSetting* Setting = FindSweepSetting(Name);
+    if (Setting == nullptr) {
+        Error = "unknown setting " + Quoted(Name);
+        return false;
+    }
+    const auto Value = ParseSweepValue(*Setting, Text, Error);
+    if (!Value)
+        return false;
+    ApplySweepValue(*Setting, Value->Number, Cycle);
+    return true;
+}
+
+std::optional<TSweepAxis> ParseSweepAxis(std::string_view Text, std::string& Error) {
+    const auto Equals = Text.find('=');
+    if (Equals == std::string_view::npos) {
+        Error = Quoted(Text) + " is not NAME=V1,V2,...";
+        return std::nullopt;
+    }
+    const std::string_view Name = Text.substr(0, Equals);
+    TSweepAxis Axis;
+    Axis.Setting = FindSweepSetting(Name);
+    if (Axis.Setting == nullptr) {
+        Error = "unknown setting " + Quoted(Name) + " (one of";
+        for (const TSweepSetting& S : KnownSettings)
+            Error += " " + std::string(S.Name);
+        Error += ")";
+        return std::nullopt;
+    }
+    std::string_view Rest = Text.substr(Equals + 1);
+    if (Rest.empty()) {
+        Error = std::string(Name) + ": no values";
+        return std::nullopt;
+    }
+    while (true) {
+        const auto Comma = Rest.find(',');
+        const std::string_view Item = Rest.substr(0, Comma);
+        if (Item.empty()) {
+            Error = std::string(Name) + ": an empty value in " + Quoted(Text.substr(Equals + 1));
+            return std::nullopt;
+        }
+        auto Value = ParseSweepValue(*Axis.Setting, Item, Error);
+        if (!Value)
+            return std::nullopt;
+        // Two cells with the same settings would only repeat each other.
+        for (const TSweepValue& Earlier : Axis.Values)
+            if (Earlier.Number == Value->Number) {
+                Error = std::string(Name) + ": " + Value->Text + " is the same value as " +
+                        (Earlier.Text == Value->Text ? "before" : Earlier.Text);
+                return std::nullopt;
+            }
+        Axis.Values.push_back(std::move(*Value));
+        if (Comma == std::string_view::npos)
+            break;
+        Rest = Rest.substr(Comma + 1);
+    }
+    return Axis;
+}
+
+bool TSweepGrid::AddAxis(TSweepAxis Axis, std::string& Error) {
+    for (const TSweepAxis& Other : AxisList)
+        if (Other.Setting == Axis.Setting) {
+            Error = std::string(Axis.Setting->Name) + " is varied twice";
+            return false;
+        }
+    const std::size_t Count = Axis.Values.size();
+    if (Count == 0 || Cells > MaxSweepCells / Count) {
+        std::string Sizes;
+        for (const TSweepAxis& A : AxisList)
+            Sizes += std::to_string(A.Values.size()) + " x ";
+        Sizes += std::to_string(Count);
+        Error = Count == 0 ? std::string(Axis.Setting->Name) + ": no values"
+                           : "the grid of " + Sizes + " values has more than " +
+                                 std::to_string(MaxSweepCells) + " cells";
+        return false;
+    }
+    Cells *= Count;
+    AxisList.push_back(std::move(Axis));
+    return true;
+}
+
+std::size_t TSweepGrid::ValueIndex(std::size_t Cell, std::size_t Axis) const {
+    std::size_t Stride = 1;
+    for (std::size_t A = Axis + 1; A < AxisList.size(); ++A)
+        Stride *= AxisList[A].Values.size();
+    return Cell / Stride % AxisList[Axis].Values.size();
+}
+
+std::string TSweepGrid::CellLabel(std::size_t Cell) const {
+    std::string Label;
+    for (std::size_t A = 0; A < AxisList.size(); ++A) {
+        if (A > 0)
+            Label += ' ';
+        Label += AxisList[A].Setting->Name;
+        Label += '=';
+        Label += AxisList[A].Values[ValueIndex(Cell, A)].Text;
+    }
+    return Label;
+}
+
+void TSweepGrid::ApplyCell(std::size_t Cell, TRunSettings& Settings) const {
+    for (std::size_t A = 0; A < AxisList.size(); ++A)
+        ApplySweepValue(*AxisList[A].Setting, AxisList[A].Values[ValueIndex(Cell, A)].Number,
+                        Settings.Cycle);
+}
+
+std::optional<TSweepGrid> ParseSweepGrid(std::span<const std::string> Texts, std::string& Error) {
+    TSweepGrid Grid;
+    for (const std::string& Text : Texts) {
+        auto Axis = ParseSweepAxis(Text, Error);
+        if (!Axis || !Grid.AddAxis(std::move(*Axis), Error))
+            return std::nullopt;
+    }
+    return Grid;
+}
+
+std::uint64_t SweepUnitCount(std::uint64_t Runs, std::size_t Cells) {
+    return Runs * Cells;
+}
+
+TSweepUnit SweepUnitAt(std::uint64_t Index, std::uint32_t SeedFrom, std::size_t Cells) {
+    return {static_cast<std::uint32_t>(SeedFrom + Index / Cells),
+            static_cast<std::size_t>(Index % Cells)};
+}
+
+} // namespace MainUnit

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Run.h"
+#include "RunCounts.h"
+#include "Sweep.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+// What a sweep writes: its CSV rows, one summary line per cell and the picture of its cells.
+namespace MainUnit {
+
+// The CSV header line, newline included: seed, one column per varied setting named as in
+// --vary, then solved,generations,ticks,stop. Without axes it is a study's header.
+std::string SweepCsvHeader(const TSweepGrid& Grid);
+
+// Appends the CSV row, newline included, of one run of Cell: the varied settings' values as the
+// user wrote them, and the stop message quoted as CSV quotes.
+void AppendSweepCsvRow(std::string& Out, const TSweepGrid& Grid, std::size_t Cell,
+                       const TRunResult& Result);
+
+// The summary line of Cell (without its newline): "settings" with each varied setting's value,
+// then what a study's summary line reports (runs, seedFrom, solved, generations, meanTicks).
+std::string SweepCellSummaryJson(const TSweepGrid& Grid, std::size_t Cell, const TRunCounts& Counts,
+                                 std::uint32_t SeedFrom);
+
+// An SVG picture with a row per cell, labelled by its settings: the median and the 10th to
+// 90th percentile of generations to solution, and the share of runs solved. Cells[C] holds the
+// counts of cell C.
+std::string SweepPlotSvg(const TSweepGrid& Grid, std::span<const TRunCounts> Cells,
+                         std::uint32_t SeedFrom);
+
+} // namespace MainUnit
