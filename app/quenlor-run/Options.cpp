@@ -397,7 +397,7 @@ std::string RunUsage() {
            "per tick, a new generation when each has had its tick, until one network\n"
            "guesses the four colours or the ticks run out.\n"
            "\n"
-           "Options (each at most once; --name VALUE or --name=VALUE):\n" +
+           "Options (each at most once but --vary; --name VALUE or --name=VALUE):\n" +
            List +
            "\n"
            "Without --trace one JSON line sums the run up: seed, ticks, generations, total\n"
