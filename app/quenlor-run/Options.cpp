@@ -155,7 +155,7 @@ const std::vector<TOption>& Options() {
         {"--perfect-only", Flag<[](A& R) { R.Config.Run.PerfectOnly = true; }>(),
          "stop only when every network of a generation was perfect"},
         {"--crossover-rate", CycleSetting("crossover-rate"),
-         "the chance that two parents are crossed (default 0.7)"},
+         "the chance that a child is made by crossover of its parents (default 0.7)"},
         {"--mutation-rate", CycleSetting("mutation-rate"),
          "the chance that a gene is mutated (default 0.05)"},
         {"--hidden", CycleSetting("hidden"),
