@@ -36,6 +36,7 @@ struct TCountsSummary {
     double MeanTicks = 0;
 };
 
+// The summary of Counts: what a study reports, and the 10th percentile.
 TCountsSummary SummarizeCounts(const TRunCounts& Counts);
 
 } // namespace MainUnit

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -13,10 +12,11 @@
 
 namespace MainUnit {
 
-TStudyTally RunStudy(const TStudySettings& Settings,
-                     const std::function<void(const TStudyRun&)>& Each,
-                     const std::function<void(std::uint64_t Done)>& Progress) {
-    const std::uint64_t Runs = Settings.Runs;
+std::vector<TRunCounts> RunStudy(const TStudySettings& Settings,
+                                 const std::function<void(const TStudyRun&)>& Each,
+                                 const std::function<void(std::uint64_t Done)>& Progress) {
+    const std::size_t Cells = Settings.Grid.CellCount();
+    const std::uint64_t Runs = SweepUnitCount(Settings.Runs, Cells);
     const std::uint32_t SeedFrom = Settings.SeedFrom;
     const unsigned Jobs = Settings.Jobs;
     const unsigned Threads =
@@ -24,7 +24,7 @@ TStudyTally RunStudy(const TStudySettings& Settings,
     std::atomic<std::uint64_t> Next{0};
     std::atomic<bool> Stopped{false};
 
-    // Finished runs wait here until every earlier seed is done. A worker starts run I only
+    // Finished runs wait here until every earlier one is done. A worker starts run I only
     // when I falls inside the window, so a slow seed holds back at most Window others.
     const std::uint64_t Window = std::uint64_t{16} * Threads;
     std::vector<std::optional<TStudyRun>> Finished(Window);
@@ -33,7 +33,7 @@ TStudyTally RunStudy(const TStudySettings& Settings,
     std::atomic<std::uint64_t> Delivered{0};
     bool Delivering = false;
     std::exception_ptr Failure;
-    TStudyTally Tally;
+    std::vector<TRunCounts> Counts(Cells);
 
     auto Fail = [&] {
         const std::lock_guard Hold(Lock);
@@ -53,7 +53,7 @@ TStudyTally RunStudy(const TStudySettings& Settings,
             const TStudyRun Out = std::move(*Slot);
             Slot.reset();
             Held.unlock();
-            Tally.Add(Out);
+            Counts[Out.Cell].Add(Out.Result);
             if (Each)
                 Each(Out);
             Held.lock();
@@ -70,6 +70,7 @@ TStudyTally RunStudy(const TStudySettings& Settings,
             TRunSettings Config = Settings.Base;
             Config.Trace = false;
             Config.SavePath.clear();
+            // What the grid varies is set anew for every run, the rest stays the base's.
             for (std::uint64_t I; (I = Next.fetch_add(1)) < Runs;) {
                 {
                     std::unique_lock Held(Lock);
@@ -78,14 +79,10 @@ TStudyTally RunStudy(const TStudySettings& Settings,
                     if (Stopped.load())
                         break;
                 }
-                Config.Seed = static_cast<std::uint32_t>(SeedFrom + I);
-                const TRunResult R = Run(Config, nullptr, nullptr, &Source);
-                TStudyRun Out;
-                Out.Seed = *Config.Seed;
-                Out.Solved = R.StopMessage.has_value();
-                Out.Generations = R.Generations;
-                Out.Ticks = R.Ticks;
-                Out.StopMessage = R.StopMessage.value_or("");
+                const TSweepUnit Unit = SweepUnitAt(I, SeedFrom, Cells);
+                Config.Seed = Unit.Seed;
+                Settings.Grid.ApplyCell(Unit.Cell, Config);
+                TStudyRun Out{Unit.Cell, Run(Config, nullptr, nullptr, &Source)};
                 std::unique_lock Held(Lock);
                 Finished[I % Window] = std::move(Out);
                 Deliver(Held);
@@ -114,47 +111,7 @@ TStudyTally RunStudy(const TStudySettings& Settings,
         T.join();
     if (Failure)
         std::rethrow_exception(Failure);
-    return Tally;
-}
-
-void TStudyTally::Add(const TStudyRun& Run) {
-    ++RunCount;
-    TickSum += static_cast<long double>(Run.Ticks);
-    if (Run.Solved) {
-        ++SolvedCount;
-        ++Counts[Run.Generations];
-    }
-}
-
-TStudySummary TStudyTally::Summary() const {
-    TStudySummary S;
-    S.Runs = RunCount;
-    S.Solved = SolvedCount;
-    if (!Counts.empty()) {
-        S.Min = Counts.begin()->first;
-        S.Max = Counts.rbegin()->first;
-        S.Median = Percentile(Counts, 50);
-        S.P90 = Percentile(Counts, 90);
-    }
-    S.MeanTicks =
-        RunCount == 0 ? 0.0 : static_cast<double>(TickSum / static_cast<long double>(RunCount));
-    return S;
-}
-
-std::int32_t Percentile(const TGenerationCounts& Counts, double Percent) {
-    std::uint64_t Total = 0;
-    for (const auto& [Generations, Count] : Counts)
-        Total += Count;
-    if (Total == 0)
-        return 0;
-    const auto Rank = std::clamp<std::uint64_t>(
-        static_cast<std::uint64_t>(std::ceil(Percent / 100.0 * static_cast<double>(Total))), 1,
-        Total);
-    std::uint64_t Seen = 0;
-    for (const auto& [Generations, Count] : Counts)
-        if ((Seen += Count) >= Rank)
-            return Generations;
-    return Counts.rbegin()->first;
+    return Counts;
 }
 
 } // namespace MainUnit

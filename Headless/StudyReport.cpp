@@ -5,36 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <vector>
 
 namespace MainUnit {
 
-std::string StudyCsvHeader() {
-    return "seed,solved,generations,ticks,stop\n";
-}
-
-void AppendStudyCsvRow(std::string& Out, const TStudyRun& R) {
-    AppendJsonInteger(Out, R.Seed);
-    Out += R.Solved ? ",true," : ",false,";
-    AppendJsonInteger(Out, R.Generations);
-    Out += ',';
-    AppendJsonInteger(Out, static_cast<std::int64_t>(R.Ticks));
-    Out += ',';
-    if (R.Solved) {
-        Out += '"';
-        for (const char C : R.StopMessage) {
-            if (C == '"')
-                Out += '"'; // CSV doubles a quote inside a quoted field
-            Out += C;
-        }
-        Out += '"';
-    }
-    Out += '\n';
-}
-
-std::string StudyHistogramSvg(const TGenerationCounts& Generations, std::uint64_t Runs) {
-    std::uint64_t Solved = 0;
-    for (const auto& [G, Count] : Generations)
-        Solved += Count;
+std::string StudyHistogramSvg(const TRunCounts& Counts) {
+    const std::map<std::int32_t, std::uint64_t>& Generations = Counts.SolvedAt;
+    const std::uint64_t Solved = Counts.Solved, Runs = Counts.Runs;
 
     const int Width = 640, Height = 400, Left = 60, Right = 20, Top = 40, Bottom = 50;
     const int PlotW = Width - Left - Right, PlotH = Height - Top - Bottom;
@@ -65,21 +43,21 @@ std::string StudyHistogramSvg(const TGenerationCounts& Generations, std::uint64_
     // A long tail would squeeze the bulk into one bar: bin up to the 95th percentile and
     // gather what lies beyond into one last bar of its own colour.
     const std::int64_t Lo = Generations.begin()->first;
-    const std::int64_t Hi = Percentile(Generations, 95);
+    const std::int64_t Hi = GenerationPercentile(Counts, 95);
     std::int64_t Beyond = 0;
     for (auto At = Generations.upper_bound(static_cast<std::int32_t>(Hi)); At != Generations.end();
          ++At)
         Beyond += static_cast<std::int64_t>(At->second);
     const std::int64_t Bins = std::min<std::int64_t>(40, Hi - Lo + 1);
     const std::int64_t BinWidth = (Hi - Lo + Bins) / Bins; // ceiling of the range over Bins
-    std::vector<std::uint64_t> Counts(static_cast<std::size_t>(Bins) + (Beyond > 0), 0);
+    std::vector<std::uint64_t> Bars(static_cast<std::size_t>(Bins) + (Beyond > 0), 0);
     for (const auto& [G, Count] : Generations)
-        Counts[G > Hi ? Counts.size() - 1 : static_cast<std::size_t>((G - Lo) / BinWidth)] += Count;
-    const std::uint64_t Peak = *std::max_element(Counts.begin(), Counts.end());
-    const double BarW = static_cast<double>(PlotW) / static_cast<double>(Counts.size());
-    for (std::size_t B = 0; B < Counts.size(); ++B) {
+        Bars[G > Hi ? Bars.size() - 1 : static_cast<std::size_t>((G - Lo) / BinWidth)] += Count;
+    const std::uint64_t Peak = *std::max_element(Bars.begin(), Bars.end());
+    const double BarW = static_cast<double>(PlotW) / static_cast<double>(Bars.size());
+    for (std::size_t B = 0; B < Bars.size(); ++B) {
         const double H =
-            static_cast<double>(PlotH) * static_cast<double>(Counts[B]) / static_cast<double>(Peak);
+            static_cast<double>(PlotH) * static_cast<double>(Bars[B]) / static_cast<double>(Peak);
         const bool Tail = static_cast<std::int64_t>(B) == Bins;
         const std::int64_t From = Tail ? Hi + 1 : Lo + static_cast<std::int64_t>(B) * BinWidth;
         const std::int64_t To = Tail ? Generations.rbegin()->first : From + BinWidth - 1;
@@ -87,7 +65,7 @@ std::string StudyHistogramSvg(const TGenerationCounts& Generations, std::uint64_
             "stroke=\"white\"><title>%lld to %lld generations: %llu runs</title></rect>\n",
             Left + BarW * static_cast<double>(B), Top + PlotH - H, BarW, H,
             Tail ? "#c0504d" : "#4a7ab5", static_cast<long long>(From), static_cast<long long>(To),
-            static_cast<unsigned long long>(Counts[B]));
+            static_cast<unsigned long long>(Bars[B]));
     }
     Add("<text x=\"%d\" y=\"%d\" text-anchor=\"start\">%lld</text>\n", Left, Top + PlotH + 16,
         static_cast<long long>(Lo));
@@ -110,8 +88,9 @@ std::string StudyHistogramSvg(const TGenerationCounts& Generations, std::uint64_
     return Svg;
 }
 
-std::string StudySummaryJson(const TStudySummary& S, std::uint32_t SeedFrom, double RunsPerSecond) {
-    std::string Out = "{\"runs\":";
+void AppendStudySummaryMembers(std::string& Out, const TRunCounts& Counts, std::uint32_t SeedFrom) {
+    const TCountsSummary S = SummarizeCounts(Counts);
+    Out += "\"runs\":";
     AppendJsonInteger(Out, static_cast<std::int64_t>(S.Runs));
     Out += ",\"seedFrom\":";
     AppendJsonInteger(Out, SeedFrom);
@@ -129,7 +108,14 @@ std::string StudySummaryJson(const TStudySummary& S, std::uint32_t SeedFrom, dou
     char Buffer[64];
     std::snprintf(Buffer, sizeof Buffer, "%.2f", S.MeanTicks);
     Out += Buffer;
+}
+
+std::string StudySummaryJson(const TRunCounts& Counts, std::uint32_t SeedFrom,
+                             double RunsPerSecond) {
+    std::string Out = "{";
+    AppendStudySummaryMembers(Out, Counts, SeedFrom);
     if (RunsPerSecond >= 0) {
+        char Buffer[64];
         std::snprintf(Buffer, sizeof Buffer, "%.1f", RunsPerSecond);
         Out += ",\"runsPerSecond\":";
         Out += Buffer;

@@ -1,24 +1,22 @@
 #pragma once
 
-#include "Study.h"
+#include "RunCounts.h"
 
 #include <cstdint>
 #include <string>
 
-// What a study writes: its CSV rows, its histogram and its summary line.
+// What a study of one cell writes beside its CSV: its histogram and its summary line.
 namespace MainUnit {
 
-// The CSV's header line: seed,solved,generations,ticks,stop.
-std::string StudyCsvHeader();
+// An SVG histogram of generations to solution over the solved runs of Counts.
+std::string StudyHistogramSvg(const TRunCounts& Counts);
 
-// Appends the CSV row (with its newline) of one run.
-void AppendStudyCsvRow(std::string& Out, const TStudyRun& Run);
-
-// An SVG histogram of generations to solution over the solved runs of Runs.
-std::string StudyHistogramSvg(const TGenerationCounts& Generations, std::uint64_t Runs);
+// Appends the members that every summary line has, without braces: runs, seedFrom, solved,
+// generations (min, median, p90, max) and meanTicks.
+void AppendStudySummaryMembers(std::string& Out, const TRunCounts& Counts, std::uint32_t SeedFrom);
 
 // The summary line (without its newline); RunsPerSecond is left out when negative.
-std::string StudySummaryJson(const TStudySummary& Summary, std::uint32_t SeedFrom,
+std::string StudySummaryJson(const TRunCounts& Counts, std::uint32_t SeedFrom,
                              double RunsPerSecond);
 
 } // namespace MainUnit

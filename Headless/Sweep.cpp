@@ -16,8 +16,23 @@ constexpr std::array<TSweepSetting, 4> KnownSettings = {{
     {"population", true, MinPopulation, MaxPopulation},
 }};
 
+// Text in double quotes; what would not show, or would break the message's one line, escaped.
 std::string Quoted(std::string_view Text) {
-    return "\"" + std::string(Text) + "\"";
+    std::string Out = "\"";
+    for (const char C : Text) {
+        const auto Byte = static_cast<unsigned char>(C);
+        if (C == '"' || C == '\\') {
+            Out += '\\';
+            Out += C;
+        } else if (Byte < 0x20 || Byte >= 0x7F) {
+            char Buffer[8];
+            std::snprintf(Buffer, sizeof Buffer, "\\x%02X", Byte);
+            Out += Buffer;
+        } else {
+            Out += C;
+        }
+    }
+    return Out + "\"";
 }
 
 std::string RangeText(const TSweepSetting& Setting) {

@@ -1,6 +1,7 @@
 #include "SweepReport.h"
 
 #include "JsonWriter.h"
+#include "StudyReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,6 @@ void AppendSweepCsvRow(std::string& Out, const TSweepGrid& Grid, std::size_t Cel
 
 std::string SweepCellSummaryJson(const TSweepGrid& Grid, std::size_t Cell, const TRunCounts& Counts,
                                  std::uint32_t SeedFrom) {
-    const TCountsSummary S = SummarizeCounts(Counts);
     std::string Out = "{\"settings\":{";
     for (std::size_t A = 0; A < Grid.Axes().size(); ++A) {
         const TSweepAxis& Axis = Grid.Axes()[A];
@@ -60,24 +60,8 @@ std::string SweepCellSummaryJson(const TSweepGrid& Grid, std::size_t Cell, const
         else
             AppendJsonNumber(Out, Value);
     }
-    Out += "},\"runs\":";
-    AppendJsonInteger(Out, static_cast<std::int64_t>(S.Runs));
-    Out += ",\"seedFrom\":";
-    AppendJsonInteger(Out, SeedFrom);
-    Out += ",\"solved\":";
-    AppendJsonInteger(Out, static_cast<std::int64_t>(S.Solved));
-    Out += ",\"generations\":{\"min\":";
-    AppendJsonInteger(Out, S.Min);
-    Out += ",\"median\":";
-    AppendJsonInteger(Out, S.Median);
-    Out += ",\"p90\":";
-    AppendJsonInteger(Out, S.P90);
-    Out += ",\"max\":";
-    AppendJsonInteger(Out, S.Max);
-    Out += "},\"meanTicks\":";
-    char Buffer[64];
-    std::snprintf(Buffer, sizeof Buffer, "%.2f", S.MeanTicks);
-    Out += Buffer;
+    Out += "},";
+    AppendStudySummaryMembers(Out, Counts, SeedFrom);
     Out += '}';
     return Out;
 }

@@ -8,6 +8,7 @@
 #include "SafeFile.h"
 #include "Study.h"
 #include "StudyReport.h"
+#include "SweepReport.h"
 #include "Verify.h"
 
 #include <algorithm>
@@ -56,7 +57,10 @@ int StudyMain(const TRunConfig& Config) {
             std::fprintf(stderr, "quenlor-run: %s: %s\n", Path->c_str(), Error.c_str());
             return 2;
         }
-    const std::uint64_t Runs = *Config.StudyRuns;
+    const TSweepGrid& Grid = Config.Grid;
+    const bool Sweep = !Grid.Axes().empty();
+    const std::uint64_t Seeds = *Config.StudyRuns;
+    const std::uint64_t Runs = SweepUnitCount(Seeds, Grid.CellCount());
     const std::uint32_t SeedFrom = Config.SeedFrom.value_or(1);
     const unsigned Jobs = Config.Jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
     const auto Start = std::chrono::steady_clock::now();
@@ -77,15 +81,15 @@ int StudyMain(const TRunConfig& Config) {
         };
     const bool WriteCsv = !Config.CsvPath.empty();
     if (WriteCsv)
-        Csv.Write(StudyCsvHeader());
+        Csv.Write(SweepCsvHeader(Grid));
     std::string Row;
-    const TStudyTally Tally = RunStudy(
-        TStudySettings{Config.Run, Runs, SeedFrom, Jobs},
+    const std::vector<TRunCounts> Cells = RunStudy(
+        TStudySettings{Config.Run, Seeds, SeedFrom, Jobs, Grid},
         [&](const TStudyRun& Run) {
             if (!WriteCsv)
                 return;
             Row.clear();
-            AppendStudyCsvRow(Row, Run);
+            AppendSweepCsvRow(Row, Grid, Run.Cell, Run.Result);
             Csv.Write(Row);
         },
         Progress);
@@ -101,15 +105,22 @@ int StudyMain(const TRunConfig& Config) {
         Status = 1;
     }
     if (!Config.PlotPath.empty()) {
-        Plot.Write(StudyHistogramSvg(Tally.Generations(), Tally.Runs()));
+        Plot.Write(Sweep ? SweepPlotSvg(Grid, Cells, SeedFrom) : StudyHistogramSvg(Cells.front()));
         if (!Plot.Commit(Error)) {
             std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.PlotPath.c_str(), Error.c_str());
             Status = 1;
         }
     }
-    const std::string Line = StudySummaryJson(
-        Tally.Summary(), SeedFrom, Elapsed > 0 ? static_cast<double>(Runs) / Elapsed : 0.0);
-    std::printf("%s\n", Line.c_str());
+    if (Sweep) {
+        // The cells' lines leave the speed out, so that they are the same for any --jobs.
+        for (std::size_t C = 0; C < Cells.size(); ++C)
+            std::printf("%s\n", SweepCellSummaryJson(Grid, C, Cells[C], SeedFrom).c_str());
+    } else {
+        std::printf("%s\n",
+                    StudySummaryJson(Cells.front(), SeedFrom,
+                                     Elapsed > 0 ? static_cast<double>(Runs) / Elapsed : 0.0)
+                        .c_str());
+    }
     return FinishOutput(Status);
 }
 

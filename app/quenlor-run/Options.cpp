@@ -21,6 +21,7 @@ struct TValue {
     std::string Range;     // what the value may be, for the usage; empty for any
     // Takes the value (empty for a flag); gives the refusal, or nothing.
     std::string (*Apply)(std::string_view Option, std::string_view Text, TRunArgs& Args) = nullptr;
+    bool Repeatable = false; // may be given more than once; each value is taken in order
 };
 
 // One option of the command line: everything the parser, the checks and the usage know of it.
@@ -64,6 +65,38 @@ template <auto Target> TValue File(std::string_view Name) {
                 Target(Args) = std::string(Text);
                 return std::string();
             }};
+}
+
+// A setting of the algorithm, read with the sweep's own reader so that a single option and a
+// --vary value take the same texts and ranges.
+TValue CycleSetting(std::string_view Name) {
+    const TSweepSetting& Setting = *FindSweepSetting(Name);
+    const std::string Range = std::to_string(static_cast<std::int64_t>(Setting.Min)) + " to " +
+                              std::to_string(static_cast<std::int64_t>(Setting.Max));
+    return {Setting.Whole ? "N" : "R",
+            Setting.Whole ? "N from " + Range : "R from " + Range + " in plain decimal (like 0.05)",
+            [](std::string_view Option, std::string_view Text, TRunArgs& Args) {
+                const TSweepSetting& S = *FindSweepSetting(Option.substr(2));
+                std::string Unused;
+                const auto Value = ParseSweepValue(S, Text, Unused);
+                if (!Value)
+                    return std::string(Option) + ": " + QuotedArgument(Text) +
+                           (S.Whole ? " is not a whole number from " : " is not a number from ") +
+                           std::to_string(static_cast<std::int64_t>(S.Min)) + " to " +
+                           std::to_string(static_cast<std::int64_t>(S.Max)) +
+                           (S.Whole ? "" : " in plain decimal");
+                ApplySweepValue(S, Value->Number, Args.Config.Run.Cycle);
+                return std::string();
+            }};
+}
+
+template <auto Target> TValue Each(std::string_view Name) {
+    return {Name, "",
+            [](std::string_view, std::string_view Text, TRunArgs& Args) {
+                Target(Args).emplace_back(Text);
+                return std::string();
+            },
+            true};
 }
 
 template <auto Set> TValue Flag() {
@@ -121,6 +154,14 @@ const std::vector<TOption>& Options() {
          "choose new colours at random every K generations"},
         {"--perfect-only", Flag<[](A& R) { R.Config.Run.PerfectOnly = true; }>(),
          "stop only when every network of a generation was perfect"},
+        {"--crossover-rate", CycleSetting("crossover-rate"),
+         "the chance that a child is made by crossover of its parents (default 0.7)"},
+        {"--mutation-rate", CycleSetting("mutation-rate"),
+         "the chance that a gene is mutated (default 0.05)"},
+        {"--hidden", CycleSetting("hidden"),
+         "neurons of the hidden layer, so the networks are 4 -> N -> 12 (default 1)"},
+        {"--population", CycleSetting("population"),
+         "networks per generation: a generation is N ticks (default 20)"},
         {"--trace", Flag<[](A& R) { R.Config.Run.Trace = true; }>(),
          "print the run as JSON Lines: the seed, each turnover, each tick and the stop"},
         {"--weights",
@@ -135,8 +176,9 @@ const std::vector<TOption>& Options() {
          File<[](A& R) -> std::string& { return R.Config.ResumePath; }>("FILE"),
          "continue from the checkpoint FILE instead of a new population; --ticks counts the ticks "
          "to run from there",
-         {"--seed", "--colors", "--randomize-every", "--perfect-only"},
-         "the checkpoint gives the seed, the colours and the options"},
+         {"--seed", "--colors", "--randomize-every", "--perfect-only", "--crossover-rate",
+          "--mutation-rate", "--hidden", "--population"},
+         "the checkpoint gives the seed, the colours, the options and the settings"},
         {"--verify",
          File<[](A& R) -> std::string& { return R.Config.VerifyPath; }>("TRACE"),
          "re-run the seed and options of a --trace output and say whether every line is the same "
@@ -156,6 +198,15 @@ const std::vector<TOption>& Options() {
          "runs per second)",
          {"--seed", "--trace", "--weights", "--save", "--resume"},
          "a study takes its seeds from --seed-from and writes only its summary, --csv and --plot"},
+        {"--vary",
+         Each<[](A& R) -> std::vector<std::string>& { return R.Config.Vary; }>("NAME=V1,V2,..."),
+         "run the study in every combination of values (a cell each), the same seeds in each: "
+         "NAME is crossover-rate, mutation-rate, hidden or population; may be given once per "
+         "setting, and not for a setting given as its own option; the CSV gains a column per "
+         "varied setting, the summary is a line per cell",
+         {},
+         {},
+         "--study"},
         {"--jobs",
          Whole<1, 1024, [](A& R, auto N) { R.Config.Jobs = unsigned(N); }>("J"),
          "J worker threads (default: all cores)",
@@ -170,13 +221,15 @@ const std::vector<TOption>& Options() {
          "--study"},
         {"--csv",
          File<[](A& R) -> std::string& { return R.Config.CsvPath; }>("FILE"),
-         "write one row per run: seed, solved, generations, ticks, stop message",
+         "write one row per run: seed, the varied settings, solved, generations, ticks, stop "
+         "message",
          {},
          {},
          "--study"},
         {"--plot",
          File<[](A& R) -> std::string& { return R.Config.PlotPath; }>("FILE.svg"),
-         "write a histogram of generations to solution",
+         "write a picture: a histogram of generations to solution, or with --vary per cell the "
+         "median and 10th to 90th percentile of generations to solution and the runs solved",
          {},
          {},
          "--study"},
@@ -268,13 +321,19 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
         const std::size_t I =
             static_cast<std::size_t>(std::ranges::find(Declared, Opt) - Declared.begin());
         const TOption& O = Table[I];
-        if (Opt->count() > 1)
+        if (Opt->count() > 1 && !O.Value.Repeatable)
             return std::string(O.Name) + " is given more than once";
+        if (Given[I])
+            continue; // a repeatable option's values were all taken at its first place
         Given[I] = true;
-        const std::string_view Text =
-            O.Value.Name.empty() ? std::string_view() : std::string_view(Opt->results().front());
-        if (std::string Refusal = O.Value.Apply(O.Name, Text, Parsed); !Refusal.empty())
-            return Refusal;
+        if (O.Value.Name.empty()) {
+            if (std::string Refusal = O.Value.Apply(O.Name, {}, Parsed); !Refusal.empty())
+                return Refusal;
+            continue;
+        }
+        for (const std::string& Text : Opt->results())
+            if (std::string Refusal = O.Value.Apply(O.Name, Text, Parsed); !Refusal.empty())
+                return Refusal;
     }
 
     // What goes with what, in the table's order.
@@ -291,8 +350,20 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
                 return std::string(Table[I].Name) + " excludes " + std::string(Table[K].Name) +
                        ": " + std::string(Table[I].Why);
 
+    // The grid, once the options it needs and excludes are known to be right.
+    TRunConfig& C = Parsed.Config;
+    std::string Error;
+    const auto Grid = ParseSweepGrid(C.Vary, Error);
+    if (!Grid)
+        return "--vary: " + Error;
+    C.Grid = *Grid;
+    for (const TSweepAxis& Axis : C.Grid.Axes())
+        if (const TOption* Single = Find("--" + std::string(Axis.Setting->Name));
+            Given[static_cast<std::size_t>(Single - Table.data())])
+            return "--vary: " + std::string(Axis.Setting->Name) + " is also given as " +
+                   std::string(Single->Name) + "; a setting is either varied or given once";
+
     // What depends on two values.
-    const TRunConfig& C = Parsed.Config;
     if (C.StudyRuns && C.SeedFrom.value_or(1) + *C.StudyRuns - 1 > MaxSeed)
         return "--study: the seeds from --seed-from " + std::to_string(C.SeedFrom.value_or(1)) +
                " on would pass " + std::to_string(MaxSeed);
@@ -321,17 +392,20 @@ std::string RunUsage() {
         List += UsageEntry(Left, Text, 24);
     }
     return "Usage: quenlor-run [options]\n"
-           "Runs the colour-guessing evolution of quenlor-test without a window: 20\n"
-           "networks, one evaluated per tick, a new generation every 20 ticks, until one\n"
-           "network guesses the four colours or the ticks run out.\n"
+           "Runs the colour-guessing evolution of quenlor-test without a window: a\n"
+           "population of networks (20 unless --population says otherwise), one evaluated\n"
+           "per tick, a new generation when each has had its tick, until one network\n"
+           "guesses the four colours or the ticks run out.\n"
            "\n"
-           "Options (each at most once; --name VALUE or --name=VALUE):\n" +
+           "Options (each at most once but --vary; --name VALUE or --name=VALUE):\n" +
            List +
            "\n"
            "Without --trace one JSON line sums the run up: seed, ticks, generations, total\n"
            "fitness and stop message (null when the ticks ran out). Bad input, or a file\n"
            "that cannot be used, exits with status 2. The same seed and options always give\n"
-           "the same run.\n";
+           "the same run. A study prints one summary line, a study with --vary one line\n"
+           "per cell with its settings (without runsPerSecond, so that it is the same for\n"
+           "any --jobs).\n";
 }
 
 TRunArgs ParseRunArgs(std::span<const std::string_view> Args) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Run.h"
+#include "Sweep.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The command line of quenlor-run.
 namespace MainUnit {
@@ -22,7 +24,9 @@ struct TRunConfig {
     std::optional<unsigned> Jobs;          // worker threads; default: all cores
     std::optional<std::uint32_t> SeedFrom; // the first seed; default 1
     std::string CsvPath;                   // one row per run
-    std::string PlotPath;                  // an SVG histogram of generations to solution
+    std::string PlotPath;                  // the SVG picture of the study or sweep
+    std::vector<std::string> Vary;         // the --vary texts, in the order given
+    TSweepGrid Grid;                       // their cells; one cell without --vary
 };
 
 // Reads the command line (without the program name). Gives an error text on bad input.

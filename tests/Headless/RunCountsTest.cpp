@@ -74,3 +74,31 @@ TEST(RunCounts, MergingPiecesInAnyOrderGivesTheWhole) {
     Even.Merge(Odd);
     EXPECT_TRUE(Even == Whole);
 }
+
+TEST(RunCounts, PercentilesAreNearestRankOfTheCounts) {
+    const auto CountsOf = [](std::map<std::int32_t, std::uint64_t> SolvedAt) {
+        TRunCounts C;
+        for (const auto& [Generations, Count] : SolvedAt)
+            C.Runs += Count, C.Solved += Count;
+        C.SolvedAt = std::move(SolvedAt);
+        return C;
+    };
+    std::map<std::int32_t, std::uint64_t> Ten;
+    for (std::int32_t G = 1; G <= 10; ++G)
+        Ten[G] = 1;
+    // 3 x 2, 1 x 5, 6 x 9 (ten values): rank 5 lands on the 5, ranks 9 and 10 on the 9s, and a
+    // tiny percentile on the first value.
+    const std::map<std::int32_t, std::uint64_t> Heavy = {{2, 3}, {5, 1}, {9, 6}};
+    struct TCase {
+        std::map<std::int32_t, std::uint64_t> SolvedAt;
+        double Percent;
+        std::int32_t Expected;
+    };
+    const std::vector<TCase> Cases = {
+        {Ten, 50, 5}, // 1..10 once each: rank ceil(0.5 * 10) = 5
+        {Ten, 90, 9},   {Ten, 100, 10}, {{{7, 1}}, 50, 7}, {{}, 50, 0},
+        {Heavy, 30, 2}, {Heavy, 40, 5}, {Heavy, 41, 9},    {Heavy, 0.1, 2},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(GenerationPercentile(CountsOf(C.SolvedAt), C.Percent), C.Expected) << C.Percent;
+}

@@ -2,6 +2,7 @@
 #include "AllocationCounter.h"
 #include "ProgramRunner.h"
 #include "StudyReport.h"
+#include "Sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,13 @@ std::string Temp(const std::string& Name) {
 bool SameRuns(const std::vector<TStudyRun>& A, const std::vector<TStudyRun>& B) {
     if (A.size() != B.size())
         return false;
-    for (std::size_t I = 0; I < A.size(); ++I)
-        if (A[I].Seed != B[I].Seed || A[I].Solved != B[I].Solved ||
-            A[I].Generations != B[I].Generations || A[I].Ticks != B[I].Ticks ||
-            A[I].StopMessage != B[I].StopMessage)
+    for (std::size_t I = 0; I < A.size(); ++I) {
+        const TRunResult &X = A[I].Result, &Y = B[I].Result;
+        if (A[I].Cell != B[I].Cell || X.Seed != Y.Seed || X.Generations != Y.Generations ||
+            X.Ticks != Y.Ticks || X.TotalFitness != Y.TotalFitness ||
+            X.StopMessage != Y.StopMessage)
             return false;
+    }
     return true;
 }
 
@@ -62,13 +65,14 @@ TEST(Study, ResultsDoNotDependOnTheNumberOfJobs) {
     const auto One = Collect({Base, 40, 100, 1});
     ASSERT_EQ(One.size(), 40u);
     for (std::size_t I = 0; I < One.size(); ++I) {
-        EXPECT_EQ(One[I].Seed, 100 + I);
+        EXPECT_EQ(One[I].Result.Seed, 100 + I);
+        EXPECT_EQ(One[I].Cell, 0u);
         // Each run is the run of its seed alone.
         TRunSettings Single = Base;
-        Single.Seed = One[I].Seed;
+        Single.Seed = One[I].Result.Seed;
         const TRunResult R = MainUnit::Run(Single, nullptr);
-        EXPECT_EQ(One[I].Ticks, R.Ticks);
-        EXPECT_EQ(One[I].StopMessage, R.StopMessage.value_or(""));
+        EXPECT_EQ(One[I].Result.Ticks, R.Ticks);
+        EXPECT_EQ(One[I].Result.StopMessage, R.StopMessage);
     }
     for (const unsigned Jobs : {2u, 3u, 8u})
         EXPECT_TRUE(SameRuns(Collect({Base, 40, 100, Jobs}), One)) << Jobs << " jobs";
@@ -77,42 +81,44 @@ TEST(Study, ResultsDoNotDependOnTheNumberOfJobs) {
     EXPECT_GT(Reports, 0u);
 }
 
-TEST(Study, PercentilesAreNearestRankOfCounts) {
-    // 1..10 once each: rank ceil(0.5 * 10) = 5, ceil(0.9 * 10) = 9.
-    TGenerationCounts Ten;
-    for (std::int32_t G = 1; G <= 10; ++G)
-        Ten[G] = 1;
-    EXPECT_EQ(Percentile(Ten, 50), 5);
-    EXPECT_EQ(Percentile(Ten, 90), 9);
-    EXPECT_EQ(Percentile(Ten, 100), 10);
-    EXPECT_EQ(Percentile({{7, 1}}, 50), 7);
-    EXPECT_EQ(Percentile({}, 50), 0);
-    // 3 x 2, 1 x 5, 6 x 9 (ten values): rank 5 lands on the 5, rank 9 and 10 on the 9s, and a
-    // tiny percentile on the first value.
-    const TGenerationCounts Heavy = {{2, 3}, {5, 1}, {9, 6}};
-    EXPECT_EQ(Percentile(Heavy, 30), 2);
-    EXPECT_EQ(Percentile(Heavy, 40), 5);
-    EXPECT_EQ(Percentile(Heavy, 41), 9);
-    EXPECT_EQ(Percentile(Heavy, 0.1), 2);
-
-    TStudyTally Tally;
-    const std::int32_t Generations[] = {9, 3, 5, 0, 4};
-    for (std::size_t I = 0; I < 5; ++I) {
-        TStudyRun R;
-        R.Generations = Generations[I];
-        R.Solved = I != 3;
-        R.Ticks = 10 * (I + 1);
-        Tally.Add(R);
+// A sweep runs every seed in every cell, seed-major, each run the run of its seed with its cell's
+// settings, the same for any number of jobs; each cell is counted on its own.
+TEST(Study, SweepRunsEverySeedInEveryCellForAnyJobs) {
+    std::string Error;
+    TStudySettings Settings;
+    Settings.Base.Ticks = 2000;
+    Settings.Base.Colors = {clBlue, clRed, clGreen, clOlive};
+    Settings.Base.Cycle.Population = 8;
+    Settings.Runs = 5;
+    Settings.SeedFrom = 30;
+    Settings.Grid =
+        *ParseSweepGrid(std::vector<std::string>{"hidden=2,1,3", "crossover-rate=0,1"}, Error);
+    ASSERT_EQ(Settings.Grid.CellCount(), 6u) << Error;
+    const auto One = Collect(Settings);
+    ASSERT_EQ(One.size(), 30u);
+    std::vector<TRunCounts> Expected(6);
+    for (std::size_t I = 0; I < One.size(); ++I) {
+        EXPECT_EQ(One[I].Result.Seed, 30 + I / 6);
+        EXPECT_EQ(One[I].Cell, I % 6);
+        TRunSettings Single = Settings.Base;
+        Single.Seed = One[I].Result.Seed;
+        Settings.Grid.ApplyCell(One[I].Cell, Single);
+        EXPECT_EQ(Single.Cycle.Population, 8);
+        const TRunResult R = MainUnit::Run(Single, nullptr);
+        EXPECT_EQ(One[I].Result.Ticks, R.Ticks) << I;
+        EXPECT_EQ(One[I].Result.StopMessage, R.StopMessage) << I;
+        Expected[One[I].Cell].Add(R);
     }
-    const TStudySummary S = Tally.Summary();
-    EXPECT_EQ(S.Runs, 5u);
-    EXPECT_EQ(S.Solved, 4u);
-    EXPECT_EQ(S.Min, 3);
-    EXPECT_EQ(S.Median, 4); // of 3, 4, 5, 9
-    EXPECT_EQ(S.P90, 9);
-    EXPECT_EQ(S.Max, 9);
-    EXPECT_DOUBLE_EQ(S.MeanTicks, 30.0);
-    EXPECT_EQ(Tally.Generations(), (TGenerationCounts{{3, 1}, {4, 1}, {5, 1}, {9, 1}}));
+    for (const unsigned Jobs : {2u, 3u, 5u}) {
+        Settings.Jobs = Jobs;
+        std::vector<TStudyRun> Runs;
+        const std::vector<TRunCounts> Cells =
+            RunStudy(Settings, [&](const TStudyRun& R) { Runs.push_back(R); });
+        EXPECT_TRUE(SameRuns(Runs, One)) << Jobs << " jobs";
+        EXPECT_EQ(Cells, Expected) << Jobs << " jobs";
+    }
+    // The cells differ: the settings reached the runs.
+    EXPECT_NE(Expected[0], Expected[2]);
 }
 
 // A study hands its runs on as it goes: what it holds stays the same whether it has done a
@@ -123,15 +129,16 @@ TEST(Study, MemoryDoesNotGrowWithTheNumberOfRuns) {
     const std::int64_t Before = LiveBytes();
     std::int64_t Early = 0, Late = 0;
     std::uint64_t Seen = 0;
-    const TStudyTally Tally = RunStudy({Base, 20000, 1, 3}, [&](const TStudyRun& R) {
-        EXPECT_EQ(R.Seed, ++Seen);
+    const std::vector<TRunCounts> Cells = RunStudy({Base, 20000, 1, 3}, [&](const TStudyRun& R) {
+        EXPECT_EQ(R.Result.Seed, ++Seen);
         if (Seen % 1000 == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::int64_t& Peak = Seen <= 1000 ? Early : Late;
         Peak = std::max(Peak, LiveBytes() - Before);
     });
     EXPECT_EQ(Seen, 20000u);
-    EXPECT_EQ(Tally.Runs(), 20000u);
+    ASSERT_EQ(Cells.size(), 1u);
+    EXPECT_EQ(Cells[0].Runs, 20000u);
     // Held for every run, the results alone would take over a megabyte.
     EXPECT_LT(Late - Early, 128 * 1024) << Early << " bytes after 1000 runs, " << Late << " later";
 }
@@ -171,7 +178,9 @@ TEST(Study, CsvPiecesMakeTheWhole) {
 }
 
 TEST(Study, HistogramWithoutSolvedRunsSaysSo) {
-    const std::string Svg = StudyHistogramSvg({}, 3);
+    TRunCounts None;
+    None.Runs = 3;
+    const std::string Svg = StudyHistogramSvg(None);
     EXPECT_NE(Svg.find("no run was solved"), std::string::npos);
     EXPECT_EQ(Svg.find("<rect x="), std::string::npos);
 }
@@ -254,7 +263,7 @@ TEST(Study, AFailureStopsTheStudyAndReachesTheCaller) {
                          {Base, 1000000, 1, Jobs},
                          [&](const TStudyRun& R) {
                              ++Handed;
-                             if (R.Seed == 50)
+                             if (R.Result.Seed == 50)
                                  throw std::runtime_error("disk gone");
                          },
                          [](std::uint64_t) {}),

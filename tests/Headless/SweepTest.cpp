@@ -100,6 +100,9 @@ TEST(Sweep, BadInputIsRefusedInOneLineNamingTheProblem) {
     const std::vector<TCase> Cases = {
         {{"speed=1,2"}, "unknown setting \"speed\""},
         {{"Hidden=1"}, "unknown setting \"Hidden\""},
+        // What would break the one line or not show is escaped.
+        {{"hid\nden=1"}, "unknown setting \"hid\\x0Aden\""},
+        {{"hidden=1\x1b[2J"}, "hidden: \"1\\x1B[2J\" is not a whole number"},
         {{"=1"}, "unknown setting \"\""},
         {{"hidden"}, "\"hidden\" is not NAME=V1,V2,..."},
         {{"hidden="}, "hidden: no values"},

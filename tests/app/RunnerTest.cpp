@@ -71,10 +71,30 @@ TEST(Runner, BadInputIsRefusedWithStatusTwo) {
         {{"--trace=true"}, "--trace takes no value"},
         {{"--save", ""}, "--save needs a file name"},
         {{"--resume", "c.json", "--seed", "3"},
-         "--resume excludes --seed: the checkpoint gives the seed, the colours and the options"},
+         "--resume excludes --seed: the checkpoint gives the seed, the colours, the options and "
+         "the settings"},
         {{"--resume", "c.json", "--perfect-only"},
-         "--resume excludes --perfect-only: the checkpoint gives the seed, the colours and the "
-         "options"},
+         "--resume excludes --perfect-only: the checkpoint gives the seed, the colours, the "
+         "options and the settings"},
+        {{"--resume", "c.json", "--hidden", "2"},
+         "--resume excludes --hidden: the checkpoint gives the seed, the colours, the options and "
+         "the settings"},
+        {{"--verify", "t.jsonl", "--mutation-rate", "0"},
+         "--verify excludes --mutation-rate: the trace gives everything"},
+        {{"--replay", "s.jsonl", "--population", "3"},
+         "--replay excludes --population: the session gives everything"},
+        {{"--hidden", "0"}, "--hidden: '0' is not a whole number from 1 to 64"},
+        {{"--hidden", "2.0"}, "--hidden: '2.0' is not a whole number from 1 to 64"},
+        {{"--population", "1001"}, "--population: '1001' is not a whole number from 2 to 1000"},
+        {{"--mutation-rate", "1.5"},
+         "--mutation-rate: '1.5' is not a number from 0 to 1 in plain decimal"},
+        {{"--crossover-rate", "5e-1"},
+         "--crossover-rate: '5e-1' is not a number from 0 to 1 in plain decimal"},
+        {{"--crossover-rate", ".5"},
+         "--crossover-rate: '.5' is not a number from 0 to 1 in plain decimal"},
+        {{"--mutation-rate", "0\n1"},
+         "--mutation-rate: '0\\n1' is not a number from 0 to 1 in plain decimal"},
+        {{"--hidden", "2", "--hidden", "3"}, "--hidden is given more than once"},
         {{"--resume", "c.json", "--verify", "t.jsonl"},
          "--verify excludes --resume: the trace gives everything"},
         {{"--verify", "t.jsonl", "--ticks", "5"},
@@ -128,15 +148,31 @@ TEST(Runner, HelpGivesEveryOptionWithItsRange) {
     for (const std::string& Line : Lines(Usage))
         Flat += (Line.starts_with(std::string(24, ' ')) ? Line.substr(23) : "\n" + Line);
     for (const char* Text :
-         {"\n  --seed N              seed of the random source", "; N from 0 to 4294967295\n",
-          "; N from 1 to 1000000000000000000\n", "; K from 1 to 2147483647\n",
-          "\n  --weights             ", "; only with --trace\n",
+         {"\n  --seed N              seed of the random source",
+          "; N from 0 to 4294967295\n",
+          "; N from 1 to 1000000000000000000\n",
+          "; K from 1 to 2147483647\n",
+          "\n  --weights             ",
+          "; only with --trace\n",
           "; RUNS from 1 to 1000000000; not with --seed, --trace, --weights, --save or --resume\n",
           "; J from 1 to 1024; only with --study\n",
-          "; S from 0 to 4294967295; only with --study\n", "\n  --csv FILE ",
-          "\n  --plot FILE.svg ", "first line that differs (exit 1); with no other option\n",
+          "; S from 0 to 4294967295; only with --study\n",
+          "\n  --csv FILE ",
+          "\n  --plot FILE.svg ",
+          "first line that differs (exit 1); with no other option\n",
           "each of Red, Violet, Blue, Green, Yellow or Olive, in any letter case\n",
-          "\n  -h, --help            show this text"})
+          "\n  -h, --help            show this text",
+          "\n  --hidden N            neurons of the hidden layer",
+          "; N from 1 to 64\n",
+          "\n  --population N        ",
+          "; N from 2 to 1000\n",
+          "\n  --mutation-rate R     ",
+          "\n  --crossover-rate R    ",
+          "; R from 0 to 1 in plain decimal (like 0.05)\n",
+          "\n  --vary NAME=V1,V2,...",
+          "not for a setting given as its own option;",
+          "--randomize-every, --perfect-only, --crossover-rate, --mutation-rate, --hidden or "
+          "--population\n"})
         EXPECT_NE(Flat.find(Text), std::string::npos) << Text << "\n" << Flat;
 }
 
@@ -353,4 +389,172 @@ TEST(Runner, InterruptedStudyLeavesNoTemporaryFile) {
     EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGINT) << Status;
     EXPECT_EQ(std::system(("test -z \"$(ls -A '" + Dir + "')\"").c_str()), 0)
         << "files left in " << Dir;
+}
+
+// The settings' options reach the run, its trace and its verification; given at their defaults
+// they change nothing.
+TEST(Runner, CycleSettingsReachTheRun) {
+    // A population of 3: a generation turns over every 3 ticks (the first after tick 2, as the
+    // window's first tick evaluates network 1).
+    const TOutcome O = RunProgram(
+        {"--seed", "4", "--population", "3", "--mutation-rate", "0", "--ticks", "12", "--trace"});
+    ASSERT_EQ(O.Status, 0) << O.Err;
+    const auto L = Lines(O.Out);
+    ASSERT_FALSE(L.empty());
+    EXPECT_NE(L[0].find("\"population\":3,\"mutationRate\":0}"), std::string::npos) << L[0];
+    std::vector<std::string> TickBeforeTurnover;
+    for (std::size_t I = 1; I < L.size(); ++I)
+        if (L[I].starts_with("{\"generation\":"))
+            TickBeforeTurnover.push_back(L[I - 1].substr(0, L[I - 1].find(',')));
+    EXPECT_EQ(TickBeforeTurnover, (std::vector<std::string>{"{\"tick\":2", "{\"tick\":5",
+                                                            "{\"tick\":8", "{\"tick\":11"}));
+    const std::string Trace = TestFolder() + "/population-3.jsonl";
+    WriteAll(Trace, O.Out);
+    const TOutcome Verified = RunProgram({"--verify", Trace});
+    EXPECT_EQ(Verified.Status, 0) << Verified.Out << Verified.Err;
+
+    // Another setting changes the run; the defaults written out do not.
+    const std::vector<std::string> Plain = {"--seed", "1", "--trace"};
+    std::vector<std::string> Defaults = Plain;
+    Defaults.insert(Defaults.end(), {"--population", "20", "--hidden", "1", "--crossover-rate",
+                                     "0.70", "--mutation-rate", "0.05"});
+    const std::string Today = RunProgram(Plain).Out;
+    ASSERT_FALSE(Today.empty());
+    EXPECT_TRUE(RunProgram(Defaults).Out == Today);
+    EXPECT_FALSE(RunProgram({"--seed", "1", "--trace", "--hidden", "2"}).Out == Today);
+    EXPECT_FALSE(RunProgram({"--seed", "1", "--trace", "--crossover-rate", "0.5"}).Out == Today);
+}
+
+namespace {
+
+// The fields of a CSV row (no quoted commas in the fields compared here).
+std::vector<std::string> Fields(const std::string& Row) {
+    std::vector<std::string> Out;
+    for (std::size_t From = 0;;) {
+        const auto Comma = Row.find(',', From);
+        Out.push_back(Row.substr(From, Comma - From));
+        if (Comma == std::string::npos || Out.size() == 6)
+            break;
+        From = Comma + 1;
+    }
+    return Out;
+}
+
+} // namespace
+
+// Every row of a sweep is the single run of its seed with its cell's settings.
+TEST(Runner, SweepRowsAreSingleRunsWithTheCellsSettings) {
+    const std::string Csv = TestFolder() + "/rows.csv";
+    const TOutcome O =
+        RunProgram({"--study", "3", "--seed-from", "7", "--ticks", "3000", "--population", "12",
+                    "--vary", "hidden=1,3", "--vary", "mutation-rate=0,0.3", "--csv", Csv});
+    ASSERT_EQ(O.Status, 0) << O.Err;
+    const auto Rows = Lines(ReadAll(Csv));
+    ASSERT_EQ(Rows.size(), 13u);
+    EXPECT_EQ(Rows[0], "seed,hidden,mutation-rate,solved,generations,ticks,stop");
+    int Solved = 0;
+    for (std::size_t I = 1; I < Rows.size(); ++I) {
+        const auto F = Fields(Rows[I]); // seed, hidden, rate, solved, generations, ticks
+        EXPECT_EQ(F[0], std::to_string(7 + (I - 1) / 4)) << Rows[I]; // seed-major
+        const TOutcome Single = RunProgram({"--seed", F[0], "--ticks", "3000", "--population", "12",
+                                            "--hidden", F[1], "--mutation-rate", F[2]});
+        ASSERT_EQ(Single.Status, 0) << Single.Err;
+        EXPECT_NE(Single.Out.find("\"ticks\":" + F[5] + ",\"generations\":" + F[4] + ","),
+                  std::string::npos)
+            << Rows[I] << " vs " << Single.Out;
+        const bool Stopped = Single.Out.find("\"stop\":null") == std::string::npos;
+        EXPECT_EQ(F[3], Stopped ? "true" : "false") << Rows[I];
+        Solved += Stopped;
+    }
+    EXPECT_GT(Solved, 0); // the comparison covers solved runs
+    // A line per cell, the first axis slowest.
+    const auto Summary = Lines(O.Out);
+    ASSERT_EQ(Summary.size(), 4u) << O.Out;
+    EXPECT_EQ(Summary[1].rfind("{\"settings\":{\"hidden\":1,\"mutation-rate\":0.3},\"runs\":3,"
+                               "\"seedFrom\":7,",
+                               0),
+              0u)
+        << Summary[1];
+}
+
+// A sweep's CSV, summary lines and picture are the same for any --jobs, and pieces split by
+// --seed-from join into the whole CSV.
+TEST(Runner, SweepIsTheSameForAnyJobsAndJoinsFromPieces) {
+    const std::string Dir = TestFolder();
+    const std::vector<std::string> Sweep = {
+        "--vary", "mutation-rate=0.01,0.2", "--vary", "population=10,20,30", "--ticks", "2000"};
+    const auto Study = [&](const std::string& Runs, const std::string& From,
+                           const std::string& Jobs, const std::string& Name) {
+        std::vector<std::string> Args = {"--study", Runs, "--seed-from", From,
+                                         "--jobs",  Jobs, "--csv",       Dir + "/" + Name + ".csv"};
+        Args.insert(Args.end(), Sweep.begin(), Sweep.end());
+        if (Name == "whole" || Name.starts_with("jobs"))
+            Args.insert(Args.end(), {"--plot", Dir + "/" + Name + ".svg"});
+        const TOutcome O = RunProgram(Args);
+        EXPECT_EQ(O.Status, 0) << O.Err;
+        return O.Out;
+    };
+    const std::string Whole = Study("9", "3", "1", "whole");
+    ASSERT_EQ(Lines(Whole).size(), 6u) << Whole;
+    EXPECT_EQ(Whole.find("runsPerSecond"), std::string::npos);
+    for (const char* Jobs : {"2", "3"}) {
+        const std::string Name = std::string("jobs") + Jobs;
+        EXPECT_EQ(Study("9", "3", Jobs, Name), Whole) << Jobs;
+        EXPECT_EQ(ReadAll(Dir + "/" + Name + ".csv"), ReadAll(Dir + "/whole.csv")) << Jobs;
+        EXPECT_EQ(ReadAll(Dir + "/" + Name + ".svg"), ReadAll(Dir + "/whole.svg")) << Jobs;
+    }
+    Study("4", "3", "2", "piece-a");
+    Study("5", "7", "3", "piece-b");
+    auto Joined = Lines(ReadAll(Dir + "/piece-a.csv"));
+    const auto B = Lines(ReadAll(Dir + "/piece-b.csv"));
+    Joined.insert(Joined.end(), B.begin() + 1, B.end());
+    const auto All = Lines(ReadAll(Dir + "/whole.csv"));
+    ASSERT_EQ(All.size(), 1u + 9 * 6);
+    EXPECT_EQ(Joined, All);
+    // The sweep's picture: a row per cell, labelled by its settings.
+    const std::string Svg = ReadAll(Dir + "/whole.svg");
+    EXPECT_NE(Svg.find("per cell</text>"), std::string::npos);
+    EXPECT_NE(Svg.find("9 runs in every cell, seeds from 3"), std::string::npos);
+    EXPECT_NE(Svg.find("<title>mutation-rate=0.2 population=30: "), std::string::npos);
+}
+
+// Each bad sweep is refused before anything runs: one line, status 2, no file.
+TEST(Runner, BadSweepIsRefusedAndWritesNothing) {
+    std::string Rates;
+    for (int N = 0; N <= 100; ++N)
+        Rates += (N > 0 ? "," : "") + std::to_string(N / 100) + "." + std::to_string(N % 100 / 10) +
+                 std::to_string(N % 10);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> Cases = {
+        {{"--vary", "speed=1,2"}, "--vary: unknown setting \"speed\""},
+        {{"--vary", "hidden=0,1"}, "--vary: hidden: 0 is out of range (1 to 64)"},
+        {{"--vary", "mutation-rate=0.5,2"}, "--vary: mutation-rate: 2 is out of range (0 to 1)"},
+        {{"--vary", "hidden="}, "--vary: hidden: no values"},
+        {{"--vary", "hidden=1,,2"}, "--vary: hidden: an empty value in \"1,,2\""},
+        {{"--vary", "hidden=1\n2"}, "--vary: hidden: \"1\\x0A2\" is not a whole number"},
+        {{"--vary", "hidden=1,2", "--vary", "hidden=3"}, "--vary: hidden is varied twice"},
+        {{"--vary", "crossover-rate=" + Rates, "--vary", "mutation-rate=" + Rates},
+         "--vary: the grid of 101 x 101 values has more than 10000 cells"},
+        {{"--vary", "hidden=1,2", "--hidden", "2"},
+         "--vary: hidden is also given as --hidden; a setting is either varied or given once"},
+    };
+    const std::string Csv = TestFolder() + "/refused.csv", Svg = TestFolder() + "/refused.svg";
+    for (const auto& [Vary, Says] : Cases) {
+        std::vector<std::string> Args = {"--study", "5", "--csv", Csv, "--plot", Svg};
+        Args.insert(Args.end(), Vary.begin(), Vary.end());
+        const TOutcome O = RunProgram(Args);
+        EXPECT_EQ(O.Status, 2) << Says;
+        EXPECT_TRUE(O.Out.empty()) << O.Out;
+        EXPECT_EQ(Lines(O.Err).size(), 1u) << O.Err;
+        EXPECT_EQ(O.Err.rfind("quenlor-run: " + Says, 0), 0u) << O.Err;
+        EXPECT_EQ(::access(Csv.c_str(), F_OK), -1) << Says;
+        EXPECT_EQ(::access(Svg.c_str(), F_OK), -1) << Says;
+    }
+    const TOutcome Alone = RunProgram({"--vary", "hidden=1,2"});
+    EXPECT_EQ(Alone.Err, "quenlor-run: --vary needs --study (see --help)\n");
+    EXPECT_EQ(Alone.Status, 2);
+    // Another setting than the varied one may be given once.
+    EXPECT_EQ(
+        RunProgram({"--study", "2", "--ticks", "40", "--vary", "hidden=1,2", "--population", "4"})
+            .Status,
+        0);
 }
