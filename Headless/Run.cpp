@@ -3,7 +3,6 @@
 #include "JsonWriter.h"
 #include "Trace.h"
 
-#include <stdexcept>
 
 namespace MainUnit {
 
@@ -96,7 +95,7 @@ TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint
         if (!SaveCheckpointFile(
                 Config.SavePath,
                 CaptureCheckpoint(*Cycle, Effective.RandomizeEvery, Effective.PerfectOnly), Error))
-            throw std::runtime_error(Config.SavePath + ": " + Error);
+            Result.SaveError = Config.SavePath + ": " + Error;
     }
     return Result;
 }

@@ -41,6 +41,9 @@ struct TRunResult {
     std::optional<std::string> StopMessage;
     // Set when the run ended because it could not go on (see ECycleLimit).
     std::optional<std::string> LimitError;
+    // Set when Settings.SavePath could not be written: the path and why. The run itself is
+    // whole, so its result still stands.
+    std::optional<std::string> SaveError;
 };
 
 // The options of a run as the tick reads them.

@@ -180,6 +180,11 @@ int RunMain(int Argc, char** Argv) {
                          std::strerror(errno));
             return 1;
         }
+        // The summary or trace is out first: a checkpoint that failed at the end loses no more.
+        if (Result.SaveError) {
+            std::fprintf(stderr, "quenlor-run: %s\n", Result.SaveError->c_str());
+            return 1;
+        }
         if (Result.LimitError) {
             std::fprintf(stderr, "quenlor-run: %s\n", Result.LimitError->c_str());
             return 1;

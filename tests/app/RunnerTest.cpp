@@ -327,6 +327,10 @@ TEST(Runner, SaveIsCheckedBeforeTheRunAndReportedAfter) {
         EXPECT_NE(O.Err.find(Case.Says), std::string::npos) << O.Err;
         if (Case.Status == 2) {
             EXPECT_TRUE(O.Out.empty()) << O.Out;
+        } else {
+            // The run was whole: its summary is kept although the checkpoint failed.
+            EXPECT_EQ(O.Out, "{\"seed\":1,\"ticks\":241,\"generations\":12,\"total\":45,"
+                             "\"stop\":\"Chromosome2 found a Solution in 12 generations!\"}\n");
         }
     }
     EXPECT_EQ(ReadAll(Dir + "/limited.ckpt"), "");
