@@ -3,7 +3,6 @@
 #include "JsonWriter.h"
 #include "Trace.h"
 
-
 namespace MainUnit {
 
 void AppendSummaryLine(std::string& Out, const TRunResult& Result) {
