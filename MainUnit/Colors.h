@@ -70,8 +70,9 @@ std::int32_t GeneralGuessCode(double O0, double O1, double O2);
 // The code of a group of three outputs: o1 * 2 + o0 + o2 * 4, rounded halves to even.
 inline std::int32_t GuessCode(double O0, double O1, double O2) {
     // A binary network's outputs are each 0 or 1: the sum is then a whole number below 8.
-    const auto IsBit = [](double O) { return O == 0.0 || O == 1.0; };
-    if (IsBit(O0) && IsBit(O1) && IsBit(O2))
+    // The tests are joined without short cuts: one branch instead of six hard to predict.
+    const auto IsBit = [](double O) { return (O == 0.0) | (O == 1.0); };
+    if (IsBit(O0) & IsBit(O1) & IsBit(O2))
         return static_cast<std::int32_t>(O0) + 2 * static_cast<std::int32_t>(O1) +
                4 * static_cast<std::int32_t>(O2);
     return GeneralGuessCode(O0, O1, O2);

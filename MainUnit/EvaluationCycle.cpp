@@ -76,7 +76,11 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
     }
     Report.Index = Tag;
 
-    const std::array<double, NumNetInputs> Inputs = InputsOfColors(ChosenColors);
+    // The colours change seldom, and only between ticks: look their inputs up only then.
+    if (ChosenColors != InputColors) {
+        Inputs = InputsOfColors(ChosenColors);
+        InputColors = ChosenColors;
+    }
     std::array<double, NumNetOutputs> Outputs{};
     Quenlor::TNeuralNet& Net = Nets[static_cast<std::size_t>(Tag)];
     Net.Evaluate(Inputs, Outputs);

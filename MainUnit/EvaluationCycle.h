@@ -124,6 +124,9 @@ class TEvaluationCycle {
 
   private:
     Quenlor::TRandom* FSource;
+    // The network inputs of InputColors, kept while the chosen colours stay the same.
+    TColorQuad InputColors{};
+    std::array<double, NumNetInputs> Inputs{};
 };
 
 } // namespace MainUnit

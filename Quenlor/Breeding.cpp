@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,34 @@ struct TParentSlot {
     std::int32_t Fitness = 0;
 };
 
+// The scores of the members side by side, and when every score is at least 0 (as in every
+// run of the game) their running sums, so that a pick is found without a branch per member.
+struct TWheel {
+    const std::int32_t* Fitness;
+    const std::int32_t* Reached; // Reached[J]: the sum of the scores of members 0 to J
+    bool Sorted;                 // Reached rises with J and stays within 32 bits
+};
+
 // One draw for a pick of 0 to Total; a pick that chooses nobody leaves the slot as it was.
-// Fitness holds the members' scores side by side, so the wheel scans a short array of integers
-// rather than striding through the chromosomes.
-void PickParent(std::span<const TChromosome> Population, const std::int32_t* Fitness,
-                std::int32_t Total, TRandom& Source, TParentSlot& Slot) {
+void PickParent(std::span<const TChromosome> Population, const TWheel& Wheel, std::int32_t Total,
+                TRandom& Source, TParentSlot& Slot) {
     auto Pick = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
-    for (std::size_t J = 0; J < Population.size(); ++J) {
-        const std::int32_t F = Fitness[J];
+    const std::size_t Size = Population.size();
+    if (Wheel.Sorted) {
+        // The wheel chooses the first member whose running sum passes the pick (its score is
+        // then above 0): the number of running sums that do not pass it. Counting them has no
+        // branch to mispredict.
+        std::size_t Chosen = 0;
+        for (std::size_t J = 0; J < Size; ++J)
+            Chosen += static_cast<std::size_t>(Wheel.Reached[J] <= Pick);
+        if (Chosen < Size) {
+            Slot.Genes = Population[Chosen].Genes.data();
+            Slot.Fitness = Wheel.Fitness[Chosen];
+        }
+        return;
+    }
+    for (std::size_t J = 0; J < Size; ++J) {
+        const std::int32_t F = Wheel.Fitness[J];
         if (Pick < F && F > 0) {
             Slot.Genes = Population[J].Genes.data();
             Slot.Fitness = F;
@@ -143,15 +164,23 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, d
     double* Zeros = Children + Population.size() * G;
     std::fill_n(Zeros, G, 0.0);
 
-    std::array<std::int32_t, StackMembers> FitnessOnStack;
-    std::vector<std::int32_t> FitnessOnHeap;
-    std::int32_t* Fitness = FitnessOnStack.data();
+    std::array<std::int32_t, 2 * StackMembers> ScoresOnStack;
+    std::vector<std::int32_t> ScoresOnHeap;
+    std::int32_t* Fitness = ScoresOnStack.data();
     if (Population.size() > StackMembers) {
-        FitnessOnHeap.resize(Population.size());
-        Fitness = FitnessOnHeap.data();
+        ScoresOnHeap.resize(2 * Population.size());
+        Fitness = ScoresOnHeap.data();
     }
-    for (std::size_t J = 0; J < Population.size(); ++J)
+    std::int32_t* Reached = Fitness + Population.size();
+    bool Sorted = true;
+    std::int64_t Sum = 0;
+    for (std::size_t J = 0; J < Population.size(); ++J) {
         Fitness[J] = Population[J].Fitness;
+        Sum += Fitness[J];
+        Sorted = Sorted && Fitness[J] >= 0 && Sum <= std::numeric_limits<std::int32_t>::max();
+        Reached[J] = static_cast<std::int32_t>(Sum);
+    }
+    const TWheel Wheel{Fitness, Reached, Sorted};
 
     // A local copy of the source keeps the seed in a register through some 700 draws; it is
     // written back once at the end.
@@ -161,8 +190,8 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, d
     TParentSlot A{Zeros};
     TParentSlot B{Zeros};
     for (std::size_t I = 0; I < Population.size(); ++I) {
-        PickParent(Population, Fitness, Total, Draw, A);
-        PickParent(Population, Fitness, Total, Draw, B);
+        PickParent(Population, Wheel, Total, Draw, A);
+        PickParent(Population, Wheel, Total, Draw, B);
         double* Child = Children + I * G;
         if (Draw.Next() <= CrossoverLimit) {
             const auto Point = static_cast<std::size_t>(RoundDrawTimes(Draw.Next(), NumGenes));
