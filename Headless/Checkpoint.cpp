@@ -3,9 +3,10 @@
 #include "CycleSettingsJson.h"
 #include "FileKind.h"
 #include "Fingerprint.h"
+#include "InputFile.h"
 #include "JsonColors.h"
 #include "JsonWriter.h"
-#include "SafeFile.h"
+#include "OutputFile.h"
 #include <Quenlor/Random.h>
 
 namespace MainUnit {

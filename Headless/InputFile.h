@@ -16,6 +16,10 @@ inline constexpr std::uint64_t MostInputFileBytes = std::uint64_t{64} << 20;
 // Error set (what the path is, or why it cannot be opened) otherwise.
 int OpenInputFile(const std::string& Path, std::uint64_t MaxBytes, std::string& Error);
 
+// Reads a whole regular file of at most MostInputFileBytes into Text; false with Error set
+// when it cannot be read or is not such a file.
+bool ReadWholeFile(const std::string& Path, std::string& Text, std::string& Error);
+
 // Reads a trace line by line with little memory, whatever the file's length.
 class TLineReader {
   public:

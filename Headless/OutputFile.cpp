@@ -297,4 +297,12 @@ std::FILE* OpenLineOutput(const std::string& Path, std::string& Error) {
     return Stream;
 }
 
+bool WriteFileAtomically(const std::string& Path, std::string_view Text, std::string& Error) {
+    TOutputFile File;
+    if (!File.Open(Path, Error))
+        return false;
+    File.Write(Text);
+    return File.Commit(Error);
+}
+
 } // namespace MainUnit

@@ -17,6 +17,10 @@ namespace MainUnit {
 // stands there, the folder taking a new file. False with Error set when not.
 bool CheckOutputPath(const std::string& Path, std::string& Error);
 
+// Writes Text to Path as TOutputFile does: a plain file through a temporary file renamed into
+// place, a device or FIFO directly.
+bool WriteFileAtomically(const std::string& Path, std::string_view Text, std::string& Error);
+
 // One output file, written in pieces and put in place by Commit.
 class TOutputFile {
   public:

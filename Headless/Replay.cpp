@@ -1,8 +1,8 @@
 #include "Replay.h"
 
+#include "InputFile.h"
 #include "JsonWriter.h"
 #include "LineWriter.h"
-#include "SafeFile.h"
 #include "Session.h"
 
 #include <utility>

@@ -5,7 +5,6 @@
 #include "OutputFile.h"
 #include "Replay.h"
 #include "Run.h"
-#include "SafeFile.h"
 #include "Study.h"
 #include "StudyReport.h"
 #include "SweepReport.h"
@@ -163,7 +162,7 @@ int RunMain(int Argc, char** Argv) {
             }
         }
         // Find out before running whether the checkpoint can be written at all.
-        if (!Config.Run.SavePath.empty() && !CanWriteFileAtomically(Config.Run.SavePath, Error)) {
+        if (!Config.Run.SavePath.empty() && !CheckOutputPath(Config.Run.SavePath, Error)) {
             std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.Run.SavePath.c_str(),
                          Error.c_str());
             return 2;

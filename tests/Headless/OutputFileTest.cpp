@@ -1,6 +1,5 @@
 // Output files: what stands at the path survives, what cannot be written is refused up front,
 // and an interrupted write leaves nothing behind.
-#include "SafeFile.h"
 #include "OutputFile.h"
 #include "ProgramRunner.h"
 
