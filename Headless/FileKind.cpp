@@ -1,6 +1,9 @@
 #include "FileKind.h"
 
+#include "Checkpoint.h"
 #include "JsonReader.h"
+#include "Session.h"
+#include "Trace.h"
 
 namespace MainUnit {
 
@@ -30,11 +33,11 @@ std::string_view LeadingFormat(std::string_view Line) {
 }
 
 TFileKind KindOfFormat(std::string_view Format) {
-    if (Format == "quenlor-trace")
+    if (Format == TraceFormat)
         return TFileKind::Trace;
-    if (Format == "quenlor-checkpoint")
+    if (Format == CheckpointFormat)
         return TFileKind::Checkpoint;
-    if (Format == "quenlor-session")
+    if (Format == SessionFormat)
         return TFileKind::Session;
     return TFileKind::Unknown;
 }
