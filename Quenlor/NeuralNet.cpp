@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -21,15 +22,25 @@ void RequireCount(std::int64_t Count, const char* What) {
         throw EInvalidArgument(std::string(What) + " is too large: " + std::to_string(Count));
 }
 
-void RequireLength(std::size_t Have, std::int64_t Need, const char* What) {
+[[noreturn, gnu::cold]] void ThrowTooShort(std::size_t Have, std::int64_t Need, const char* What) {
+    throw EInvalidArgument(std::string(What) + " has " + std::to_string(Have) + " entries, " +
+                           std::to_string(Need) + " are needed");
+}
+
+// Checked on every evaluation and copy: the test stays inline, the message out of the way.
+inline void RequireLength(std::size_t Have, std::int64_t Need, const char* What) {
     if (static_cast<std::int64_t>(Have) < Need)
-        throw EInvalidArgument(std::string(What) + " has " + std::to_string(Have) + " entries, " +
-                               std::to_string(Need) + " are needed");
+        ThrowTooShort(Have, Need, What);
 }
 
 // Copies N weights. The window's neurons hold 2 to 5 weights: a plain loop beats a library
-// call per neuron on such short rows.
+// call per neuron on such short rows, and the two weights of a one-input neuron (every neuron
+// of the window's output layer) are copied without a loop at all.
 inline void CopyWeights(const double* From, std::size_t N, double* To) {
+    if (N == 2) {
+        std::memcpy(To, From, 2 * sizeof(double));
+        return;
+    }
     for (std::size_t K = 0; K < N; ++K)
         To[K] = From[K];
 }
@@ -109,6 +120,13 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
     // takes its inputs in order and is stored as a double after each, so results are the same.
     const TNeuron* N = Neurons.data();
     std::int32_t J = 0;
+    if (InputsPerNeuron == 1) {
+        // One step per neuron (the window's output layer): nothing to wait on, so no need to
+        // advance four side by side.
+        const double X0 = Inputs[0];
+        for (; J < NumNeurons && N[J].NumInputs == 1; ++J)
+            Outputs[J] = N[J].Output(FirstStep(X0, N[J].Weights[1]));
+    }
     for (; J + 4 <= NumNeurons; J += 4) {
         const std::int32_t Count = N[J].NumInputs;
         if (Count < 1 || N[J + 1].NumInputs != Count || N[J + 2].NumInputs != Count ||
@@ -185,9 +203,12 @@ void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outp
         Layers[static_cast<std::size_t>(K)].EvaluateUnchecked(Current, Next, BinaryOutput && K > 0);
         Current = Next;
     }
-    for (std::int32_t I = 0; I < NumOutputs; ++I)
-        Outputs[static_cast<std::size_t>(I)] =
-            BinaryOutput ? (Current[I] > 0.0 ? 1.0 : 0.0) : Current[I];
+    double* Out = Outputs.data();
+    if (BinaryOutput)
+        for (std::int32_t I = 0; I < NumOutputs; ++I)
+            Out[I] = Current[I] > 0.0 ? 1.0 : 0.0;
+    else
+        std::copy_n(Current, NumOutputs, Out);
 }
 
 void TNeuralNet::GetWeights(std::span<double> FlatWeights) const {

@@ -320,33 +320,36 @@ TEST(NeuralNet, BinaryHiddenInputsGiveThePlainSums) {
     const double Inf = std::numeric_limits<double>::infinity();
     const double NaN = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double> Odd = {0.0, -0.0, 1.0, -1.0, 0.3, Inf, -Inf, NaN, 1e308, -5e-324};
-    const std::array<std::int32_t, 2> Sizes{2, 5};
-    TNeuralNet Net(2, Sizes, true);
-    std::vector<double> Flat(static_cast<std::size_t>(Net.GetNumberOfWeights()));
-    for (std::size_t Round = 0; Round < 40; ++Round) {
-        for (std::size_t K = 0; K < Flat.size(); ++K)
-            Flat[K] = Odd[(K * 7 + Round * 3 + K * Round) % Odd.size()];
-        Net.PutWeights(Flat);
-        for (const std::array<double, 2> In :
-             {std::array<double, 2>{0.1, 0.6}, {0.0, 0.0}, {-0.4, 0.2}}) {
-            // The plain rendering: every step in extended precision, layer by layer.
-            std::vector<double> Hidden;
-            for (const TNeuron& N : Net.Layers[0].Neurons) {
-                double S = 0.0;
-                for (std::size_t I = 0; I < 2; ++I)
-                    S = Quenlor::AddProduct(S, In[I], N.Weights[I + 1]);
-                Hidden.push_back(S >= N.Weights[0] ? 1.0 : 0.0);
+    // Five neurons of two inputs each, and twelve of one input (the window's output layer).
+    for (const std::array<std::int32_t, 2> Sizes :
+         {std::array<std::int32_t, 2>{2, 5}, std::array<std::int32_t, 2>{1, 12}}) {
+        TNeuralNet Net(2, Sizes, true);
+        std::vector<double> Flat(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+        for (std::size_t Round = 0; Round < 40; ++Round) {
+            for (std::size_t K = 0; K < Flat.size(); ++K)
+                Flat[K] = Odd[(K * 7 + Round * 3 + K * Round) % Odd.size()];
+            Net.PutWeights(Flat);
+            for (const std::array<double, 2> In :
+                 {std::array<double, 2>{0.1, 0.6}, {0.0, 0.0}, {-0.4, 0.2}}) {
+                // The plain rendering: every step in extended precision, layer by layer.
+                std::vector<double> Hidden;
+                for (const TNeuron& N : Net.Layers[0].Neurons) {
+                    double S = 0.0;
+                    for (std::size_t I = 0; I < 2; ++I)
+                        S = Quenlor::AddProduct(S, In[I], N.Weights[I + 1]);
+                    Hidden.push_back(S >= N.Weights[0] ? 1.0 : 0.0);
+                }
+                std::vector<double> Expected;
+                for (const TNeuron& N : Net.Layers[1].Neurons) {
+                    double S = 0.0;
+                    for (std::size_t I = 0; I < Hidden.size(); ++I)
+                        S = Quenlor::AddProduct(S, Hidden[I], N.Weights[I + 1]);
+                    Expected.push_back(S >= N.Weights[0] ? 1.0 : 0.0);
+                }
+                std::vector<double> Out(Expected.size(), -7.0);
+                Net.Evaluate(In, Out);
+                EXPECT_EQ(Out, Expected) << Sizes[0] << "x" << Sizes[1] << ", round " << Round;
             }
-            std::vector<double> Expected;
-            for (const TNeuron& N : Net.Layers[1].Neurons) {
-                double S = 0.0;
-                for (std::size_t I = 0; I < Hidden.size(); ++I)
-                    S = Quenlor::AddProduct(S, Hidden[I], N.Weights[I + 1]);
-                Expected.push_back(S >= N.Weights[0] ? 1.0 : 0.0);
-            }
-            std::vector<double> Out(5, -7.0);
-            Net.Evaluate(In, Out);
-            EXPECT_EQ(Out, Expected) << "round " << Round;
         }
     }
 }
