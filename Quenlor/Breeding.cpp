@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct TWheel {
     const std::int32_t* Fitness;
     const std::int32_t* Reached; // Reached[J]: the sum of the scores of members 0 to J
     bool Sorted;                 // Reached rises with J and stays within 32 bits
+    // With a small total (the game's is at most 80), the member each pick 0 to Total chooses,
+    // or the population size for nobody: a pick is then one look-up. Null otherwise.
+    const std::uint16_t* Owners;
 };
 
 // One draw for a pick of 0 to Total; a pick that chooses nobody leaves the slot as it was.
@@ -34,13 +38,21 @@ void PickParent(std::span<const TChromosome> Population, const TWheel& Wheel, st
                 TRandom& Source, TParentSlot& Slot) {
     auto Pick = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
     const std::size_t Size = Population.size();
+    if (Wheel.Owners != nullptr) {
+        const std::size_t Chosen = Wheel.Owners[Pick];
+        if (Chosen < Size) {
+            Slot.Genes = Population[Chosen].Genes.data();
+            Slot.Fitness = Wheel.Fitness[Chosen];
+        }
+        return;
+    }
     if (Wheel.Sorted) {
         // The wheel chooses the first member whose running sum passes the pick (its score is
         // then above 0): the number of running sums that do not pass it. Counting them has no
         // branch to mispredict.
-        std::size_t Chosen = 0;
+        std::uint32_t Chosen = 0; // 32-bit: a count of 32-bit sums vectorises without widening
         for (std::size_t J = 0; J < Size; ++J)
-            Chosen += static_cast<std::size_t>(Wheel.Reached[J] <= Pick);
+            Chosen += static_cast<std::uint32_t>(Wheel.Reached[J] <= Pick);
         if (Chosen < Size) {
             Slot.Genes = Population[Chosen].Genes.data();
             Slot.Fitness = Wheel.Fitness[Chosen];
@@ -104,6 +116,10 @@ constexpr std::int64_t SeedLimit(double Rate) {
 // on the stack, so a generation allocates nothing.
 constexpr std::size_t StackGenes = 2048;
 constexpr std::size_t StackMembers = 256;
+// Members of up to this many genes start their parent slots from zeros kept in the program.
+constexpr std::size_t StackZeros = 256;
+// The largest total whose picks are looked up in a table (on the stack).
+constexpr std::int32_t TableTotal = 1023;
 
 } // namespace
 
@@ -130,57 +146,72 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, d
     BreedPopulation(Population, NumGenes, Crossover, Mutation, DefaultRandom());
 }
 
-void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, double Crossover,
-                     double Mutation, TRandom& Source) {
+namespace {
+
+// Refuses, before any draw, members whose gene count is not NumGenes.
+void RequireGenes(std::span<const TChromosome> Members, std::int32_t NumGenes, const char* What) {
     if (NumGenes < 0)
         throw EInvalidArgument("BreedPopulation: the gene count must not be negative, got " +
                                std::to_string(NumGenes));
-    for (std::size_t J = 0; J < Population.size(); ++J)
-        if (Population[J].NumGenes != NumGenes ||
-            Population[J].Genes.size() != static_cast<std::size_t>(NumGenes))
-            throw EInvalidArgument("BreedPopulation: member " + std::to_string(J) + " has " +
-                                   std::to_string(Population[J].Genes.size()) +
+    for (std::size_t J = 0; J < Members.size(); ++J)
+        if (Members[J].NumGenes != NumGenes ||
+            Members[J].Genes.size() != static_cast<std::size_t>(NumGenes))
+            throw EInvalidArgument("BreedPopulation: " + std::string(What) + " " +
+                                   std::to_string(J) + " has " +
+                                   std::to_string(Members[J].Genes.size()) +
                                    " genes, the gene count is " + std::to_string(NumGenes));
-    if (Population.empty())
-        return;
+}
 
+// The draws of one generation: child I is written to ChildGenes(I), which overlaps no parent.
+template <class TChildGenes>
+void BreedInto(std::span<const TChromosome> Parents, std::int32_t NumGenes, double Crossover,
+               double Mutation, TRandom& Source, TChildGenes ChildGenes) {
+    const std::size_t Size = Parents.size();
     const auto G = static_cast<std::size_t>(NumGenes);
     std::int32_t Total = 0;
-    for (const TChromosome& Member : Population)
+    for (const TChromosome& Member : Parents)
         if (Member.Fitness > 0)
             Total = WrapAdd(Total, Member.Fitness);
 
-    // The slots point at the old generation, which stays unchanged until every child is made.
-    // One block holds the children, child I at I * G, and after them G zeros for the slots'
-    // starting genes.
-    const std::size_t BlockSize = (Population.size() + 1) * G;
-    std::array<double, StackGenes> OnStack;
-    std::vector<double> OnHeap;
-    double* Children = OnStack.data();
-    if (BlockSize > StackGenes) {
-        OnHeap.resize(BlockSize);
-        Children = OnHeap.data();
+    // The genes of a slot before its first copy.
+    static constexpr std::array<double, StackZeros> ZerosInPlace{};
+    std::vector<double> ZerosOnHeap;
+    const double* Zeros = ZerosInPlace.data();
+    if (G > StackZeros) {
+        ZerosOnHeap.assign(G, 0.0);
+        Zeros = ZerosOnHeap.data();
     }
-    double* Zeros = Children + Population.size() * G;
-    std::fill_n(Zeros, G, 0.0);
 
     std::array<std::int32_t, 2 * StackMembers> ScoresOnStack;
     std::vector<std::int32_t> ScoresOnHeap;
     std::int32_t* Fitness = ScoresOnStack.data();
-    if (Population.size() > StackMembers) {
-        ScoresOnHeap.resize(2 * Population.size());
+    if (Size > StackMembers) {
+        ScoresOnHeap.resize(2 * Size);
         Fitness = ScoresOnHeap.data();
     }
-    std::int32_t* Reached = Fitness + Population.size();
+    std::int32_t* Reached = Fitness + Size;
     bool Sorted = true;
     std::int64_t Sum = 0;
-    for (std::size_t J = 0; J < Population.size(); ++J) {
-        Fitness[J] = Population[J].Fitness;
+    for (std::size_t J = 0; J < Size; ++J) {
+        Fitness[J] = Parents[J].Fitness;
         Sum += Fitness[J];
         Sorted = Sorted && Fitness[J] >= 0 && Sum <= std::numeric_limits<std::int32_t>::max();
         Reached[J] = static_cast<std::int32_t>(Sum);
     }
-    const TWheel Wheel{Fitness, Reached, Sorted};
+    std::array<std::uint16_t, TableTotal + 1> OwnersOnStack;
+    const std::uint16_t* Owners = nullptr;
+    if (Sorted && Total <= TableTotal && Size <= UINT16_MAX) {
+        // Sorted means no score is below 0, so Total is the last running sum.
+        std::int32_t From = 0;
+        for (std::size_t J = 0; J < Size; ++J) {
+            for (std::int32_t P = From; P < Reached[J]; ++P)
+                OwnersOnStack[static_cast<std::size_t>(P)] = static_cast<std::uint16_t>(J);
+            From = Reached[J];
+        }
+        OwnersOnStack[static_cast<std::size_t>(Total)] = static_cast<std::uint16_t>(Size);
+        Owners = OwnersOnStack.data();
+    }
+    const TWheel Wheel{Fitness, Reached, Sorted, Owners};
 
     // A local copy of the source keeps the seed in a register through some 700 draws; it is
     // written back once at the end.
@@ -189,10 +220,10 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, d
     const std::int64_t MutationLimit = SeedLimit(Mutation);
     TParentSlot A{Zeros};
     TParentSlot B{Zeros};
-    for (std::size_t I = 0; I < Population.size(); ++I) {
-        PickParent(Population, Wheel, Total, Draw, A);
-        PickParent(Population, Wheel, Total, Draw, B);
-        double* Child = Children + I * G;
+    for (std::size_t I = 0; I < Size; ++I) {
+        PickParent(Parents, Wheel, Total, Draw, A);
+        PickParent(Parents, Wheel, Total, Draw, B);
+        double* Child = ChildGenes(I);
         if (Draw.Next() <= CrossoverLimit) {
             const auto Point = static_cast<std::size_t>(RoundDrawTimes(Draw.Next(), NumGenes));
             std::copy_n(A.Genes, Point, Child);
@@ -203,11 +234,52 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, d
         Mutate(Child, G, MutationLimit, Draw);
     }
     Source = Draw;
+}
 
+} // namespace
+
+void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, double Crossover,
+                     double Mutation, TRandom& Source) {
+    RequireGenes(Population, NumGenes, "member");
+    if (Population.empty())
+        return;
+    // The parents stay unchanged until every child is made: the children go to one block,
+    // child I at I * G, and are copied in at the end.
+    const auto G = static_cast<std::size_t>(NumGenes);
+    const std::size_t BlockSize = Population.size() * G;
+    std::array<double, StackGenes> OnStack;
+    std::vector<double> OnHeap;
+    double* Children = OnStack.data();
+    if (BlockSize > StackGenes) {
+        OnHeap.resize(BlockSize);
+        Children = OnHeap.data();
+    }
+    BreedInto(Population, NumGenes, Crossover, Mutation, Source,
+              [Children, G](std::size_t I) { return Children + I * G; });
     for (std::size_t I = 0; I < Population.size(); ++I) {
         std::copy_n(Children + I * G, G, Population[I].Genes.begin());
         Population[I].Fitness = 0;
     }
+}
+
+void BreedPopulation(std::span<const TChromosome> Parents, std::span<TChromosome> Children,
+                     std::int32_t NumGenes, double Crossover, double Mutation, TRandom& Source) {
+    RequireGenes(Parents, NumGenes, "member");
+    if (Children.size() != Parents.size())
+        throw EInvalidArgument("BreedPopulation: " + std::to_string(Children.size()) +
+                               " children for " + std::to_string(Parents.size()) + " parents");
+    RequireGenes(Children, NumGenes, "child");
+    // Two spans of members share a member only when their address ranges overlap.
+    const std::less<const TChromosome*> Before;
+    if (!Parents.empty() && Before(Children.data(), Parents.data() + Parents.size()) &&
+        Before(Parents.data(), Children.data() + Children.size()))
+        throw EInvalidArgument("BreedPopulation: the children must not be the parents");
+    if (Parents.empty())
+        return;
+    BreedInto(Parents, NumGenes, Crossover, Mutation, Source,
+              [Children](std::size_t I) { return Children[I].Genes.data(); });
+    for (TChromosome& Child : Children)
+        Child.Fitness = 0;
 }
 
 } // namespace Quenlor

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace Quenlor;
@@ -103,6 +106,10 @@ TEST(Breeding, MatchesThePlainRenderingDrawForDraw) {
         {2, 0, 3, 1, 4, 4, 1, 0},
         {-1, 3, 0, 2, 5},
         std::vector<std::int32_t>(20, 4),
+        // Totals on both sides of where picks stop being looked up in a table.
+        {1000, 0, 23},
+        {1000, 24, 0},
+        {500, 0, 700, 300},
     };
     // Gene counts around the mutation loop's blocks of four, and the window's 29.
     for (const int G : {1, 3, 4, 7, 8, 29})
@@ -118,6 +125,58 @@ TEST(Breeding, MatchesThePlainRenderingDrawForDraw) {
                     EXPECT_EQ(C.Fitness, 0);
             }
         }
+}
+
+TEST(Breeding, IntoOtherMembersGivesTheInPlaceChildrenAndKeepsTheParents) {
+    const std::vector<std::vector<std::int32_t>> FitnessSets = {
+        {0, 0, 0}, {2, 0, 3, 1, 4, 4, 1, 0}, {-1, 3, 0, 2, 5}, std::vector<std::int32_t>(20, 4)};
+    const std::vector<std::pair<double, double>> Rates = {{0.7, 0.05}, {1.0, 0.5}, {0.0, 0.0}};
+    for (const int G : {1, 5, 29})
+        for (const auto& F : FitnessSets)
+            for (const auto& [Crossover, Mutation] : Rates) {
+                auto InPlace = Population(F, G);
+                const auto Parents = Population(F, G);
+                std::vector<TChromosome> Children;
+                for (std::size_t J = 0; J < F.size(); ++J) {
+                    Children.emplace_back(G);
+                    Children.back().Fitness = 9;
+                }
+                TRandom One(2024), Two(2024);
+                BreedPopulation(InPlace, G, Crossover, Mutation, One);
+                BreedPopulation(Parents, Children, G, Crossover, Mutation, Two);
+                const std::string Case = std::to_string(F.size()) + " members, " +
+                                         std::to_string(G) + " genes, rates " +
+                                         std::to_string(Crossover) + "/" + std::to_string(Mutation);
+                EXPECT_EQ(GenesOf(Children), GenesOf(InPlace)) << Case;
+                EXPECT_EQ(GenesOf(Parents), GenesOf(Population(F, G))) << Case;
+                EXPECT_EQ(Two.Seed(), One.Seed()) << Case;
+                for (std::size_t J = 0; J < F.size(); ++J) {
+                    EXPECT_EQ(Children[J].Fitness, 0) << Case;
+                    EXPECT_EQ(Parents[J].Fitness, F[J]) << Case;
+                }
+            }
+}
+
+TEST(Breeding, IntoOtherMembersRefusesBadChildrenBeforeAnyDraw) {
+    auto Parents = Population({1, 2, 3}, 4);
+    std::vector<TChromosome> TooFew;
+    TooFew.emplace_back(4);
+    std::vector<TChromosome> WrongGenes;
+    for (int J = 0; J < 3; ++J)
+        WrongGenes.emplace_back(J == 1 ? 3 : 4);
+    auto Fine = Population({0, 0, 0}, 4);
+    TRandom Source(5);
+    EXPECT_THROW(BreedPopulation(Parents, TooFew, 4, 0.7, 0.05, Source), EInvalidArgument);
+    EXPECT_THROW(BreedPopulation(Parents, WrongGenes, 4, 0.7, 0.05, Source), EInvalidArgument);
+    EXPECT_THROW(BreedPopulation(Parents, Fine, 5, 0.7, 0.05, Source), EInvalidArgument);
+    // Children that are (some of) the parents would be overwritten while still being read.
+    EXPECT_THROW(BreedPopulation(Parents, Parents, 4, 0.7, 0.05, Source), EInvalidArgument);
+    EXPECT_THROW(BreedPopulation(std::span<const TChromosome>(Parents).first(2),
+                                 std::span<TChromosome>(Parents).last(2), 4, 0.7, 0.05, Source),
+                 EInvalidArgument);
+    EXPECT_EQ(Source.Seed(), 5u);
+    EXPECT_EQ(GenesOf(Parents), GenesOf(Population({1, 2, 3}, 4)));
+    EXPECT_EQ(GenesOf(Fine), GenesOf(Population({0, 0, 0}, 4)));
 }
 
 TEST(Breeding, ChildrenComeFromParentsOrMutation) {

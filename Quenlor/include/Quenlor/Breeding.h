@@ -37,4 +37,12 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, d
 void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, double Crossover,
                      double Mutation, TRandom& Source);
 
+// BreedPopulation from Parents into Children, leaving the parents as they were: child I is
+// the member I that the in-place call would make, drawn in the same order, with Fitness 0.
+// Children must be as many as Parents, hold NumGenes genes each and be other members than the
+// parents; otherwise the call is refused before any draw. A caller that keeps two populations
+// and swaps them spares copying the children back.
+void BreedPopulation(std::span<const TChromosome> Parents, std::span<TChromosome> Children,
+                     std::int32_t NumGenes, double Crossover, double Mutation, TRandom& Source);
+
 } // namespace Quenlor
