@@ -28,30 +28,30 @@ TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::ui
     TRunResult Result;
     Result.Seed = Cycle.InitialSeed;
     const bool Tracing = Config.Trace && Trace != nullptr;
-    for (std::uint64_t N = 1; N <= MaxTicks; ++N) {
-        TTickReport Report;
-        try {
-            Report = Cycle.Tick(Options);
-        } catch (const ECycleLimit& Limit) {
-            Result.LimitError = Limit.what();
-            break;
-        }
-        if (Tracing) {
-            if (Report.TurnedOver) {
-                AppendTurnoverLine(Trace->Line(), Cycle, Config.Weights);
-                Trace->EndLine();
-            }
-            AppendTickLine(Trace->Line(), Cycle.TickCount, Report, Cycle);
-            Trace->EndLine();
-        }
-        if (Report.Stop != TStop::None) {
-            Result.StopMessage = Report.Message;
+    // Only a tick throws ECycleLimit; catching it outside the loop keeps each report where the
+    // tick builds it.
+    try {
+        for (std::uint64_t N = 1; N <= MaxTicks; ++N) {
+            const TTickReport Report = Cycle.Tick(Options);
             if (Tracing) {
-                AppendStopLine(Trace->Line(), Report.Message);
+                if (Report.TurnedOver) {
+                    AppendTurnoverLine(Trace->Line(), Cycle, Config.Weights);
+                    Trace->EndLine();
+                }
+                AppendTickLine(Trace->Line(), Cycle.TickCount, Report, Cycle);
                 Trace->EndLine();
             }
-            break;
+            if (Report.Stop != TStop::None) {
+                Result.StopMessage = Report.Message;
+                if (Tracing) {
+                    AppendStopLine(Trace->Line(), Report.Message);
+                    Trace->EndLine();
+                }
+                break;
+            }
         }
+    } catch (const ECycleLimit& Limit) {
+        Result.LimitError = Limit.what();
     }
     Result.Ticks = Cycle.TickCount;
     Result.Generations = Cycle.GenerationCount;

@@ -8,6 +8,15 @@
 
 namespace MainUnit {
 
+namespace {
+
+// Compared every tick: four words at once, without a library call.
+bool SameColors(const TColorQuad& A, const TColorQuad& B) {
+    return ((A[0] ^ B[0]) | (A[1] ^ B[1]) | (A[2] ^ B[2]) | (A[3] ^ B[3])) == 0;
+}
+
+} // namespace
+
 TEvaluationCycle::TEvaluationCycle(std::optional<std::uint32_t> Seed,
                                    const TCycleSettings& Settings, Quenlor::TRandom* Source)
     : Settings(Settings), LayerSizes{Settings.Hidden, NumNetOutputs},
@@ -22,10 +31,12 @@ TEvaluationCycle::TEvaluationCycle(std::optional<std::uint32_t> Seed,
     }
     Nets.reserve(static_cast<std::size_t>(Settings.Population));
     Chromosomes.reserve(static_cast<std::size_t>(Settings.Population));
+    Offspring.reserve(static_cast<std::size_t>(Settings.Population));
     for (std::int32_t I = 0; I < Settings.Population; ++I) {
         Nets.emplace_back(NumNetInputs, LayerSizes, true, *FSource);
         NumWeights = Nets.back().GetNumberOfWeights();
         Chromosomes.emplace_back(NumWeights);
+        Offspring.emplace_back(NumWeights);
     }
 }
 
@@ -66,8 +77,15 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
         for (const Quenlor::TNeuralNet& Net : Nets)
             TotalFitness = Quenlor::WrapAdd(TotalFitness, Net.Fitness);
         Quenlor::GetChromosomes(Nets, Chromosomes, NumWeights);
-        Quenlor::BreedPopulation(Chromosomes, NumWeights, Settings.CrossoverRate,
-                                 Settings.MutationRate, *FSource);
+        if (Offspring.size() == Chromosomes.size()) {
+            Quenlor::BreedPopulation(Chromosomes, Offspring, NumWeights, Settings.CrossoverRate,
+                                     Settings.MutationRate, *FSource);
+            Chromosomes.swap(Offspring);
+        } else {
+            // Chromosomes replaced from outside: breed them as they stand.
+            Quenlor::BreedPopulation(Chromosomes, NumWeights, Settings.CrossoverRate,
+                                     Settings.MutationRate, *FSource);
+        }
         Quenlor::PutChromosomes(Nets, Chromosomes);
     } else if (Tag < 0) {
         // Only a corrupted index gets here; start the generation over rather than read
@@ -77,7 +95,7 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
     Report.Index = Tag;
 
     // The colours change seldom, and only between ticks: look their inputs up only then.
-    if (ChosenColors != InputColors) {
+    if (!SameColors(ChosenColors, InputColors)) {
         Inputs = InputsOfColors(ChosenColors);
         InputColors = ChosenColors;
     }
@@ -85,10 +103,13 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
     Quenlor::TNeuralNet& Net = Nets[static_cast<std::size_t>(Tag)];
     Net.Evaluate(Inputs, Outputs);
 
+    // A binary network's outputs are each exactly 0.0 or 1.0, so their codes need no rounding.
+    const bool Bits = Net.BinaryOutput;
     for (std::size_t K = 0; K < 4; ++K) {
         TGuess& Guess = Guesses[K];
         Guess.Outputs = {Outputs[3 * K], Outputs[3 * K + 1], Outputs[3 * K + 2]};
-        Guess.Code = GuessCode(Guess.Outputs[0], Guess.Outputs[1], Guess.Outputs[2]);
+        Guess.Code = Bits ? BitGuessCode(Guess.Outputs[0], Guess.Outputs[1], Guess.Outputs[2])
+                          : GuessCode(Guess.Outputs[0], Guess.Outputs[1], Guess.Outputs[2]);
         Guess.Color = ColorOfCode(Guess.Code);
     }
     for (std::size_t K = 0; K < 4; ++K)
