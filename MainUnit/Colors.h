@@ -80,8 +80,8 @@ inline std::int32_t GuessCode(double O0, double O1, double O2) {
 
 // GuessCode for outputs known to be exactly 0.0 or 1.0 (a binary network's).
 inline std::int32_t BitGuessCode(double O0, double O1, double O2) {
-    return static_cast<std::int32_t>(O0 != 0.0) + 2 * static_cast<std::int32_t>(O1 != 0.0) +
-           4 * static_cast<std::int32_t>(O2 != 0.0);
+    return static_cast<std::int32_t>(O0) + 2 * static_cast<std::int32_t>(O1) +
+           4 * static_cast<std::int32_t>(O2);
 }
 
 // The text of a group of three outputs: each in the general real format, joined.

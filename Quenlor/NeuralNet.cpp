@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 namespace Quenlor {
 
@@ -34,15 +35,44 @@ inline void RequireLength(std::size_t Have, std::int64_t Need, const char* What)
 }
 
 // Copies N weights. The window's neurons hold 2 to 5 weights: a plain loop beats a library
-// call per neuron on such short rows, and the two weights of a one-input neuron (every neuron
-// of the window's output layer) are copied without a loop at all.
+// call per neuron on such short rows.
 inline void CopyWeights(const double* From, std::size_t N, double* To) {
-    if (N == 2) {
-        std::memcpy(To, From, 2 * sizeof(double));
-        return;
-    }
     for (std::size_t K = 0; K < N; ++K)
         To[K] = From[K];
+}
+
+// Copies the weights of Count neurons to the flat vector at Flat (const neurons) or from it
+// (neurons that can change), and gives the flat position after them. A generation copies
+// every network out and back in; rows of two weights (one-input neurons, the window's whole
+// output layer) go four neurons at a time, without a loop per row.
+template <class TNeuronT, class TFlat>
+TFlat* CopyRows(TNeuronT* N, std::size_t Count, TFlat* Flat) {
+    constexpr bool ToFlat = std::is_const_v<TNeuronT>;
+    const auto Copy = [](TNeuronT& Neuron, TFlat* At, std::size_t Size) {
+        if constexpr (ToFlat)
+            CopyWeights(Neuron.Weights.data(), Size, At);
+        else
+            CopyWeights(At, Size, Neuron.Weights.data());
+    };
+    std::size_t J = 0;
+    for (; J + 4 <= Count; J += 4) {
+        if (((N[J].Weights.size() == 2) & (N[J + 1].Weights.size() == 2) &
+             (N[J + 2].Weights.size() == 2) & (N[J + 3].Weights.size() == 2)) == 0)
+            break;
+        for (std::size_t K = 0; K < 4; ++K) {
+            if constexpr (ToFlat)
+                std::memcpy(Flat + 2 * K, N[J + K].Weights.data(), 2 * sizeof(double));
+            else
+                std::memcpy(N[J + K].Weights.data(), Flat + 2 * K, 2 * sizeof(double));
+        }
+        Flat += 8;
+    }
+    for (; J < Count; ++J) {
+        const std::size_t Size = N[J].Weights.size();
+        Copy(N[J], Flat, Size);
+        Flat += Size;
+    }
+    return Flat;
 }
 
 } // namespace
@@ -215,20 +245,14 @@ void TNeuralNet::GetWeights(std::span<double> FlatWeights) const {
     RequireLength(FlatWeights.size(), NumberOfWeights, "The weight vector");
     double* Out = FlatWeights.data();
     for (const TNeuronLayer& Layer : Layers)
-        for (const TNeuron& Neuron : Layer.Neurons) {
-            CopyWeights(Neuron.Weights.data(), Neuron.Weights.size(), Out);
-            Out += Neuron.Weights.size();
-        }
+        Out = CopyRows(Layer.Neurons.data(), Layer.Neurons.size(), Out);
 }
 
 void TNeuralNet::PutWeights(std::span<const double> FlatWeights) {
     RequireLength(FlatWeights.size(), NumberOfWeights, "The weight vector");
     const double* In = FlatWeights.data();
     for (TNeuronLayer& Layer : Layers)
-        for (TNeuron& Neuron : Layer.Neurons) {
-            CopyWeights(In, Neuron.Weights.size(), Neuron.Weights.data());
-            In += Neuron.Weights.size();
-        }
+        In = CopyRows(Layer.Neurons.data(), Layer.Neurons.size(), In);
 }
 
 } // namespace Quenlor
