@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <functional>
 #include <limits>
 #include <string>
@@ -73,29 +74,40 @@ void PickParent(std::span<const TChromosome> Population, const TWheel& Wheel, st
 // The mutation draws of one child: a gene mutates when its draw's seed is at most Limit, and
 // then takes the next draw as its value. Mutations are rare, so the seeds of four genes are
 // computed at once by jumping ahead (seed K steps on is Seed * A^K + C_K), which spares waiting
-// on four multiplies in a row; a block with a mutation in it is taken one draw at a time.
+// on four multiplies in a row. In a block with a mutation in it, the first mutating gene is
+// found from the four tests at once rather than by a branch per gene, and the scan goes on
+// after it.
 void Mutate(double* Child, std::size_t NumGenes, std::int64_t Limit, TRandom& Source) {
     constexpr std::uint32_t A = 134775813u;
-    constexpr std::uint32_t A2 = A * A, A3 = A2 * A, A4 = A3 * A;
-    constexpr std::uint32_t C2 = A + 1u, C3 = A2 + A + 1u, C4 = A3 + A2 + A + 1u;
+    constexpr std::array<std::uint32_t, 4> Power = {A, A * A, A * A * A, A * A * A * A};
+    constexpr std::array<std::uint32_t, 4> Step = {1u, A + 1u, A * A + A + 1u,
+                                                   A * A * A + A * A + A + 1u};
     std::uint32_t Seed = Source.Seed();
     std::size_t K = 0;
-    while (K < NumGenes) {
-        if (K + 4 <= NumGenes) {
-            const std::uint32_t S1 = Seed * A + 1u, S2 = Seed * A2 + C2, S3 = Seed * A3 + C3,
-                                S4 = Seed * A4 + C4;
-            if ((S1 > Limit) & (S2 > Limit) & (S3 > Limit) & (S4 > Limit)) {
-                Seed = S4;
-                K += 4;
-                continue;
-            }
+    while (K + 4 <= NumGenes) {
+        const std::uint32_t S1 = Seed * Power[0] + Step[0], S2 = Seed * Power[1] + Step[1],
+                            S3 = Seed * Power[2] + Step[2], S4 = Seed * Power[3] + Step[3];
+        const unsigned Mutating =
+            static_cast<unsigned>(S1 <= Limit) | static_cast<unsigned>(S2 <= Limit) << 1 |
+            static_cast<unsigned>(S3 <= Limit) << 2 | static_cast<unsigned>(S4 <= Limit) << 3;
+        if (Mutating == 0) {
+            Seed = S4;
+            K += 4;
+            continue;
         }
+        // Gene K + J is the first to mutate: its test drew the seed J + 1 steps on, and its
+        // value is the draw after that.
+        const auto J = static_cast<std::size_t>(std::countr_zero(Mutating));
+        Seed = (Seed * Power[J] + Step[J]) * A + 1u;
+        Child[K + J] = static_cast<double>(Seed) * 0x1p-32;
+        K += J + 1;
+    }
+    for (; K < NumGenes; ++K) {
         Seed = Seed * A + 1u;
         if (Seed <= Limit) {
             Seed = Seed * A + 1u;
             Child[K] = static_cast<double>(Seed) * 0x1p-32;
         }
-        ++K;
     }
     Source.SetSeed(Seed);
 }
