@@ -64,6 +64,20 @@ inline TColor ColorOfCode(std::int32_t Code) {
     return Code >= 1 && Code <= 6 ? ColorTable[static_cast<std::size_t>(Code - 1)].Color : clBlack;
 }
 
+// ColorOfCode for the codes 0 to 7 of three bits, by table: a tick looks up four codes as good
+// as random, which a branch would often mispredict.
+inline TColor ColorOfBitCode(std::int32_t Code) {
+    constexpr std::array<TColor, 8> Colors = {clBlack,
+                                              ColorTable[0].Color,
+                                              ColorTable[1].Color,
+                                              ColorTable[2].Color,
+                                              ColorTable[3].Color,
+                                              ColorTable[4].Color,
+                                              ColorTable[5].Color,
+                                              clBlack};
+    return Colors[static_cast<std::size_t>(Code & 7)];
+}
+
 // The code of outputs that are not all 0 or 1; see GuessCode.
 std::int32_t GeneralGuessCode(double O0, double O1, double O2);
 

@@ -108,13 +108,19 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
     for (std::size_t K = 0; K < 4; ++K) {
         TGuess& Guess = Guesses[K];
         Guess.Outputs = {Outputs[3 * K], Outputs[3 * K + 1], Outputs[3 * K + 2]};
-        Guess.Code = Bits ? BitGuessCode(Guess.Outputs[0], Guess.Outputs[1], Guess.Outputs[2])
-                          : GuessCode(Guess.Outputs[0], Guess.Outputs[1], Guess.Outputs[2]);
-        Guess.Color = ColorOfCode(Guess.Code);
+        if (Bits) {
+            Guess.Code = BitGuessCode(Guess.Outputs[0], Guess.Outputs[1], Guess.Outputs[2]);
+            Guess.Color = ColorOfBitCode(Guess.Code);
+        } else {
+            Guess.Code = GuessCode(Guess.Outputs[0], Guess.Outputs[1], Guess.Outputs[2]);
+            Guess.Color = ColorOfCode(Guess.Code);
+        }
     }
+    // Counted, not branched on: whether a guess is right is as good as a coin toss.
+    std::int32_t Right = 0;
     for (std::size_t K = 0; K < 4; ++K)
-        if (ChosenColors[K] == Guesses[K].Color)
-            Net.Fitness = Quenlor::WrapAdd(Net.Fitness, 1);
+        Right += static_cast<std::int32_t>(ChosenColors[K] == Guesses[K].Color);
+    Net.Fitness = Quenlor::WrapAdd(Net.Fitness, Right);
 
     if (Net.Fitness == 4) {
         if (!Options.PerfectScoreChecked()) {

@@ -213,14 +213,15 @@ void BreedInto(std::span<const TChromosome> Parents, std::int32_t NumGenes, doub
     std::array<std::uint16_t, TableTotal + 1> OwnersOnStack;
     const std::uint16_t* Owners = nullptr;
     if (Sorted && Total <= TableTotal && Size <= UINT16_MAX) {
-        // Sorted means no score is below 0, so Total is the last running sum.
-        std::int32_t From = 0;
-        for (std::size_t J = 0; J < Size; ++J) {
-            for (std::int32_t P = From; P < Reached[J]; ++P)
-                OwnersOnStack[static_cast<std::size_t>(P)] = static_cast<std::uint16_t>(J);
-            From = Reached[J];
-        }
-        OwnersOnStack[static_cast<std::size_t>(Total)] = static_cast<std::uint16_t>(Size);
+        // Sorted means no score is below 0, so Total is the last running sum and every running
+        // sum is 0 to Total. A pick P chooses member "how many running sums are at most P":
+        // count each sum at its value, then add up, with no branch that depends on the scores.
+        const auto Last = static_cast<std::size_t>(Total);
+        std::fill_n(OwnersOnStack.begin(), Last + 1, std::uint16_t{0});
+        for (std::size_t J = 0; J < Size; ++J)
+            ++OwnersOnStack[static_cast<std::size_t>(Reached[J])];
+        for (std::size_t P = 1; P <= Last; ++P)
+            OwnersOnStack[P] = static_cast<std::uint16_t>(OwnersOnStack[P] + OwnersOnStack[P - 1]);
         Owners = OwnersOnStack.data();
     }
     const TWheel Wheel{Fitness, Reached, Sorted, Owners};

@@ -42,8 +42,9 @@ inline std::int64_t RoundDrawTimes(std::uint32_t Seed, std::int32_t N) {
     const std::int64_t Product = static_cast<std::int64_t>(Seed) * N; // |Product| < 2^63
     std::int64_t Whole = Product >> 32;                               // floor, also below 0
     const auto Fraction = static_cast<std::uint32_t>(Product);        // Product - Whole * 2^32
-    if (Fraction > 0x80000000u || (Fraction == 0x80000000u && (Whole & 1) != 0))
-        ++Whole;
+    // Added, not branched on: whether the fraction is above one half is a coin toss.
+    Whole += static_cast<std::int64_t>((Fraction > 0x80000000u) |
+                                       ((Fraction == 0x80000000u) & ((Whole & 1) != 0)));
     return Whole;
 }
 
