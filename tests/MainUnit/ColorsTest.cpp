@@ -63,6 +63,12 @@ TEST(Colors, DecodingOfOutputGroups) {
         EXPECT_EQ(GuessCode(C.O0, C.O1, C.O2), C.Code) << C.Text;
         EXPECT_EQ(ColorOfCode(GuessCode(C.O0, C.O1, C.O2)), C.Color) << C.Text;
         EXPECT_EQ(GuessText(C.O0, C.O1, C.O2), C.Text);
+        // Outputs of a binary network (all 0 or 1) have a short way to the same code and colour.
+        const auto IsBit = [](double O) { return O == 0.0 || O == 1.0; };
+        if (IsBit(C.O0) && IsBit(C.O1) && IsBit(C.O2)) {
+            EXPECT_EQ(BitGuessCode(C.O0, C.O1, C.O2), C.Code) << C.Text;
+            EXPECT_EQ(ColorOfBitCode(C.Code), C.Color) << C.Text;
+        }
     }
     EXPECT_EQ(GuessText(0.5, 1, 0.25, ','), "0,510,25");
     EXPECT_EQ(GuessCode(std::nan(""), 0, 0), 0);
