@@ -71,6 +71,12 @@ void PickParent(std::span<const TChromosome> Population, const TWheel& Wheel, st
     }
 }
 
+// 1 when Seed < Bound, else 0, from the sign of their difference: written as a comparison,
+// the tests of a block were compiled into branches, which mutations make hard to predict.
+inline unsigned Below(std::uint32_t Seed, std::int64_t Bound) {
+    return static_cast<unsigned>(static_cast<std::uint64_t>(Seed - Bound) >> 63);
+}
+
 // The mutation draws of one child: a gene mutates when its draw's seed is at most Limit, and
 // then takes the next draw as its value. Mutations are rare, so the seeds of four genes are
 // computed at once by jumping ahead (seed K steps on is Seed * A^K + C_K), which spares waiting
@@ -82,14 +88,14 @@ void Mutate(double* Child, std::size_t NumGenes, std::int64_t Limit, TRandom& So
     constexpr std::array<std::uint32_t, 4> Power = {A, A * A, A * A * A, A * A * A * A};
     constexpr std::array<std::uint32_t, 4> Step = {1u, A + 1u, A * A + A + 1u,
                                                    A * A * A + A * A + A + 1u};
+    const std::int64_t Bound = Limit + 1; // a seed mutates when below it
     std::uint32_t Seed = Source.Seed();
     std::size_t K = 0;
     while (K + 4 <= NumGenes) {
         const std::uint32_t S1 = Seed * Power[0] + Step[0], S2 = Seed * Power[1] + Step[1],
                             S3 = Seed * Power[2] + Step[2], S4 = Seed * Power[3] + Step[3];
-        const unsigned Mutating =
-            static_cast<unsigned>(S1 <= Limit) | static_cast<unsigned>(S2 <= Limit) << 1 |
-            static_cast<unsigned>(S3 <= Limit) << 2 | static_cast<unsigned>(S4 <= Limit) << 3;
+        const unsigned Mutating = Below(S1, Bound) | Below(S2, Bound) << 1 | Below(S3, Bound) << 2 |
+                                  Below(S4, Bound) << 3;
         if (Mutating == 0) {
             Seed = S4;
             K += 4;
