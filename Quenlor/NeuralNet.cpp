@@ -150,13 +150,6 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
     // takes its inputs in order and is stored as a double after each, so results are the same.
     const TNeuron* N = Neurons.data();
     std::int32_t J = 0;
-    if (InputsPerNeuron == 1) {
-        // One step per neuron (the window's output layer): nothing to wait on, so no need to
-        // advance four side by side.
-        const double X0 = Inputs[0];
-        for (; J < NumNeurons && N[J].NumInputs == 1; ++J)
-            Outputs[J] = N[J].Output(FirstStep(X0, N[J].Weights[1]));
-    }
     for (; J + 4 <= NumNeurons; J += 4) {
         const std::int32_t Count = N[J].NumInputs;
         if (Count < 1 || N[J + 1].NumInputs != Count || N[J + 2].NumInputs != Count ||
