@@ -5,6 +5,7 @@
 #include "JsonColors.h"
 #include "JsonWriter.h"
 
+#include <array>
 #include <vector>
 
 namespace MainUnit {
@@ -79,7 +80,17 @@ void AppendTickLine(std::string& Out, std::uint64_t TickNumber, const TTickRepor
     for (std::size_t K = 0; K < 4; ++K) {
         if (K > 0)
             Out += ',';
-        AppendJsonString(Out, Cycle.Guesses[K].Text());
+        const std::array<double, 3>& O = Cycle.Guesses[K].Outputs;
+        const auto IsBit = [](double V) { return V == 0.0 || V == 1.0; };
+        if (IsBit(O[0]) && IsBit(O[1]) && IsBit(O[2])) {
+            // A binary network's guess reads "0" or "1" per output and needs no escaping: written
+            // straight into the line, it spares building the text of every guess of every tick.
+            const char Text[] = {'"', O[0] == 1.0 ? '1' : '0', O[1] == 1.0 ? '1' : '0',
+                                 O[2] == 1.0 ? '1' : '0', '"'};
+            Out.append(Text, sizeof Text);
+        } else {
+            AppendJsonString(Out, Cycle.Guesses[K].Text());
+        }
     }
     Out += "],\"fitness\":";
     AppendJsonInteger(Out, Cycle.Nets[static_cast<std::size_t>(Report.Index)].Fitness);
