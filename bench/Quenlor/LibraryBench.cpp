@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
 #include <vector>
 
 using namespace Quenlor;
@@ -60,6 +61,23 @@ void BreedOwnSource(benchmark::State& State, std::size_t N, std::int32_t G) {
     }
 }
 
+// Into a second population that then changes places with the first, as the game breeds:
+// nothing is copied back.
+void BreedIntoOther(benchmark::State& State, std::size_t N, std::int32_t G) {
+    SetRandSeed(1);
+    auto P = MakePopulation(N, G);
+    auto Q = MakePopulation(N, G);
+    TRandom Source(1);
+    std::int32_t F = 0;
+    for (auto _ : State) {
+        for (auto& C : P)
+            C.Fitness = (F++ % 5);
+        BreedPopulation(P, Q, G, CrossoverRate, MutationRate, Source);
+        std::swap(P, Q);
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(EvaluateNet, window_4_1x12_binary, 4, {1, 12}, true);
@@ -67,5 +85,6 @@ BENCHMARK_CAPTURE(EvaluateNet, large_64_256x256x16_binary, 64, {256, 256, 16}, t
 BENCHMARK_CAPTURE(EvaluateNet, large_64_256x256x16_logistic, 64, {256, 256, 16}, false);
 BENCHMARK_CAPTURE(Breed, window_20x29, 20, 29);
 BENCHMARK_CAPTURE(BreedOwnSource, window_20x29, 20, 29);
+BENCHMARK_CAPTURE(BreedIntoOther, window_20x29, 20, 29);
 BENCHMARK_CAPTURE(Breed, large_1000x86032, 1000, 64 * 257 + 256 * 257 + 16 * 257)
     ->Unit(benchmark::kMillisecond);
