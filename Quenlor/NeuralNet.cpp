@@ -56,8 +56,8 @@ TFlat* CopyRows(TNeuronT* N, std::size_t Count, TFlat* Flat) {
     };
     std::size_t J = 0;
     for (; J + 4 <= Count; J += 4) {
-        if (((N[J].Weights.size() == 2) & (N[J + 1].Weights.size() == 2) &
-             (N[J + 2].Weights.size() == 2) & (N[J + 3].Weights.size() == 2)) == 0)
+        if (N[J].Weights.size() != 2 || N[J + 1].Weights.size() != 2 ||
+            N[J + 2].Weights.size() != 2 || N[J + 3].Weights.size() != 2)
             break;
         for (std::size_t K = 0; K < 4; ++K) {
             if constexpr (ToFlat)
