@@ -135,7 +135,7 @@ constexpr std::int64_t SeedLimit(double Rate) {
 constexpr std::size_t StackGenes = 2048;
 constexpr std::size_t StackMembers = 256;
 // Members of up to this many genes start their parent slots from zeros kept in the program.
-constexpr std::size_t StackZeros = 256;
+constexpr std::size_t KeptZeros = 256;
 // The largest total whose picks are looked up in a table (on the stack).
 constexpr std::int32_t TableTotal = 1023;
 
@@ -192,10 +192,10 @@ void BreedInto(std::span<const TChromosome> Parents, std::int32_t NumGenes, doub
             Total = WrapAdd(Total, Member.Fitness);
 
     // The genes of a slot before its first copy.
-    static constexpr std::array<double, StackZeros> ZerosInPlace{};
+    static constexpr std::array<double, KeptZeros> ZerosKept{};
     std::vector<double> ZerosOnHeap;
-    const double* Zeros = ZerosInPlace.data();
-    if (G > StackZeros) {
+    const double* Zeros = ZerosKept.data();
+    if (G > KeptZeros) {
         ZerosOnHeap.assign(G, 0.0);
         Zeros = ZerosOnHeap.data();
     }

@@ -111,8 +111,9 @@ TEST(Breeding, MatchesThePlainRenderingDrawForDraw) {
         {1000, 24, 0},
         {500, 0, 700, 300},
     };
-    // Gene counts around the mutation loop's blocks of four, and the window's 29.
-    for (const int G : {1, 3, 4, 7, 8, 29})
+    // Gene counts around the mutation loop's blocks of four, the window's 29, and more genes
+    // than the zeros kept for a slot that nobody was copied into yet.
+    for (const int G : {1, 3, 4, 7, 8, 29, 300})
         for (const auto& F : FitnessSets) {
             for (const std::uint32_t Seed : {1u, 977u, 4000000000u}) {
                 auto P = Population(F, G);
