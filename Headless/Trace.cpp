@@ -1,5 +1,6 @@
 #include "Trace.h"
 
+#include "Colors.h"
 #include "CycleSettingsJson.h"
 #include "Fingerprint.h"
 #include "JsonColors.h"
@@ -81,8 +82,7 @@ void AppendTickLine(std::string& Out, std::uint64_t TickNumber, const TTickRepor
         if (K > 0)
             Out += ',';
         const std::array<double, 3>& O = Cycle.Guesses[K].Outputs;
-        const auto IsBit = [](double V) { return V == 0.0 || V == 1.0; };
-        if (IsBit(O[0]) && IsBit(O[1]) && IsBit(O[2])) {
+        if (AreBits(O[0], O[1], O[2])) {
             // A binary network's guess reads "0" or "1" per output and needs no escaping: written
             // straight into the line, it spares building the text of every guess of every tick.
             const char Text[] = {'"', O[0] == 1.0 ? '1' : '0', O[1] == 1.0 ? '1' : '0',

@@ -78,24 +78,26 @@ inline TColor ColorOfBitCode(std::int32_t Code) {
     return Colors[static_cast<std::size_t>(Code & 7)];
 }
 
+// Whether three outputs are each exactly 0 or 1 (-0 counts as 0), as a binary network's are.
+// The tests are joined without short cuts: one branch instead of six hard to predict.
+inline bool AreBits(double O0, double O1, double O2) {
+    const auto IsBit = [](double O) { return (O == 0.0) | (O == 1.0); };
+    return IsBit(O0) & IsBit(O1) & IsBit(O2);
+}
+
 // The code of outputs that are not all 0 or 1; see GuessCode.
 std::int32_t GeneralGuessCode(double O0, double O1, double O2);
 
-// The code of a group of three outputs: o1 * 2 + o0 + o2 * 4, rounded halves to even.
-inline std::int32_t GuessCode(double O0, double O1, double O2) {
-    // A binary network's outputs are each 0 or 1: the sum is then a whole number below 8.
-    // The tests are joined without short cuts: one branch instead of six hard to predict.
-    const auto IsBit = [](double O) { return (O == 0.0) | (O == 1.0); };
-    if (IsBit(O0) & IsBit(O1) & IsBit(O2))
-        return static_cast<std::int32_t>(O0) + 2 * static_cast<std::int32_t>(O1) +
-               4 * static_cast<std::int32_t>(O2);
-    return GeneralGuessCode(O0, O1, O2);
-}
-
-// GuessCode for outputs known to be exactly 0.0 or 1.0 (a binary network's).
+// GuessCode for outputs known to be exactly 0.0 or 1.0 (a binary network's): the sum is then a
+// whole number below 8.
 inline std::int32_t BitGuessCode(double O0, double O1, double O2) {
     return static_cast<std::int32_t>(O0) + 2 * static_cast<std::int32_t>(O1) +
            4 * static_cast<std::int32_t>(O2);
+}
+
+// The code of a group of three outputs: o1 * 2 + o0 + o2 * 4, rounded halves to even.
+inline std::int32_t GuessCode(double O0, double O1, double O2) {
+    return AreBits(O0, O1, O2) ? BitGuessCode(O0, O1, O2) : GeneralGuessCode(O0, O1, O2);
 }
 
 // The text of a group of three outputs: each in the general real format, joined.

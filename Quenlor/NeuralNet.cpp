@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -59,12 +58,8 @@ TFlat* CopyRows(TNeuronT* N, std::size_t Count, TFlat* Flat) {
         if (N[J].Weights.size() != 2 || N[J + 1].Weights.size() != 2 ||
             N[J + 2].Weights.size() != 2 || N[J + 3].Weights.size() != 2)
             break;
-        for (std::size_t K = 0; K < 4; ++K) {
-            if constexpr (ToFlat)
-                std::memcpy(Flat + 2 * K, N[J + K].Weights.data(), 2 * sizeof(double));
-            else
-                std::memcpy(N[J + K].Weights.data(), Flat + 2 * K, 2 * sizeof(double));
-        }
+        for (std::size_t K = 0; K < 4; ++K)
+            Copy(N[J + K], Flat + 2 * K, 2);
         Flat += 8;
     }
     for (; J < Count; ++J) {
