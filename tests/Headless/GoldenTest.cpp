@@ -23,7 +23,11 @@ TEST_P(GoldenTrace, VerifiesLineForLine) {
 INSTANTIATE_TEST_SUITE_P(Recorded, GoldenTrace,
                          testing::Values("seed1-stop.jsonl", "seed7-long.jsonl",
                                          "seed1001-perfect-randomize.jsonl",
-                                         "seed42-randomize3.jsonl"));
+                                         "seed42-randomize3.jsonl",
+                                         // Written with format version 2: other settings and a
+                                         // solution stop; perfect-only, randomised, tick limit.
+                                         "v2-seed3-settings-stop.jsonl",
+                                         "v2-seed8-perfect-end.jsonl"));
 
 TEST(GoldenCheckpoint, ResumesToTheRecordedTrace) {
     const auto Result = RunProgram(
@@ -31,6 +35,15 @@ TEST(GoldenCheckpoint, ResumesToTheRecordedTrace) {
     ASSERT_EQ(Result.Status, 0) << Result.Err;
     EXPECT_TRUE(Result.Out == ReadAll(Fixtures + "/seed5-resumed.jsonl"))
         << "the resumed trace differs from tests/fixtures/seed5-resumed.jsonl";
+}
+
+// A checkpoint of format version 2 and the trace of its resumed run, as written then.
+TEST(GoldenCheckpoint, Version2ResumesToTheRecordedTrace) {
+    const auto Result = RunProgram(
+        {"--resume", Fixtures + "/v2-seed9-at500.ckpt", "--ticks", "700", "--trace", "--weights"});
+    ASSERT_EQ(Result.Status, 0) << Result.Err;
+    EXPECT_TRUE(Result.Out == ReadAll(Fixtures + "/v2-seed9-resumed.jsonl"))
+        << "the resumed trace differs from tests/fixtures/v2-seed9-resumed.jsonl";
 }
 
 } // namespace
