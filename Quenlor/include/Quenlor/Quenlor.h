@@ -7,3 +7,4 @@
 #include <Quenlor/Errors.h>
 #include <Quenlor/NeuralNet.h>
 #include <Quenlor/Random.h>
+#include <Quenlor/Version.h>
