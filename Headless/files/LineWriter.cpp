@@ -1,5 +1,7 @@
 #include "LineWriter.h"
 
+#include <cerrno>
+
 namespace MainUnit {
 
 void TLineWriter::EndLine() {
@@ -11,11 +13,20 @@ void TLineWriter::EndLine() {
 bool TLineWriter::Flush() {
     if (Stream == nullptr)
         return true;
+    if (Failure != 0) {
+        Buffer.clear(); // a stream that failed once takes nothing more: its reader has a gap
+        return false;
+    }
+    errno = 0;
     if (!Buffer.empty()) {
         std::fwrite(Buffer.data(), 1, Buffer.size(), Stream);
         Buffer.clear();
     }
-    return std::fflush(Stream) == 0 && !std::ferror(Stream);
+    if (std::fflush(Stream) != 0 || std::ferror(Stream)) {
+        Failure = errno != 0 ? errno : EIO;
+        return false;
+    }
+    return true;
 }
 
 } // namespace MainUnit

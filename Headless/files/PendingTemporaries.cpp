@@ -24,7 +24,9 @@ struct TSlot {
 constexpr int SlotCount = 16;
 TSlot Slots[SlotCount];
 
-constexpr int Signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+// Every signal whose default action ends the program without a core dump, as far as a user
+// sends it or a pipe raises it.
+constexpr int Signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
 extern "C" void RemovePendingTemporaries(int Signal) {
     const int Saved = errno;
@@ -54,6 +56,12 @@ void InstallHandlers() {
         Ours.sa_flags = SA_RESTART;
         ::sigaction(Signal, &Ours, nullptr);
     }
+    // Past a file size limit (ulimit -f) the write itself then fails with EFBIG, and the writer
+    // reports it and removes its temporary file, instead of the program being killed mid-write.
+    struct sigaction Old {};
+    if (::sigaction(SIGXFSZ, nullptr, &Old) == 0 && (Old.sa_flags & SA_SIGINFO) == 0 &&
+        Old.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace

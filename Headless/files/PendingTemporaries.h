@@ -4,8 +4,10 @@
 // interrupted save leaves nothing behind (SIGKILL cannot be caught: it leaves them).
 namespace MainUnit {
 
-// Notes Path as a temporary file to remove if SIGHUP, SIGINT, SIGQUIT, SIGTERM or SIGPIPE ends
-// the program; gives a token for ForgetTemporary, or -1 when it cannot be noted.
+// Notes Path as a temporary file to remove if SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
+// SIGUSR1 or SIGUSR2 ends the program (SIGXFSZ is ignored from then on, so that a write past the
+// file size limit fails as any failed write does); gives a token for ForgetTemporary, or -1 when
+// it cannot be noted.
 int RememberTemporary(const char* Path);
 
 // The temporary file of Token is in place or gone: a signal leaves its name alone from now on.
