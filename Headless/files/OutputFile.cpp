@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,8 +27,16 @@ std::string Describe(int Code) {
     return std::strerror(Code);
 }
 
+// Whether the folder of a link is shared: writable by all and sticky, like /tmp.
+bool SharedFolder(const struct stat& Folder) {
+    return S_ISDIR(Folder.st_mode) && (Folder.st_mode & S_ISVTX) != 0 &&
+           (Folder.st_mode & S_IWOTH) != 0;
+}
+
 // Follows symbolic links by hand to the name that a rename must replace; Exists tells whether
-// something stands there, Info what.
+// something stands there, Info what. A link that another user planted in a shared folder is not
+// followed, as the kernel does not follow it there either: it could point anywhere that user
+// wants us to write, and root can write everywhere.
 bool ResolveTarget(const std::string& Path, std::string& Target, bool& Exists, struct stat& Info,
                    std::string& Error) {
     Target = Path;
@@ -46,6 +55,15 @@ bool ResolveTarget(const std::string& Path, std::string& Target, bool& Exists, s
         }
         if (Hops == 40) {
             Error = std::strerror(ELOOP);
+            return false;
+        }
+        struct stat Where {};
+        const std::string LinkFolder = Folder(Target).empty() ? "." : Folder(Target);
+        if (::stat(LinkFolder.c_str(), &Where) == 0 && SharedFolder(Where) &&
+            Info.st_uid != ::geteuid() && Info.st_uid != Where.st_uid) {
+            Error = (Hops == 0 ? std::string("is") : "leads to " + Target + ",") +
+                    " a symbolic link that another user made in a folder that everyone may write "
+                    "into (sticky, like /tmp): it is not followed";
             return false;
         }
         char Link[PATH_MAX];
@@ -117,8 +135,14 @@ bool TOutputFile::Prepare(const std::string& Path, bool Probe, std::string& Erro
         Error = "is a folder, not a file name";
         return false;
     }
+    // Links first, so that the rule for shared folders holds for devices and FIFOs too.
+    bool Exists = false;
     struct stat Info {};
-    if (::stat(Path.c_str(), &Info) == 0 && !S_ISREG(Info.st_mode)) {
+    if (!ResolveTarget(Path, Target, Exists, Info, Error))
+        return false;
+    struct stat Followed {};
+    if (::stat(Path.c_str(), &Followed) == 0 && !S_ISREG(Followed.st_mode)) {
+        Info = Followed;
         if (S_ISDIR(Info.st_mode)) {
             Error = "is a folder, not a file name";
             return false;
@@ -152,9 +176,6 @@ bool TOutputFile::Prepare(const std::string& Path, bool Probe, std::string& Erro
         }
         return true;
     }
-    bool Exists = false;
-    if (!ResolveTarget(Path, Target, Exists, Info, Error))
-        return false;
     if (Exists && S_ISDIR(Info.st_mode)) {
         Error = "is a folder, not a file name";
         return false;
@@ -180,6 +201,16 @@ bool TOutputFile::Prepare(const std::string& Path, bool Probe, std::string& Erro
     }
     if (Exists && ::access(Target.c_str(), W_OK) != 0) {
         Error = std::strerror(errno);
+        return false;
+    }
+    // In a sticky folder only the file's owner, the folder's owner or root may rename over a
+    // file: find that out now rather than lose the whole run to it at the end.
+    struct stat Place {};
+    if (Exists && ::geteuid() != 0 && ::stat(Where.c_str(), &Place) == 0 &&
+        (Place.st_mode & S_ISVTX) != 0 && Info.st_uid != ::geteuid() &&
+        Place.st_uid != ::geteuid()) {
+        Error = "belongs to another user, and its folder is sticky (like /tmp): only that user "
+                "may replace it";
         return false;
     }
     Fd = CreateTemporary(Target, Exists ? (Info.st_mode & 0777) : 0666, Temp);
@@ -272,13 +303,22 @@ void TOutputFile::Discard() {
 
 std::FILE* OpenLineOutput(const std::string& Path, std::string& Error) {
     Error.clear();
-    struct stat Info {};
-    if (!Path.empty() && ::stat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode)) {
-        Error = "is a folder, not a file name";
+    if (Path.empty()) {
+        Error = "no file name";
         return nullptr;
     }
-    const int Fd = ::open(Path.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    std::string Target;
+    bool Exists = false;
+    struct stat Info {};
+    if (!ResolveTarget(Path, Target, Exists, Info, Error))
+        return nullptr;
+    if (::stat(Path.c_str(), &Info) == 0 && (S_ISDIR(Info.st_mode) || S_ISSOCK(Info.st_mode))) {
+        Error = S_ISDIR(Info.st_mode) ? "is a folder, not a file name" : "is a socket, not a file";
+        return nullptr;
+    }
+    // Not emptied yet: the program may still fail to start, and the old file must survive that.
+    const int Fd =
+        ::open(Path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (Fd < 0) {
         Error = errno == ENXIO ? "is a FIFO that nobody reads" : Describe(errno);
         return nullptr;
@@ -295,6 +335,46 @@ std::FILE* OpenLineOutput(const std::string& Path, std::string& Error) {
         ::close(Fd);
     }
     return Stream;
+}
+
+bool StartLineOutput(std::FILE* Stream, std::string& Error) {
+    const int Fd = ::fileno(Stream);
+    struct stat Info {};
+    if (::fstat(Fd, &Info) != 0) {
+        Error = std::strerror(errno);
+        return false;
+    }
+    // A device or FIFO has nothing to empty, and a standard stream's file is the user's log.
+    if (!S_ISREG(Info.st_mode) || SameAsStandardStream(Info) >= 0)
+        return true;
+    if (::ftruncate(Fd, 0) != 0) {
+        Error = std::string("cannot be emptied: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool SameOutputFile(const std::string& A, const std::string& B) {
+    namespace fs = std::filesystem;
+    // The file each name would end up in: links followed as the writer follows them, so that a
+    // link to a file not made yet still names that file.
+    const auto Place = [](const std::string& Path, struct stat& Info, bool& Exists) {
+        std::string Target, Unused;
+        Exists = false;
+        if (!ResolveTarget(Path, Target, Exists, Info, Unused))
+            Target = Path;
+        Exists = ::stat(Path.c_str(), &Info) == 0;
+        std::error_code Error;
+        const fs::path Whole = fs::weakly_canonical(fs::absolute(Target, Error), Error);
+        return Error ? fs::path(Target) : Whole;
+    };
+    struct stat InfoA {
+    }, InfoB{};
+    bool ExistsA = false, ExistsB = false;
+    const fs::path PlaceA = Place(A, InfoA, ExistsA), PlaceB = Place(B, InfoB, ExistsB);
+    if (ExistsA && ExistsB && InfoA.st_dev == InfoB.st_dev && InfoA.st_ino == InfoB.st_ino)
+        return !S_ISCHR(InfoA.st_mode); // a device such as /dev/null takes any number of writers
+    return A == B || PlaceA == PlaceB;
 }
 
 bool WriteFileAtomically(const std::string& Path, std::string_view Text, std::string& Error) {

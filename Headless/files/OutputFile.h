@@ -9,8 +9,10 @@
 // temporary file beside it (".quenlor-<pid>-XXXXXX", the writer's process id inside) and
 // renamed into place at the end: a new file gets mode 0666 less the umask, an existing one keeps
 // its mode (and, for root, its owner). A symbolic link is written through: its target is
-// replaced and the link stays. A device or FIFO, or the program's own standard output or error,
-// is written into as it stands. A folder is refused.
+// replaced and the link stays, unless another user planted it in a folder that everyone may
+// write into (sticky, like /tmp): such a link is refused, never followed. A device or FIFO, or
+// the program's own standard output or error, is written into as it stands. A folder or a
+// socket is refused, and so is a file that a sticky folder would not let us replace.
 namespace MainUnit {
 
 // Whether a file can be written at Path, found out without writing it: the name's length, what
@@ -55,8 +57,18 @@ class TOutputFile {
 };
 
 // Opens Path to be written line by line while the program runs (a recording): a plain file is
-// created or emptied, a device or FIFO is written into. What cannot take a write is refused at
-// once, without waiting; nullptr with Error set then.
+// created but not yet emptied (see StartLineOutput), a device or FIFO is written into. What
+// cannot take a write is refused at once, without waiting; nullptr with Error set then.
 std::FILE* OpenLineOutput(const std::string& Path, std::string& Error);
+
+// Empties the plain file of a stream from OpenLineOutput, once its writing really begins (a
+// device, a FIFO or the file of standard output or error is left as it is); false with Error
+// set when it cannot be emptied.
+bool StartLineOutput(std::FILE* Stream, std::string& Error);
+
+// Whether writing to A and to B would write one file: the same name, or the same place once
+// symbolic links are followed (also to a file that does not exist yet), or the same file. A
+// character device such as /dev/null is never one file: it takes any number of writers.
+bool SameOutputFile(const std::string& A, const std::string& B);
 
 } // namespace MainUnit

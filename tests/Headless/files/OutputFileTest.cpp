@@ -2,6 +2,7 @@
 // and an interrupted write leaves nothing behind.
 #include "OutputFile.h"
 #include "ProgramRunner.h"
+#include "StandardDescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +243,8 @@ TEST(SafeFile, ASignalRemovesThePendingTemporaryFile) {
     const struct {
         int Signal;
         bool Removed;
-    } Cases[] = {{SIGINT, true}, {SIGTERM, true}, {SIGHUP, true}, {SIGKILL, false}};
+    } Cases[] = {{SIGINT, true},  {SIGTERM, true}, {SIGHUP, true},  {SIGALRM, true},
+                 {SIGUSR1, true}, {SIGUSR2, true}, {SIGKILL, false}};
     for (const auto& Case : Cases) {
         const std::string Dir = Fresh("signal");
         WriteAll(Dir + "/out.csv", "old");
@@ -279,13 +281,21 @@ TEST(SafeFile, LineOutputRefusesAtOnceWhatCannotBeWritten) {
     const std::string Dir = Fresh("lines");
     const std::string Fifo = Dir + "/pipe";
     ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    const std::string Socket = Dir + "/socket";
+    const int Listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    Socket.copy(Address.sun_path, sizeof Address.sun_path - 1);
+    ASSERT_EQ(::bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
     const struct {
         std::string Path;
         std::string Says; // empty: opened
     } Cases[] = {
         {"/dev/full", "No space left on device"},
         {Fifo, "is a FIFO that nobody reads"},
+        {Socket, "is a socket, not a file"},
         {Dir, "is a folder"},
+        {"", "no file name"},
         {Dir + "/" + std::string(300, 'n'), "longer than the file system allows"},
         {"/dev/null", ""},
         {Dir + "/session.jsonl", ""},
@@ -296,9 +306,129 @@ TEST(SafeFile, LineOutputRefusesAtOnceWhatCannotBeWritten) {
         EXPECT_EQ(Stream != nullptr, Case.Says.empty()) << Case.Path;
         EXPECT_NE(Error.find(Case.Says), std::string::npos) << Case.Path << ": " << Error;
         if (Stream != nullptr) {
+            EXPECT_TRUE(StartLineOutput(Stream, Error)) << Error;
             EXPECT_GE(std::fputs("{}\n", Stream), 0);
             EXPECT_EQ(std::fclose(Stream), 0);
         }
     }
+    ::close(Listener);
     EXPECT_EQ(ReadAll(Dir + "/session.jsonl"), "{}\n");
+}
+
+// A recording may still fail to start after its file is opened (no window): the old file is
+// emptied only when the writing begins.
+TEST(SafeFile, LineOutputKeepsTheOldFileUntilItStarts) {
+    const std::string Dir = Fresh("line-start");
+    const std::string Path = Dir + "/session.jsonl";
+    WriteAll(Path, "an older session that is longer than the new one\n");
+    std::string Error;
+    std::FILE* Stream = OpenLineOutput(Path, Error);
+    ASSERT_NE(Stream, nullptr) << Error;
+    EXPECT_EQ(ReadAll(Path), "an older session that is longer than the new one\n");
+    ASSERT_TRUE(StartLineOutput(Stream, Error)) << Error;
+    EXPECT_EQ(ReadAll(Path), "");
+    std::fputs("new\n", Stream);
+    std::fflush(Stream);
+    EXPECT_EQ(ReadAll(Path), "new\n"); // line by line: there before the file is closed
+    std::fclose(Stream);
+}
+
+// Two output names that end up in one file are one file, also through a link to a file that
+// does not exist yet; a device takes any number of writers.
+TEST(SafeFile, SameOutputFileFollowsLinksAsTheWriterDoes) {
+    const std::string Dir = Fresh("same");
+    ::symlink("picture.svg", (Dir + "/rows.csv").c_str()); // dangling: picture.svg is not made yet
+    WriteAll(Dir + "/real.csv", "x");
+    ::link((Dir + "/real.csv").c_str(), (Dir + "/hard.csv").c_str());
+    ::mkdir((Dir + "/sub").c_str(), 0755);
+    const struct {
+        std::string A, B;
+        bool Same;
+    } Cases[] = {
+        {Dir + "/rows.csv", Dir + "/picture.svg", true},
+        {Dir + "/rows.csv", Dir + "/sub/../picture.svg", true},
+        {Dir + "/real.csv", Dir + "/hard.csv", true},
+        {Dir + "/new.csv", Dir + "/./new.csv", true},
+        {Dir + "/new.csv", Dir + "/new.svg", false},
+        {Dir + "/rows.csv", Dir + "/real.csv", false},
+        {"/dev/null", "/dev/null", false},
+    };
+    for (const auto& Case : Cases) {
+        EXPECT_EQ(SameOutputFile(Case.A, Case.B), Case.Same) << Case.A << " " << Case.B;
+        EXPECT_EQ(SameOutputFile(Case.B, Case.A), Case.Same) << Case.B << " " << Case.A;
+    }
+}
+
+// Descriptors 0-2 closed at the start must not be taken by the files opened later.
+TEST(SafeFile, ClosedStandardDescriptorsAreFilledBeforeAFileOpens) {
+    const std::string Dir = Fresh("descriptors");
+    const int Status = InChild([&] {
+        ::close(STDIN_FILENO);
+        ::close(STDERR_FILENO);
+        if (!OpenStandardDescriptors())
+            ::_exit(3);
+        std::string Error;
+        std::FILE* Stream = OpenLineOutput(Dir + "/session.jsonl", Error);
+        const bool Apart = Stream != nullptr && ::fileno(Stream) > STDERR_FILENO;
+        struct stat Null {
+        }, Err{};
+        ::stat("/dev/null", &Null);
+        ::fstat(STDERR_FILENO, &Err);
+        ::_exit(Apart && Err.st_rdev == Null.st_rdev && ::fcntl(STDIN_FILENO, F_GETFD) >= 0 ? 0
+                                                                                            : 1);
+    });
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+}
+
+// What a sticky folder that everyone may write into (like /tmp) does not allow is refused
+// before anything is written: following another user's link there, and, for anyone but root,
+// replacing another user's file.
+TEST(SafeFile, StickyFoldersRulesAreKeptUpFront) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make files of other users";
+    const std::string Dir = "/tmp/quenlor-sticky-" + std::to_string(::getpid());
+    std::system(("rm -rf '" + Dir + "'").c_str());
+    ASSERT_EQ(::mkdir(Dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(Dir.c_str(), 01777), 0);
+    constexpr uid_t Other = 4321, Nobody = 65534;
+    // What the other user can reach and wants root to overwrite.
+    WriteAll(Dir + "/precious", "root's own");
+    ::chmod((Dir + "/precious").c_str(), 0600);
+    const auto Link = [&](const std::string& Name, uid_t Owner) {
+        ::symlink("precious", (Dir + "/" + Name).c_str());
+        ::lchown((Dir + "/" + Name).c_str(), Owner, Owner);
+    };
+    Link("planted", Other);
+    Link("mine", 0);
+    std::string Error;
+    EXPECT_FALSE(CheckOutputPath(Dir + "/planted", Error));
+    EXPECT_NE(Error.find("a symbolic link that another user made"), std::string::npos) << Error;
+    TOutputFile File;
+    EXPECT_FALSE(File.Open(Dir + "/planted", Error));
+    EXPECT_EQ(OpenLineOutput(Dir + "/planted", Error), nullptr);
+    EXPECT_NE(Error.find("a symbolic link that another user made"), std::string::npos) << Error;
+    EXPECT_EQ(ReadAll(Dir + "/precious"), "root's own");
+    // Root's own link is followed, and so is the folder owner's.
+    EXPECT_TRUE(CheckOutputPath(Dir + "/mine", Error)) << Error;
+    ASSERT_EQ(::chown(Dir.c_str(), Other, Other), 0);
+    EXPECT_TRUE(CheckOutputPath(Dir + "/planted", Error)) << Error;
+    ASSERT_EQ(::chown(Dir.c_str(), 0, 0), 0);
+
+    // Another user's file that everyone may write: writable, but a sticky folder lets only its
+    // owner rename over it.
+    WriteAll(Dir + "/theirs.csv", "their rows");
+    ::chmod((Dir + "/theirs.csv").c_str(), 0666);
+    ::chown((Dir + "/theirs.csv").c_str(), Other, Other);
+    const int Status = InChild([&] {
+        if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(3);
+        std::string Why;
+        const bool Refused = !CheckOutputPath(Dir + "/theirs.csv", Why) &&
+                             Why.find("belongs to another user") != std::string::npos;
+        const bool OwnTaken = CheckOutputPath(Dir + "/own.csv", Why);
+        ::_exit(Refused && OwnTaken ? 0 : 1);
+    });
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+    EXPECT_EQ(ReadAll(Dir + "/theirs.csv"), "their rows");
+    std::system(("rm -rf '" + Dir + "'").c_str());
 }
