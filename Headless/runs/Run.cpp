@@ -1,6 +1,7 @@
 #include "Run.h"
 
 #include "JsonWriter.h"
+#include "OutputFile.h"
 #include "Trace.h"
 
 namespace MainUnit {
@@ -40,6 +41,10 @@ TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::ui
                 }
                 AppendTickLine(Trace->Line(), Cycle.TickCount, Report, Cycle);
                 Trace->EndLine();
+                // Nobody gets the rest of a trace whose output failed: running on would only
+                // burn time, for ever when the ticks are many.
+                if (Trace->Failed())
+                    break;
             }
             if (Report.Stop != TStop::None) {
                 Result.StopMessage = Report.Message;
@@ -60,7 +65,7 @@ TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::ui
 }
 
 TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint* Resume,
-               Quenlor::TRandom* Source) {
+               Quenlor::TRandom* Source, TOutputFile* SaveTo) {
     TRunSettings Effective = Config;
     std::optional<std::uint64_t> ResumedFrom;
     std::optional<TEvaluationCycle> Cycle;
@@ -89,11 +94,21 @@ TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint
                       Result.Ticks);
         Trace->EndLine();
     }
-    if (!Config.SavePath.empty()) {
+    // A run cut short by its failed trace is not the run asked for: what stands at the save
+    // path stays.
+    const bool TraceFailed = Effective.Trace && Trace != nullptr && Trace->Failed();
+    if (!Config.SavePath.empty() && !TraceFailed) {
         std::string Error;
-        if (!SaveCheckpointFile(
-                Config.SavePath,
-                CaptureCheckpoint(*Cycle, Effective.RandomizeEvery, Effective.PerfectOnly), Error))
+        const TCheckpoint State =
+            CaptureCheckpoint(*Cycle, Effective.RandomizeEvery, Effective.PerfectOnly);
+        bool Saved = false;
+        if (SaveTo != nullptr) {
+            SaveTo->Write(CheckpointToJson(State));
+            Saved = SaveTo->Commit(Error);
+        } else {
+            Saved = SaveCheckpointFile(Config.SavePath, State, Error);
+        }
+        if (!Saved)
             Result.SaveError = Config.SavePath + ": " + Error;
     }
     return Result;

@@ -14,6 +14,8 @@
 // A run without a window: the window's evolution with the timer replaced by a loop.
 namespace MainUnit {
 
+class TOutputFile;
+
 // The trace format that runs write: 2 has a "format" member in its header and ends with an end
 // line when the run stops without a solution; 1 (no "format" member) has neither.
 inline constexpr std::int32_t TraceFormatVersion = 2;
@@ -61,12 +63,14 @@ class TRunOptions final : public ICycleOptions {
 };
 
 // Runs ticks until a stop, Settings.Ticks or the most generations; with Settings.Trace writes
-// JSON Lines to Trace. With Resume the run continues from that checkpoint (its colours, options
-// and cycle settings replace the settings', and a version 1 checkpoint continues a version 1
-// trace); with Settings.SavePath the state at the end is written there. The run draws from
+// JSON Lines to Trace, and stops at once when writing them fails. With Resume the run continues
+// from that checkpoint (its colours, options and cycle settings replace the settings', and a
+// version 1 checkpoint continues a version 1 trace); with Settings.SavePath the state at the end
+// is written there, into SaveTo when the caller opened it before the run. The run draws from
 // Source, or from the process-wide source when none is given.
 TRunResult Run(const TRunSettings& Settings, TLineWriter* Trace,
-               const TCheckpoint* Resume = nullptr, Quenlor::TRandom* Source = nullptr);
+               const TCheckpoint* Resume = nullptr, Quenlor::TRandom* Source = nullptr,
+               TOutputFile* SaveTo = nullptr);
 
 // Runs up to MaxTicks more ticks of Cycle until a stop or the most generations, tracing as
 // Settings say (without the run's end line).

@@ -46,6 +46,22 @@ bool AllDigits(std::string_view Text) {
            std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
 }
 
+// Compares a plain decimal Text (digits, maybe a point and digits) exactly with a whole Bound of
+// at most 2^53: -1, 0 or 1 as Text is below, at or above it.
+int CompareWithWhole(std::string_view Text, double Bound) {
+    const auto Point = Text.find('.');
+    std::string_view Whole = Text.substr(0, Point);
+    const std::string_view Fraction =
+        Point == std::string_view::npos ? std::string_view() : Text.substr(Point + 1);
+    Whole.remove_prefix(std::min(Whole.find_first_not_of('0'), Whole.size()));
+    const std::string Digits = Bound == 0 ? "" : std::to_string(static_cast<std::uint64_t>(Bound));
+    if (Whole.size() != Digits.size())
+        return Whole.size() < Digits.size() ? -1 : 1;
+    if (const int Order = Whole.compare(Digits); Order != 0)
+        return Order < 0 ? -1 : 1;
+    return Fraction.find_first_not_of('0') == std::string_view::npos ? 0 : 1;
+}
+
 } // namespace
 
 std::span<const TSweepSetting> SweepSettings() {
@@ -78,18 +94,28 @@ std::optional<TSweepValue> ParseSweepValue(const TSweepSetting& Setting, std::st
         return std::nullopt;
     }
     double Number = 0;
-    bool TooLarge = false;
+    bool Unheld = false;
     if (Setting.Whole) {
         std::uint64_t N = 0;
         const auto [End, Failure] = std::from_chars(Text.data(), Text.data() + Text.size(), N);
-        TooLarge = Failure == std::errc::result_out_of_range;
+        Unheld = Failure == std::errc::result_out_of_range;
         Number = static_cast<double>(N);
     } else {
         const auto [End, Failure] = std::from_chars(Text.data(), Text.data() + Text.size(), Number);
-        TooLarge = Failure == std::errc::result_out_of_range;
+        Unheld = Failure == std::errc::result_out_of_range;
     }
-    if (TooLarge || Number < Setting.Min || Number > Setting.Max) {
+    // The range is checked on the text as typed: a double rounds 1.0000000000000000000000001
+    // down to 1, which is in range although the value typed is not.
+    const bool InRange = Setting.Whole ? !Unheld && Number >= Setting.Min && Number <= Setting.Max
+                                       : CompareWithWhole(Text, Setting.Min) >= 0 &&
+                                             CompareWithWhole(Text, Setting.Max) <= 0;
+    if (!InRange) {
         Error = Where + std::string(Text) + " is out of range (" + RangeText(Setting) + ")";
+        return std::nullopt;
+    }
+    // In range but not held: nearer to 0 than any double but 0.
+    if (Unheld) {
+        Error = Where + std::string(Text) + " " + std::string(TooSmallToHold);
         return std::nullopt;
     }
     return TSweepValue{std::string(Text), Number};

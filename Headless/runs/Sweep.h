@@ -36,6 +36,10 @@ struct TSweepValue {
     double Number = 0;
 };
 
+// Why a plain decimal value in range is refused when it is nearer to 0 than a double can hold.
+inline constexpr std::string_view TooSmallToHold =
+    "is too close to 0 to be told from it (give 0, or a larger value)";
+
 // Parses Text as a value of Setting. Only plain decimal is taken: digits, and for a real an
 // optional point with digits after it ("0.05", "1"); no sign, exponent, or spaces. A real is
 // read exactly (the nearest double, as the JSON files read it). Nothing with Error set when

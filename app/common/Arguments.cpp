@@ -22,6 +22,14 @@ std::string WholeNumberRefusal(std::string_view Name, std::string_view Text, std
            std::to_string(Min) + " to " + std::to_string(Max);
 }
 
+std::string OptionLikeFileName(std::string_view Option, std::string_view Text) {
+    if (Text.size() < 2 || Text.front() != '-')
+        return {};
+    return std::string(Option) + ": " + QuotedArgument(Text) +
+           " looks like an option, not a file name (for a file of that name, write " +
+           QuotedArgument("./" + std::string(Text)) + ")";
+}
+
 namespace {
 
 // The length of the UTF-8 sequence at the start of Text and its code point; 0 when ill-formed.

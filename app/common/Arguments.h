@@ -18,6 +18,10 @@ std::optional<std::uint64_t> ParseWholeNumber(std::string_view Text, std::uint64
 std::string WholeNumberRefusal(std::string_view Name, std::string_view Text, std::uint64_t Min,
                                std::uint64_t Max);
 
+// The refusal of a file name that looks like an option ("--save --trace" would otherwise write
+// a file called --trace and drop the option); empty for any other name. "-" alone is a name.
+std::string OptionLikeFileName(std::string_view Option, std::string_view Text);
+
 // Text in single quotes, with what would not show escaped: control characters as \n, \t, \r or
 // \xNN, bytes that are not UTF-8 as \xNN, invisible and direction-changing characters as \u{NNNN}
 // and the backslash as \\, so that a message stays one line and shows what was typed.

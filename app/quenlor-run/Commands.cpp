@@ -161,22 +161,25 @@ int RunMain(int Argc, char** Argv) {
                 return 2;
             }
         }
-        // Find out before running whether the checkpoint can be written at all.
-        if (!Config.Run.SavePath.empty() && !CheckOutputPath(Config.Run.SavePath, Error)) {
+        // Opened before running, so that a checkpoint that cannot be written is refused now,
+        // and a FIFO keeps the reader it has now until the checkpoint comes at the end.
+        TOutputFile Save;
+        if (!Config.Run.SavePath.empty() && !Save.Open(Config.Run.SavePath, Error)) {
             std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.Run.SavePath.c_str(),
                          Error.c_str());
             return 2;
         }
 
         TLineWriter Out(stdout);
-        const TRunResult Result = Run(Config.Run, &Out, Resume ? &*Resume : nullptr);
+        const TRunResult Result = Run(Config.Run, &Out, Resume ? &*Resume : nullptr, nullptr,
+                                      Config.Run.SavePath.empty() ? nullptr : &Save);
         if (!Config.Run.Trace) {
             AppendSummaryLine(Out.Line(), Result);
             Out.EndLine();
         }
         if (!Out.Flush()) {
             std::fprintf(stderr, "quenlor-run: could not write the output: %s\n",
-                         std::strerror(errno));
+                         std::strerror(Out.FailureCode()));
             return 1;
         }
         // The summary or trace is out first: a checkpoint that failed at the end loses no more.

@@ -1,11 +1,12 @@
 #include "Options.h"
 
 #include "Arguments.h"
+#include "OutputFile.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace MainUnit {
@@ -62,6 +63,8 @@ template <auto Target> TValue File(std::string_view Name) {
     return {Name, "", [](std::string_view Option, std::string_view Text, TRunArgs& Args) {
                 if (Text.empty())
                     return std::string(Option) + " needs a file name";
+                if (std::string Refusal = OptionLikeFileName(Option, Text); !Refusal.empty())
+                    return Refusal;
                 Target(Args) = std::string(Text);
                 return std::string();
             }};
@@ -79,6 +82,9 @@ TValue CycleSetting(std::string_view Name) {
                 const TSweepSetting& S = *FindSweepSetting(Option.substr(2));
                 std::string Unused;
                 const auto Value = ParseSweepValue(S, Text, Unused);
+                if (!Value && Unused.ends_with(TooSmallToHold))
+                    return std::string(Option) + ": " + QuotedArgument(Text) + " " +
+                           std::string(TooSmallToHold);
                 if (!Value)
                     return std::string(Option) + ": " + QuotedArgument(Text) +
                            (S.Whole ? " is not a whole number from " : " is not a number from ") +
@@ -273,16 +279,15 @@ std::string ValueShapeProblem(std::span<const std::string_view> Args) {
     return {};
 }
 
-// Whether two output paths name the same file: the same text, or the same place once symbolic
-// links, "." and ".." are resolved.
-bool SameFile(const std::string& A, const std::string& B) {
-    if (A == B)
-        return true;
-    std::error_code ErrorA, ErrorB;
-    namespace fs = std::filesystem;
-    const auto PathA = fs::weakly_canonical(fs::absolute(A, ErrorA), ErrorA);
-    const auto PathB = fs::weakly_canonical(fs::absolute(B, ErrorB), ErrorB);
-    return !ErrorA && !ErrorB && PathA == PathB;
+// Whether Path, given to --plot, names a plain file (one there, or one to be made) whose name
+// does not say SVG; a device or FIFO has no such name to keep.
+bool PlotNameIsNotSvg(const std::string& Path) {
+    struct stat Info {};
+    if (::stat(Path.c_str(), &Info) == 0 && !S_ISREG(Info.st_mode))
+        return false;
+    const std::string_view Name = Path;
+    return Name.size() < 4 ||
+           (Name.substr(Name.size() - 4) != ".svg" && Name.substr(Name.size() - 4) != ".SVG");
 }
 
 std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
@@ -367,8 +372,11 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
     if (C.StudyRuns && C.SeedFrom.value_or(1) + *C.StudyRuns - 1 > MaxSeed)
         return "--study: the seeds from --seed-from " + std::to_string(C.SeedFrom.value_or(1)) +
                " on would pass " + std::to_string(MaxSeed);
-    if (!C.CsvPath.empty() && !C.PlotPath.empty() && SameFile(C.CsvPath, C.PlotPath))
+    if (!C.CsvPath.empty() && !C.PlotPath.empty() && SameOutputFile(C.CsvPath, C.PlotPath))
         return "--csv and --plot name the same file " + QuotedArgument(C.CsvPath);
+    if (!C.PlotPath.empty() && PlotNameIsNotSvg(C.PlotPath))
+        return "--plot: " + QuotedArgument(C.PlotPath) +
+               " does not end in .svg, but the picture is an SVG file";
     return {};
 }
 

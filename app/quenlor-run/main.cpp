@@ -1,5 +1,9 @@
 #include "Commands.h"
+#include "StandardDescriptors.h"
 
 int main(int argc, char** argv) {
+    // Before any file is opened, so that none takes the place of a closed standard stream.
+    if (!MainUnit::OpenStandardDescriptors())
+        return 2;
     return MainUnit::RunMain(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +121,20 @@ TEST(Runner, BadInputIsRefusedWithStatusTwo) {
          "--csv and --plot name the same file 'x'"},
         {{"--study", "2", "--csv", "/tmp/../tmp/x", "--plot", "/tmp/x"},
          "--csv and --plot name the same file '/tmp/../tmp/x'"},
+        {{"--seed", "1", "--save", "--trace"},
+         "--save: '--trace' looks like an option, not a file name (for a file of that name, "
+         "write './--trace')"},
+        {{"--resume=-x"},
+         "--resume: '-x' looks like an option, not a file name (for a file of that name, write "
+         "'./-x')"},
+        {{"--mutation-rate", "1.0000000000000000000000001"},
+         "--mutation-rate: '1.0000000000000000000000001' is not a number from 0 to 1 in plain "
+         "decimal"},
+        {{"--crossover-rate", "0." + std::string(400, '0') + "1"},
+         "--crossover-rate: '0." + std::string(400, '0') +
+             "1' is too close to 0 to be told from it (give 0, or a larger value)"},
+        {{"--study", "2", "--plot", "runs.png"},
+         "--plot: 'runs.png' does not end in .svg, but the picture is an SVG file"},
         {{"--help", "--bogus"}, "unknown option '--bogus'"},
         {{"-h", "--help"}, "--help is given more than once"},
     };
@@ -314,9 +329,14 @@ TEST(Runner, SaveIsCheckedBeforeTheRunAndReportedAfter) {
         {{"--seed", "1", "--save", Dir + "/save-plain/run.ckpt"}, "", 2, "Not a directory"},
         {{"--seed", "1", "--save", Dir}, "", 2, "is a folder"},
         {{"--seed", "1", "--save", "/dev/full"}, "", 2, "No space left on device"},
-        // A file size limit stands in for a full disk.
+        // A file size limit stands in for a full disk; SIGXFSZ must not kill the program
+        // half-way through the file, ignored or not.
         {{"--seed", "1", "--save", Dir + "/limited.ckpt"},
          "trap '' XFSZ; ulimit -f 4",
+         1,
+         "limited.ckpt: write failed: File too large"},
+        {{"--seed", "1", "--save", Dir + "/limited.ckpt"},
+         "ulimit -f 4",
          1,
          "limited.ckpt: write failed: File too large"},
     };
@@ -334,6 +354,93 @@ TEST(Runner, SaveIsCheckedBeforeTheRunAndReportedAfter) {
         }
     }
     EXPECT_EQ(ReadAll(Dir + "/limited.ckpt"), "");
+    EXPECT_EQ(std::system(("ls -A '" + Dir + "' | grep -q '^\\.quenlor-'").c_str()) == 0, false)
+        << "a temporary file left in " << Dir;
+}
+
+// A traced run whose output fails stops there, however many ticks it was given, and keeps
+// nothing of the cut-short run: not even its checkpoint.
+TEST(Runner, TracedRunStopsAtTheFirstFailedWrite) {
+    const std::string Dir = TestFolder() + "/trace-fail";
+    std::system(("rm -rf '" + Dir + "' && mkdir '" + Dir + "'").c_str());
+    const std::vector<std::string> Endless = {
+        "--seed",        "1",       "--perfect-only", "--ticks",
+        "1000000000000", "--trace", "--save",         Dir + "/run.ckpt"};
+    // A CPU limit turns a run that goes on for ever into a failed test.
+    const TOutcome Full = RunProgram(Endless, {"ulimit -t 60", "/dev/full"});
+    EXPECT_EQ(Full.Status, 1) << Full.Err;
+    EXPECT_EQ(Full.Err, "quenlor-run: could not write the output: No space left on device\n");
+
+    // A reader gone while SIGPIPE is ignored (as under Python's subprocess): EPIPE.
+    std::string Command = "ulimit -t 60; (trap '' PIPE; '" QUENLOR_RUN_PATH "'";
+    for (const std::string& A : Endless)
+        Command += " '" + A + "'";
+    Command += " 2>'" + Dir + "/err'; echo $? >'" + Dir + "/status') | head -c 1000 >/dev/null";
+    ASSERT_EQ(std::system(Command.c_str()), 0);
+    EXPECT_EQ(ReadAll(Dir + "/status"), "1\n");
+    EXPECT_EQ(ReadAll(Dir + "/err"), "quenlor-run: could not write the output: Broken pipe\n");
+    EXPECT_EQ(
+        std::system(("test -z \"$(ls -A '" + Dir + "' | grep -v '^err$\\|^status$')\"").c_str()), 0)
+        << "a checkpoint or temporary file in " << Dir;
+}
+
+// A checkpoint goes to a FIFO only when someone reads it: asked before the run, and the reader
+// found then is the one that gets it.
+TEST(Runner, SaveIntoAFifoNeedsAReaderBeforeTheRun) {
+    const std::string Fifo = TestFolder() + "/save.fifo";
+    ::unlink(Fifo.c_str());
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    // Endless unless refused before the run; the CPU limit ends it otherwise.
+    const TOutcome Unread =
+        RunProgram({"--seed", "1", "--perfect-only", "--ticks", "1000000000000", "--save", Fifo},
+                   {"ulimit -t 60", ""});
+    EXPECT_EQ(Unread.Status, 2) << Unread.Err;
+    EXPECT_EQ(Unread.Err, "quenlor-run: " + Fifo + ": is a FIFO that nobody reads\n");
+
+    const int Reader = ::open(Fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(Reader, 0);
+    const TOutcome Read = RunProgram({"--seed", "1", "--save", Fifo});
+    EXPECT_EQ(Read.Status, 0) << Read.Err;
+    std::string Received;
+    char Buffer[4096];
+    for (ssize_t N; (N = ::read(Reader, Buffer, sizeof Buffer)) > 0;)
+        Received.append(Buffer, static_cast<std::size_t>(N));
+    ::close(Reader);
+    EXPECT_EQ(Received.rfind("{\"format\":\"quenlor-checkpoint\"", 0), 0u) << Received;
+}
+
+// --csv and --plot must not be one file, however the names get there; a device takes both.
+TEST(Runner, CsvAndPlotAreTwoFiles) {
+    const std::string Dir = TestFolder() + "/two-files";
+    std::system(("rm -rf '" + Dir + "' && mkdir '" + Dir + "'").c_str());
+    ::symlink("runs.svg", (Dir + "/runs.csv").c_str()); // runs.svg is not there yet
+    const TOutcome Linked =
+        RunProgram({"--study", "2", "--csv", Dir + "/runs.csv", "--plot", Dir + "/runs.svg"});
+    EXPECT_EQ(Linked.Status, 2);
+    EXPECT_EQ(Linked.Err, "quenlor-run: --csv and --plot name the same file '" + Dir +
+                              "/runs.csv' (see --help)\n");
+    EXPECT_FALSE(std::ifstream(Dir + "/runs.svg").good());
+
+    const TOutcome Null =
+        RunProgram({"--study", "2", "--ticks", "50", "--csv", "/dev/null", "--plot", "/dev/null"});
+    EXPECT_EQ(Null.Status, 0) << Null.Err;
+    EXPECT_EQ(Null.Out.rfind("{\"runs\":2,", 0), 0u) << Null.Out;
+}
+
+// Started with standard output closed, the program writes its files where they belong and
+// its output nowhere, instead of failing on a stream that a file took over.
+TEST(Runner, ClosedStandardStreamsAreNotTakenByFiles) {
+    const std::string Csv = TestFolder() + "/closed-stdout.csv";
+    ::unlink(Csv.c_str());
+    const std::string Err = TestFolder() + "/closed-stdout.err";
+    const std::string Command = "'" QUENLOR_RUN_PATH "' --study 2 --ticks 50 --csv '" + Csv +
+                                "' </dev/null >&- 2>'" + Err + "'";
+    const int Raw = std::system(Command.c_str());
+    EXPECT_TRUE(WIFEXITED(Raw) && WEXITSTATUS(Raw) == 0) << Raw << ": " << ReadAll(Err);
+    EXPECT_EQ(ReadAll(Err), "");
+    const auto Rows = Lines(ReadAll(Csv));
+    ASSERT_EQ(Rows.size(), 3u) << ReadAll(Csv);
+    EXPECT_EQ(Rows[0], "seed,solved,generations,ticks,stop");
 }
 
 // A study whose files fail at the end still prints its summary, names each file that failed,
