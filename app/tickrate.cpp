@@ -3,8 +3,10 @@
 //   quenlor-tickrate [SECONDS] [hidden]   (under a display, e.g. xvfb-run -a)
 // "hidden" leaves the window unshown, to tell the cost of painting from that of the ticks.
 
+#include "Arguments.h"
 #include "MainUnit.h"
 #include "Program.h"
+#include "StandardDescriptors.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,14 +17,54 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
+namespace {
+
+// The longest measurement: the gaps between ticks are kept, about 16 kB a second.
+constexpr std::uint64_t MostSeconds = 600;
+
+const char* const Usage =
+    "Usage: quenlor-tickrate [SECONDS] [hidden]\n"
+    "Shows the test window at AISpeedBox 1 for SECONDS (a whole number from 1 to 600,\n"
+    "default 5) and prints the ticks per second and the gaps between ticks; \"hidden\"\n"
+    "leaves the window unshown. Needs a display (e.g. xvfb-run -a).\n";
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    if (!MainUnit::OpenStandardDescriptors())
+        return 2;
+    // Checked before the window opens, as the other programs do: status 2 and one line.
+    const std::vector<std::string_view> Args(argv + std::min(argc, 1), argv + argc);
+    if (Args.size() == 1 && (Args[0] == "--help" || Args[0] == "-h")) {
+        std::fputs(Usage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    std::string Refusal;
+    std::uint64_t WholeSeconds = 5;
+    if (!Args.empty()) {
+        const auto Parsed = MainUnit::ParseWholeNumber(Args[0], 1, MostSeconds);
+        if (Parsed)
+            WholeSeconds = *Parsed;
+        else
+            Refusal = MainUnit::WholeNumberRefusal("SECONDS", Args[0], 1, MostSeconds);
+    }
+    if (Refusal.empty() && Args.size() > 1 && Args[1] != "hidden")
+        Refusal = "unexpected argument " + MainUnit::QuotedArgument(Args[1]) + " (only \"hidden\")";
+    if (Refusal.empty() && Args.size() > 2)
+        Refusal = "unexpected argument " + MainUnit::QuotedArgument(Args[2]);
+    if (!Refusal.empty()) {
+        std::fprintf(stderr, "quenlor-tickrate: %s (see --help)\n", Refusal.c_str());
+        return 2;
+    }
+    const double Seconds = static_cast<double>(WholeSeconds);
+    const bool Hidden = Args.size() > 1;
+
     MainUnit::TightenTimerSlack(); // as the program does
     QApplication Application(argc, argv);
-    const double Seconds = argc > 1 ? std::max(0.5, std::atof(argv[1])) : 5.0;
-
-    const bool Hidden = argc > 2 && QByteArray(argv[2]) == "hidden";
 
     MainUnit::TMain Main(12345u);
     if (!Hidden)

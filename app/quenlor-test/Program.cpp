@@ -123,6 +123,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
         Result.RecordPath = Parser.value(Option("record")).toLatin1().toStdString();
         if (Result.RecordPath.empty())
             return Refuse("--record needs a file name");
+        if (std::string Refusal = OptionLikeFileName("--record", Result.RecordPath);
+            !Refusal.empty())
+            return Refuse(Refusal);
     }
     return Result;
 }
@@ -162,7 +165,7 @@ void TightenTimerSlack() {
 }
 
 std::string NoDisplayText(std::string_view ProgramPath) {
-    return "No display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set): run it "
+    return "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set): run it "
            "on a virtual one, e.g. xvfb-run -a " +
            std::string(ProgramPath);
 }

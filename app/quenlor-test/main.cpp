@@ -5,6 +5,7 @@
 #include "MainUnit.h"
 #include "OutputFile.h"
 #include "Program.h"
+#include "StandardDescriptors.h"
 
 #include <QApplication>
 
@@ -18,6 +19,9 @@
 #include <vector>
 
 int main(int argc, char* argv[]) {
+    // Before any file is opened, so that none takes the place of a closed standard stream.
+    if (!MainUnit::OpenStandardDescriptors())
+        return 2;
     const std::string ProgramPath = argc > 0 ? argv[0] : "quenlor-test";
     const std::vector<std::string> Arguments(argv + std::min(argc, 1), argv + argc);
     const MainUnit::TCommandLine CommandLine = MainUnit::ParseCommandLine(Arguments);
@@ -26,9 +30,15 @@ int main(int argc, char* argv[]) {
     case MainUnit::TCommandLine::TAction::Refuse:
         std::cerr << Name << ": " << CommandLine.Error << " (see --help)\n";
         return 2;
-    case MainUnit::TCommandLine::TAction::Help:
-        std::cout << MainUnit::UsageText(ProgramPath);
+    case MainUnit::TCommandLine::TAction::Help: {
+        const std::string Usage = MainUnit::UsageText(ProgramPath);
+        errno = 0;
+        if (std::fputs(Usage.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            std::cerr << Name << ": could not write the output: " << std::strerror(errno) << "\n";
+            return 1;
+        }
         return 0;
+    }
     case MainUnit::TCommandLine::TAction::Run:
         break;
     }
@@ -40,8 +50,8 @@ int main(int argc, char* argv[]) {
             return Value ? std::optional<std::string>(Value) : std::nullopt;
         });
     if (!HasDisplay) {
-        std::cerr << MainUnit::NoDisplayText(ProgramPath) << "\n";
-        return 1;
+        std::cerr << Name << ": " << MainUnit::NoDisplayText(ProgramPath) << "\n";
+        return 2;
     }
 
     // Opened before any window, so a path that cannot be written is refused up front.
@@ -58,9 +68,17 @@ int main(int argc, char* argv[]) {
     MainUnit::TightenTimerSlack();
     QApplication Application(argc, argv);
     MainUnit::TMain Main(CommandLine.Seed);
-    if (Recording != nullptr)
-        Main.StartRecording(Recording);
     Main.show();
+    // Only now, with the window up, is an old recording at the path given up for the new one.
+    if (Recording != nullptr) {
+        std::string Error;
+        if (!MainUnit::StartLineOutput(Recording, Error)) {
+            std::cerr << Name << ": " << CommandLine.RecordPath << ": " << Error << "\n";
+            std::fclose(Recording);
+            return 1;
+        }
+        Main.StartRecording(Recording);
+    }
 
     std::unique_ptr<MainUnit::TFitnessChart> Chart;
     if (CommandLine.Chart)

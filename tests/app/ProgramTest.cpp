@@ -32,6 +32,12 @@ class ProgramTest : public QObject {
     void displayAvailable();
     void programExitStatus_data();
     void programExitStatus();
+    void helpIntoAFullDevice();
+    void recordingSurvivesAWindowThatNeverOpens_data();
+    void recordingSurvivesAWindowThatNeverOpens();
+    void recordingReplacesTheOldFileOnceTheWindowIsUp();
+    void tickRateArguments_data();
+    void tickRateArguments();
 };
 
 void ProgramTest::applicationTitle_data() {
@@ -129,6 +135,10 @@ void ProgramTest::commandLineRefusal_data() {
     QTest::newRow("record twice") << QStringList{"--record", "a", "--record", "b"}
                                   << "--record is given more than once";
     QTest::newRow("help twice") << QStringList{"-h", "--help"} << "--help is given more than once";
+    QTest::newRow("record an option")
+        << QStringList{"--record", "--chart"}
+        << "--record: '--chart' looks like an option, not a file name (for a file of that name, "
+           "write './--chart')";
 }
 
 void ProgramTest::commandLineRefusal() {
@@ -201,8 +211,8 @@ void ProgramTest::programExitStatus_data() {
     QTest::newRow("repeated option")
         << QStringList{"--chart", "--chart"} << true << 2 << ""
         << "quenlor-test: --chart is given more than once (see --help)\n";
-    QTest::newRow("no display") << QStringList{"--seed", "1"} << false << 1 << ""
-                                << "xvfb-run -a";
+    QTest::newRow("no display") << QStringList{"--seed", "1"} << false << 2 << ""
+                                << "quenlor-test: no display to open the window on";
     QTest::newRow("unwritable recording")
         << QStringList{"--record", "/nonexistent-folder/s.jsonl"} << true << 2 << ""
         << "/nonexistent-folder/s.jsonl: No such file or directory";
@@ -250,6 +260,118 @@ void ProgramTest::programExitStatus() {
         QVERIFY2(Err.contains(StderrHas), qPrintable(Err));
         QCOMPARE(Err.count('\n'), 1); // every refusal is one line
     }
+}
+
+namespace {
+
+// The environment of the tests, with no display unless Platform names a Qt platform.
+QProcessEnvironment Environment(const QString& Platform) {
+    QProcessEnvironment Result = QProcessEnvironment::systemEnvironment();
+    for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        Result.remove(Name);
+    if (!Platform.isEmpty())
+        Result.insert("QT_QPA_PLATFORM", Platform);
+    return Result;
+}
+
+QString TempPath(const QString& Name) {
+    return QDir::tempPath() + "/quenlor-program-test-" +
+           QString::number(QCoreApplication::applicationPid()) + "-" + Name;
+}
+
+QByteArray Contents(const QString& Path) {
+    QFile File(Path);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("(cannot be read)");
+}
+
+void Put(const QString& Path, const QByteArray& Text) {
+    QFile File(Path);
+    QVERIFY(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    File.write(Text);
+}
+
+} // namespace
+
+// A usage that did not get out is a failure, as in quenlor-run.
+void ProgramTest::helpIntoAFullDevice() {
+    QProcess Program;
+    Program.setProcessEnvironment(Environment(""));
+    Program.setStandardOutputFile("/dev/full");
+    Program.start(QUENLOR_TEST_PROGRAM, {"--help"});
+    QVERIFY(Program.waitForFinished(30000));
+    QCOMPARE(Program.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(Program.readAllStandardError()),
+             QString("quenlor-test: could not write the output: No space left on device\n"));
+}
+
+// The window cannot open (an unknown Qt platform: Qt gives up): the file at the --record path
+// stays as it was, also when standard error was closed and Qt's last words would have gone
+// into the first file opened.
+void ProgramTest::recordingSurvivesAWindowThatNeverOpens_data() {
+    QTest::addColumn<bool>("StderrClosed");
+    QTest::newRow("standard error open") << false;
+    QTest::newRow("standard error closed") << true;
+}
+
+void ProgramTest::recordingSurvivesAWindowThatNeverOpens() {
+    QFETCH(bool, StderrClosed);
+    const QString Path = TempPath("kept.jsonl");
+    const QByteArray Old = "{\"format\":\"quenlor-session\",\"version\":1,\"seed\":5}\n";
+    Put(Path, Old);
+    QProcess Program;
+    Program.setProcessEnvironment(Environment("quenlor-no-such-platform"));
+    Program.start(
+        "/bin/sh",
+        {"-c", StderrClosed ? "exec \"$0\" --record \"$1\" 2>&-" : "exec \"$0\" --record \"$1\"",
+         QUENLOR_TEST_PROGRAM, Path});
+    QVERIFY(Program.waitForFinished(30000));
+    QVERIFY(Program.exitStatus() != QProcess::NormalExit || Program.exitCode() != 0);
+    QCOMPARE(Contents(Path), Old);
+    QFile::remove(Path);
+}
+
+// Once the window is up the recording starts from an empty file: nothing of the old one stays.
+void ProgramTest::recordingReplacesTheOldFileOnceTheWindowIsUp() {
+    const QString Path = TempPath("replaced.jsonl");
+    Put(Path, QByteArray(4096, 'o') + "\n");
+    QProcess Program;
+    Program.setProcessEnvironment(Environment("offscreen"));
+    Program.start(QUENLOR_TEST_PROGRAM, {"--seed", "3", "--record", Path});
+    QVERIFY(Program.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(Contents(Path).startsWith("{\"format\":\"quenlor-session\""), 30000);
+    Program.terminate();
+    QVERIFY(Program.waitForFinished(30000));
+    QVERIFY2(!Contents(Path).contains("ooooo"), Contents(Path).constData());
+    QFile::remove(Path);
+}
+
+// quenlor-tickrate reads its arguments as the other programs do: refused before any window.
+void ProgramTest::tickRateArguments_data() {
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<QString>("Error");
+    const QString Range = " is not a whole number from 1 to 600 (see --help)\n";
+    QTest::newRow("infinity") << QStringList{"inf"} << "SECONDS: 'inf'" + Range;
+    QTest::newRow("too long") << QStringList{"3000000"} << "SECONDS: '3000000'" + Range;
+    QTest::newRow("not a number") << QStringList{"abc"} << "SECONDS: 'abc'" + Range;
+    QTest::newRow("zero") << QStringList{"0"} << "SECONDS: '0'" + Range;
+    QTest::newRow("fraction") << QStringList{"0.5"} << "SECONDS: '0.5'" + Range;
+    QTest::newRow("unknown word") << QStringList{"5", "shown"}
+                                  << "unexpected argument 'shown' (only \"hidden\") (see --help)\n";
+    QTest::newRow("one too many") << QStringList{"5", "hidden", "x"}
+                                  << "unexpected argument 'x' (see --help)\n";
+}
+
+void ProgramTest::tickRateArguments() {
+    QFETCH(QStringList, Arguments);
+    QFETCH(QString, Error);
+    QProcess Program;
+    Program.setProcessEnvironment(Environment(""));
+    Program.start(QUENLOR_TICKRATE_PROGRAM, Arguments);
+    QVERIFY(Program.waitForFinished(30000));
+    QCOMPARE(Program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Program.exitCode(), 2);
+    QCOMPARE(QString::fromLocal8Bit(Program.readAllStandardError()), "quenlor-tickrate: " + Error);
+    QVERIFY(Program.readAllStandardOutput().isEmpty());
 }
 
 QTEST_MAIN(ProgramTest)
