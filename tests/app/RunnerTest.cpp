@@ -639,6 +639,12 @@ TEST(Runner, BadSweepIsRefusedAndWritesNothing) {
         {{"--vary", "speed=1,2"}, "--vary: unknown setting \"speed\""},
         {{"--vary", "hidden=0,1"}, "--vary: hidden: 0 is out of range (1 to 64)"},
         {{"--vary", "mutation-rate=0.5,2"}, "--vary: mutation-rate: 2 is out of range (0 to 1)"},
+        // A double would round these into the range, or onto 0.
+        {{"--vary", "mutation-rate=0.5,1.0000000000000000000000001"},
+         "--vary: mutation-rate: 1.0000000000000000000000001 is out of range (0 to 1)"},
+        {{"--vary", "crossover-rate=0.5,0." + std::string(330, '0') + "1"},
+         "--vary: crossover-rate: 0." + std::string(330, '0') +
+             "1 is too close to 0 to be told from it"},
         {{"--vary", "hidden="}, "--vary: hidden: no values"},
         {{"--vary", "hidden=1,,2"}, "--vary: hidden: an empty value in \"1,,2\""},
         {{"--vary", "hidden=1\n2"}, "--vary: hidden: \"1\\x0A2\" is not a whole number"},
