@@ -363,8 +363,10 @@ TEST(Runner, SaveIsCheckedBeforeTheRunAndReportedAfter) {
 TEST(Runner, TracedRunStopsAtTheFirstFailedWrite) {
     const std::string Dir = TestFolder() + "/trace-fail";
     std::system(("rm -rf '" + Dir + "' && mkdir '" + Dir + "'").c_str());
+    // New colours every generation: every network is rarely perfect at once, so the run goes on
+    // for its ticks.
     const std::vector<std::string> Endless = {
-        "--seed",        "1",       "--perfect-only", "--ticks",
+        "--seed",        "1001",    "--perfect-only", "--randomize-every", "1", "--ticks",
         "1000000000000", "--trace", "--save",         Dir + "/run.ckpt"};
     // A CPU limit turns a run that goes on for ever into a failed test.
     const TOutcome Full = RunProgram(Endless, {"ulimit -t 60", "/dev/full"});
@@ -391,9 +393,9 @@ TEST(Runner, SaveIntoAFifoNeedsAReaderBeforeTheRun) {
     ::unlink(Fifo.c_str());
     ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
     // Endless unless refused before the run; the CPU limit ends it otherwise.
-    const TOutcome Unread =
-        RunProgram({"--seed", "1", "--perfect-only", "--ticks", "1000000000000", "--save", Fifo},
-                   {"ulimit -t 60", ""});
+    const TOutcome Unread = RunProgram({"--seed", "1001", "--perfect-only", "--randomize-every",
+                                        "1", "--ticks", "1000000000000", "--save", Fifo},
+                                       {"ulimit -t 60", ""});
     EXPECT_EQ(Unread.Status, 2) << Unread.Err;
     EXPECT_EQ(Unread.Err, "quenlor-run: " + Fifo + ": is a FIFO that nobody reads\n");
 
