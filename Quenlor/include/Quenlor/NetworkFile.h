@@ -26,14 +26,15 @@ inline constexpr std::size_t MaxNetworkFileBytes = std::size_t{64} << 20;
 ///
 ///     quenlor-network 1
 ///     inputs 2
-///     layers 2 1
+///     layers 2 2 1
 ///     mode binary
 ///     weights 9
 ///     -1 0 0.5
 ///     ...
 ///     end
 ///
-/// `mode` is `binary` or `logistic`; `weights` gives the count (the network's
+/// `layers` gives the layer count, then each layer's neuron count from the input side; `mode`
+/// is `binary` or `logistic`; `weights` gives the count (the network's
 /// GetNumberOfWeights) and is followed by the weights in the flat order, one neuron per line.
 /// A weight is written in the shortest decimal form that reads back to the same double, so a
 /// network reads back to the same bits. Only finite weights can be written.
