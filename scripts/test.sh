@@ -36,11 +36,11 @@ echo "== Testing (preset dev-asan)"
 ctest --preset dev-asan | tee build/ctest-dev-asan.log
 
 step="fuzzing"
-echo "== Fuzzing the checkpoint and session readers"
+echo "== Fuzzing the checkpoint, session, network and population readers"
 bash scripts/fuzz.sh "${QUENLOR_FUZZ_SECONDS:-30}"
 
-# One closing tally: both test runs, the installed-library example and the two fuzz targets (a
+# One closing tally: both test runs, the installed-library examples and the three fuzz targets (a
 # failure stopped the script).
 total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-dev.log build/ctest-dev-asan.log |
-  awk '{ n += $1 } END { print n + 3 }')
+  awk '{ n += $1 } END { print n + 4 }')
 echo "tests: $total passed, 0 failed"
