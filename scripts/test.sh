@@ -42,5 +42,5 @@ bash scripts/fuzz.sh "${QUENLOR_FUZZ_SECONDS:-30}"
 # One closing tally: both test runs, the installed-library examples and the three fuzz targets (a
 # failure stopped the script).
 total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-dev.log build/ctest-dev-asan.log |
-  awk '{ n += $1 } END { print n + 4 }')
+  awk '{ n += $1 } END { print n + 5 }')
 echo "tests: $total passed, 0 failed"
