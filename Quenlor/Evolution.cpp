@@ -105,22 +105,18 @@ void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Sett
 }
 
 // Refuses scores that the operators cannot breed from, naming the first such member; with the
-// roulette, hands each network its whole score as Fitness.
+// roulette, hands each network its whole score as Fitness. Nothing changes unless all pass.
 void AcceptScores(TPopulation& Population, std::span<const double> Scores,
                   const TOperators& Operators) {
-    for (std::size_t I = 0; I < Scores.size(); ++I)
+    const bool Roulette = Operators.Selection == TSelection::Roulette;
+    for (std::size_t I = 0; I < Scores.size(); ++I) {
         if (std::isnan(Scores[I]))
             throw EInvalidArgument("The score of member " + std::to_string(I) + " is not a number");
-    if (Operators.Selection == TSelection::Roulette) {
-        std::vector<std::int32_t> Whole(Scores.size());
-        for (std::size_t I = 0; I < Scores.size(); ++I)
-            Whole[I] = WholeScore(Scores[I], I);
-        for (std::size_t I = 0; I < Scores.size(); ++I)
-            Population.Nets[I].Fitness = Whole[I];
-    } else {
-        for (TNeuralNet& Net : Population.Nets)
-            Net.Fitness = 0;
+        if (Roulette)
+            WholeScore(Scores[I], I);
     }
+    for (std::size_t I = 0; I < Scores.size(); ++I)
+        Population.Nets[I].Fitness = Roulette ? static_cast<std::int32_t>(Scores[I]) : 0;
 }
 
 TGenerationReport Report(std::int64_t Generation, std::span<const double> Scores) {
