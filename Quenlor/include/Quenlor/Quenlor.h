@@ -1,7 +1,11 @@
 #pragma once
 
-// The whole library: networks, chromosomes, breeding, the random source, the evolution loop
-// with its operators, and network and population files.
+/// \file
+/// The whole library: networks, chromosomes, breeding, the random source, the evolution loop
+/// with its operators, and network and population files.
+
+/// \namespace Quenlor
+/// The neuro-evolution library: everything it offers is in this namespace.
 #include <Quenlor/Arithmetic.h>
 #include <Quenlor/Breeding.h>
 #include <Quenlor/Chromosome.h>
