@@ -330,3 +330,29 @@ TEST(Evolution, RefusesBadShapes) {
     EXPECT_THROW(TPopulation(-3, Good, true, 5, 1), EInvalidArgument);
     EXPECT_THROW(TPopulation(2, Good, true, 0, 1), EInvalidArgument);
 }
+
+// The whole-population evaluation is held to the same rules: a score left unset is refused as
+// not a number, and an error leaves the population as it was.
+TEST(Evolution, WholePopulationEvaluationRefusesMissingScores) {
+    TPopulation P(2, XorLayers, true, 6, 2);
+    const std::vector<double> Before = AllWeights(P);
+    const TPopulationFitness LeavesOneOut = [](std::span<const double> Genes, std::int32_t G,
+                                               std::span<double> Scores) {
+        EXPECT_EQ(Genes.size(), Scores.size() * static_cast<std::size_t>(G));
+        for (std::size_t I = 0; I < Scores.size(); ++I)
+            if (I != 4)
+                Scores[I] = 1;
+    };
+    try {
+        Evolve(P, LeavesOneOut, TEvolutionSettings{});
+        ADD_FAILURE() << "accepted";
+    } catch (const EInvalidArgument& E) {
+        EXPECT_STREQ(E.what(), "The score of member 4 is not a number");
+    }
+    const TPopulationFitness Throws = [](std::span<const double>, std::int32_t, std::span<double>) {
+        throw std::runtime_error("no scores today");
+    };
+    EXPECT_THROW(Evolve(P, Throws, TEvolutionSettings{}), std::runtime_error);
+    EXPECT_EQ(AllWeights(P), Before);
+    EXPECT_EQ(P.Generation, 0);
+}
