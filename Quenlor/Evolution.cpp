@@ -4,6 +4,7 @@
 #include <Quenlor/Chromosome.h>
 #include <Quenlor/Errors.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
