@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the library into a temporary prefix and builds examples/xor against it as a user
-# would: once with find_package(Quenlor), once with pkg-config. Fails on the first fault.
+# Installs the library into a temporary prefix and builds examples/xor and examples/cartpole
+# against it as a user would: once with find_package(Quenlor), once with pkg-config. Each runs
+# on 1 and on 2 threads with the same output. Fails on the first fault.
 #   scripts/example.sh [BUILD_DIR]
 # With BUILD_DIR (a configured and built tree), installs from it; without, configures and builds
 # the library alone in the temporary folder.
@@ -47,8 +48,28 @@ check_run() { # HOW PROGRAM
 $out
 instead of:
 $expected"
-  [ "$("$2" 1)" = "$out" ] || fail "the example built with $1 gave two runs of seed 1 that differ"
+  [ "$("$2" 1 --threads 2)" = "$out" ] || fail "the example built with $1 gave another run of seed 1 on 2 threads"
   echo "$out" | head -n 1
+}
+
+# Seed 6 takes the cartpole example seven generations. Its last line is the same on every
+# build; the whole output, every generation's report included, is the same on 1 and 2 threads.
+cartpole_expected='seed 6: balanced 100000 steps in generation 7'
+check_cartpole() { # HOW PROGRAM
+  local out two steps
+  out=$("$2" --seed 6 --save-best "$tmp/best-$1.txt") || fail "the cartpole example built with $1 failed (status $?)"
+  [ "$(echo "$out" | tail -n 1)" = "$cartpole_expected" ] || fail "the cartpole example built with $1 ended with:
+$(echo "$out" | tail -n 1)
+instead of:
+$cartpole_expected"
+  two=$("$2" --seed 6 --threads 2) || fail "the cartpole example built with $1 failed on 2 threads"
+  [ "$two" = "$out" ] || fail "the cartpole example built with $1 printed on 2 threads:
+$two
+instead of:
+$out"
+  steps=$("$2" --check "$tmp/best-$1.txt") || fail "the cartpole example built with $1 cannot check its saved network"
+  [ "$steps" = "$tmp/best-$1.txt: balanced 100000 steps" ] || fail "the saved network balances otherwise: $steps"
+  echo "$out" | tail -n 1
 }
 
 echo "== Building examples/xor with find_package(Quenlor)"
@@ -58,6 +79,12 @@ found=$(sed -n 's/^Quenlor_DIR:PATH=//p' "$tmp/xor/CMakeCache.txt")
 [[ "$found" == "$prefix"/* ]] || fail "find_package(Quenlor) found $found, not the temporary install"
 cmake --build "$tmp/xor" -j2 >/dev/null
 check_run "find_package" "$tmp/xor/quenlor-xor"
+
+echo "== Building examples/cartpole with find_package(Quenlor)"
+cmake -S examples/cartpole -B "$tmp/cartpole" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$tmp/cartpole" -j2 >/dev/null
+check_cartpole "find_package" "$tmp/cartpole/quenlor-cartpole"
 
 echo "== Building examples/xor with pkg-config"
 pc=$(find "$prefix" -name quenlor.pc)
@@ -71,4 +98,8 @@ flags=$(pkg-config --cflags --libs quenlor)
 # shellcheck disable=SC2086 # the flags are words
 c++ -std=c++20 -O2 examples/xor/xor.cpp $flags -o "$tmp/xor-pc"
 check_run "pkg-config" "$tmp/xor-pc"
-echo "== The installed library builds and runs the example both ways"
+echo "== Building examples/cartpole with pkg-config"
+# shellcheck disable=SC2086
+c++ -std=c++20 -O2 examples/cartpole/cartpole.cpp $flags -o "$tmp/cartpole-pc"
+check_cartpole "pkg-config" "$tmp/cartpole-pc"
+echo "== The installed library builds and runs the examples both ways"

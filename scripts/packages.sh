@@ -9,4 +9,5 @@ build_packages=(
   libqt6opengl6-dev                      # Qt6Charts' CMake package needs Qt6OpenGL's
   xvfb xauth fonts-liberation            # the window tests and the window without a display
   clang clang-format libclang-rt-14-dev  # the format check and the fuzz targets
+  doxygen                                # the API reference
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: first an optimised build, then the example built against
-# that build's library installed into a temporary prefix, then a build with the address and
-# undefined-behaviour sanitizers, then the file readers' fuzz targets for a bounded time.
+# Builds everything and runs every test: first an optimised build, then the examples built
+# against that build's library installed into a temporary prefix, then the API reference, then a
+# build with the address and undefined-behaviour sanitizers, then the file readers' fuzz targets
+# for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step="installing the packages"
@@ -24,8 +25,11 @@ cmake --build --preset dev -j"$jobs"
 step="testing (preset dev)"
 echo "== Testing (preset dev)"
 ctest --preset dev | tee build/ctest-dev.log
-step="installing the library and building the example against it"
+step="installing the library and building the examples against it"
 bash scripts/example.sh build/dev
+step="building the API reference (doxygen, warnings as errors)"
+echo "== Building the API reference"
+bash scripts/docs.sh
 
 step="building (preset dev-asan)"
 echo "== Building (preset dev-asan)"
@@ -36,11 +40,11 @@ echo "== Testing (preset dev-asan)"
 ctest --preset dev-asan | tee build/ctest-dev-asan.log
 
 step="fuzzing"
-echo "== Fuzzing the checkpoint and session readers"
+echo "== Fuzzing the checkpoint, session, network and population readers"
 bash scripts/fuzz.sh "${QUENLOR_FUZZ_SECONDS:-30}"
 
-# One closing tally: both test runs, the installed-library example and the two fuzz targets (a
-# failure stopped the script).
+# One closing tally: both test runs, the two installed-library examples, the API reference and the
+# three fuzz targets (a failure stopped the script).
 total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-dev.log build/ctest-dev-asan.log |
-  awk '{ n += $1 } END { print n + 3 }')
+  awk '{ n += $1 } END { print n + 6 }')
 echo "tests: $total passed, 0 failed"

@@ -1,23 +1,20 @@
 // Evolves a small network of threshold neurons until one member computes XOR, using only the
-// installed library. Usage: quenlor-xor [SEED] (default 1); the same seed gives the same run.
-#include <Quenlor/Breeding.h>
-#include <Quenlor/Chromosome.h>
-#include <Quenlor/NeuralNet.h>
-#include <Quenlor/Random.h>
+// installed library. Usage: quenlor-xor [SEED] [--threads T] (seed 1, one thread by default);
+// the same seed gives the same run, whatever the threads.
+#include <Quenlor/Evolution.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
-// Mutation draws genes from [0, 1), so the only negative weights are the -1s drawn when the
-// networks are built; XOR needs one, and a small population soon loses them all.
+// The default operators: roulette, one-point crossover, mutation to a draw from [0, 1). Such a
+// mutation never makes a weight negative, so the only negative weights are the -1s drawn when
+// the networks are built; XOR needs one, and a small population soon loses them all.
 constexpr std::int32_t PopulationSize = 100;
-constexpr std::int32_t MaxGenerations = 1000;
 // Two inputs, a hidden layer of two neurons, one output: the smallest layered XOR.
 constexpr std::array<std::int32_t, 2> LayerSizes{2, 1};
 
@@ -33,51 +30,55 @@ double Output(Quenlor::TNeuralNet& Net, double A, double B) {
     return Out[0];
 }
 
-std::int32_t CorrectCases(Quenlor::TNeuralNet& Net) {
-    std::int32_t Correct = 0;
+// Right answers squared, so that three right answers weigh much more than two on the wheel.
+double Score(Quenlor::TNeuralNet& Net) {
+    int Correct = 0;
     for (const TCase& C : Cases)
         Correct += Output(Net, C.A, C.B) == C.Want ? 1 : 0;
-    return Correct;
+    return Correct * Correct;
+}
+
+bool PlainNumber(const char* Text, unsigned long Max, unsigned long& Value) {
+    const std::string S(Text);
+    if (S.empty() || S.size() > 10 || S.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    Value = std::strtoul(Text, nullptr, 10);
+    return Value <= Max;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::uint32_t Seed = 1;
-    if (argc > 2 ||
-        (argc == 2 && std::string(argv[1]).find_first_not_of("0123456789") != std::string::npos)) {
-        std::fprintf(stderr, "usage: %s [SEED]\n", argv[0]);
+    unsigned long Seed = 1, Threads = 1;
+    bool Ok = true;
+    for (int I = 1; I < argc && Ok; ++I) {
+        if (std::string(argv[I]) == "--threads" && I + 1 < argc)
+            Ok = PlainNumber(argv[++I], 64, Threads) && Threads >= 1;
+        else
+            Ok = I == 1 && PlainNumber(argv[I], 4294967295ul, Seed);
+    }
+    if (!Ok) {
+        std::fprintf(stderr, "usage: %s [SEED] [--threads T]\n", argv[0]);
         return 2;
     }
-    if (argc == 2)
-        Seed = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
-    Quenlor::SetRandSeed(Seed);
 
-    std::vector<Quenlor::TNeuralNet> Nets;
-    for (std::int32_t I = 0; I < PopulationSize; ++I)
-        Nets.emplace_back(2, LayerSizes, /*BinaryOutput=*/true);
-    const std::int32_t NumWeights = Nets.front().GetNumberOfWeights();
-    std::vector<Quenlor::TChromosome> Chromosomes;
-    for (std::int32_t I = 0; I < PopulationSize; ++I)
-        Chromosomes.emplace_back(NumWeights);
+    Quenlor::TPopulation Population(2, LayerSizes, /*BinaryOutput=*/true, PopulationSize,
+                                    static_cast<std::uint32_t>(Seed));
+    Quenlor::TEvolutionSettings Settings;
+    Settings.Threads = static_cast<std::int32_t>(Threads);
+    Settings.MaxGenerations = 1000;
+    Settings.TargetScore = Cases.size() * Cases.size();
+    const Quenlor::TEvolutionResult Result = Quenlor::Evolve(Population, Score, Settings);
 
-    for (std::int32_t Generation = 1; Generation <= MaxGenerations; ++Generation) {
-        for (std::size_t I = 0; I < Nets.size(); ++I) {
-            const std::int32_t Correct = CorrectCases(Nets[I]);
-            if (Correct == static_cast<std::int32_t>(Cases.size())) {
-                std::printf("seed %u: XOR solved in generation %d by network %zu\n", Seed,
-                            Generation, I);
-                for (const TCase& C : Cases)
-                    std::printf("%g xor %g = %g\n", C.A, C.B, Output(Nets[I], C.A, C.B));
-                return 0;
-            }
-            // Squared, so that three right answers weigh much more than two on the wheel.
-            Nets[I].Fitness = Correct * Correct;
-        }
-        Quenlor::GetChromosomes(Nets, Chromosomes, NumWeights);
-        Quenlor::BreedPopulation(Chromosomes, NumWeights);
-        Quenlor::PutChromosomes(Nets, Chromosomes);
+    if (Result.Stop != Quenlor::TStopReason::Target) {
+        std::printf("seed %lu: XOR not solved in %lld generations\n", Seed,
+                    static_cast<long long>(Result.Last.Generation));
+        return 1;
     }
-    std::printf("seed %u: XOR not solved in %d generations\n", Seed, MaxGenerations);
-    return 1;
+    std::printf("seed %lu: XOR solved in generation %lld by network %d\n", Seed,
+                static_cast<long long>(Result.Last.Generation), Result.Last.BestMember);
+    Quenlor::TNeuralNet& Best = Population.Nets[static_cast<std::size_t>(Result.Last.BestMember)];
+    for (const TCase& C : Cases)
+        std::printf("%g xor %g = %g\n", C.A, C.B, Output(Best, C.A, C.B));
+    return 0;
 }

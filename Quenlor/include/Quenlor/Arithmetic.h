@@ -13,9 +13,9 @@ static_assert(std::numeric_limits<long double>::digits == 64,
               "Quenlor needs long double to be the 80-bit x87 extended type (64-bit mantissa): "
               "results must be the same bit for bit on every build");
 
-// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
-// Not-a-number gives 0 and values beyond the 64-bit range give its nearer limit, so every
-// argument has a defined result.
+/// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+/// Not-a-number gives 0 and values beyond the 64-bit range give its nearer limit, so every
+/// argument has a defined result.
 inline std::int64_t Round(long double X) {
     if (std::isnan(X))
         return 0;
@@ -35,9 +35,9 @@ inline std::int64_t Round(long double X) {
 #endif
 }
 
-// Round(Draw * N) for the real draw Draw = Seed * 2^-32, worked out in integers: Seed * N is
-// exact in 64 bits and so is its rounding, halves to even. Breeding rounds such a product for
-// every pick, and integers spare it the trip through the extended registers.
+/// Round(Draw * N) for the real draw Draw = Seed * 2^-32, worked out in integers: Seed * N is
+/// exact in 64 bits and so is its rounding, halves to even. Breeding rounds such a product for
+/// every pick, and integers spare it the trip through the extended registers.
 inline std::int64_t RoundDrawTimes(std::uint32_t Seed, std::int32_t N) {
     const std::int64_t Product = static_cast<std::int64_t>(Seed) * N; // |Product| < 2^63
     std::int64_t Whole = Product >> 32;                               // floor, also below 0
@@ -48,18 +48,18 @@ inline std::int64_t RoundDrawTimes(std::uint32_t Seed, std::int32_t N) {
     return Whole;
 }
 
-// Sum + In * W with the product and the sum in 80-bit extended precision, stored as a double.
+/// Sum + In * W with the product and the sum in 80-bit extended precision, stored as a double.
 inline double AddProduct(double Sum, double In, double W) {
     return static_cast<double>(static_cast<long double>(Sum) +
                                static_cast<long double>(In) * static_cast<long double>(W));
 }
 
-// A + B on 32-bit signed integers wrapping modulo 2^32 (no undefined overflow).
+/// A + B on 32-bit signed integers wrapping modulo 2^32 (no undefined overflow).
 inline std::int32_t WrapAdd(std::int32_t A, std::int32_t B) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) + static_cast<std::uint32_t>(B));
 }
 
-// A - B on 32-bit signed integers wrapping modulo 2^32.
+/// A - B on 32-bit signed integers wrapping modulo 2^32.
 inline std::int32_t WrapSub(std::int32_t A, std::int32_t B) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) - static_cast<std::uint32_t>(B));
 }

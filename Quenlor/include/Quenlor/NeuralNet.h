@@ -8,23 +8,27 @@
 
 namespace Quenlor {
 
-// Base of the logistic function: this decimal value, not e.
+/// Base of the logistic function: this decimal value, not e.
 inline constexpr long double SigmoidBase = 2.7183L;
+/// The logistic function's divisor of the activation.
 inline constexpr long double ActivationResponse = 1.0L;
 
-// One neuron: Weights[0] is the threshold, Weights[i] weighs input i - 1.
+/// One neuron: Weights[0] is the threshold, Weights[i] weighs input i - 1.
 class TNeuron {
   public:
-    // Builds a neuron with NumInputs + 1 weights, each drawn as Random(2) - 1 (-1.0 or 0.0).
+    /// Builds a neuron with NumInputs + 1 weights, each drawn as Random(2) - 1 (-1.0 or 0.0).
     TNeuron(std::int32_t NumInputs, bool BinaryOutput);
-    // The same, drawing from Source.
+    /// The same, drawing from Source.
     TNeuron(std::int32_t NumInputs, bool BinaryOutput, TRandom& Source);
 
-    // The neuron's output for the first NumInputs entries of Inputs.
+    /// The neuron's output for the first NumInputs entries of Inputs.
     double Evaluate(std::span<const double> Inputs) const;
 
+    /// True: the output is 0.0 or 1.0 by the threshold; false: the logistic function.
     bool BinaryOutput;
+    /// The number of inputs read.
     std::int32_t NumInputs;
+    /// The threshold, then one weight per input.
     std::vector<double> Weights;
 
   private:
@@ -35,19 +39,21 @@ class TNeuron {
     double Output(double Sum) const;
 };
 
-// One layer of neurons that all read the same inputs.
+/// One layer of neurons that all read the same inputs.
 class TNeuronLayer {
   public:
-    // Builds NumNeurons neurons of InputsPerNeuron inputs each, in index order.
+    /// Builds NumNeurons neurons of InputsPerNeuron inputs each, in index order.
     TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron, bool BinaryOutput);
-    // The same, drawing from Source.
+    /// The same, drawing from Source.
     TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron, bool BinaryOutput,
                  TRandom& Source);
 
-    // Writes the outputs of the NumNeurons neurons into Outputs[0 .. NumNeurons - 1].
+    /// Writes the outputs of the NumNeurons neurons into Outputs[0 .. NumNeurons - 1].
     void Evaluate(std::span<const double> Inputs, std::span<double> Outputs) const;
 
+    /// The number of neurons.
     std::int32_t NumNeurons;
+    /// The neurons, in index order.
     std::vector<TNeuron> Neurons;
 
   private:
@@ -56,40 +62,48 @@ class TNeuronLayer {
     void EvaluateUnchecked(const double* Inputs, double* Outputs, bool BinaryInputs = false) const;
 };
 
-// A feed-forward network of fixed shape with an integer score.
-// Movable, never copied: a population owns its networks.
+/// A feed-forward network of fixed shape with an integer score.
+/// Movable, never copied: a population owns its networks.
 class TNeuralNet {
   public:
-    // Builds the layers from the input side; LayerSizes holds each layer's neuron count.
+    /// Builds the layers from the input side; LayerSizes holds each layer's neuron count.
     TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes, bool BinaryOutput);
-    // The same, drawing the weights from Source instead of the process-wide source.
+    /// The same, drawing the weights from Source instead of the process-wide source.
     TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes, bool BinaryOutput,
                TRandom& Source);
     TNeuralNet(const TNeuralNet&) = delete;
     TNeuralNet& operator=(const TNeuralNet&) = delete;
-    TNeuralNet(TNeuralNet&&) noexcept = default;
-    TNeuralNet& operator=(TNeuralNet&&) noexcept = default;
+    /// Takes over Other's layers.
+    TNeuralNet(TNeuralNet&& Other) noexcept = default;
+    /// Takes over Other's layers.
+    TNeuralNet& operator=(TNeuralNet&& Other) noexcept = default;
     ~TNeuralNet() = default;
 
-    // Writes Outputs[0 .. NumOutputs - 1]; an input vector whose length is not NumInputs
-    // leaves Outputs as it was. Allocates nothing.
+    /// Writes Outputs[0 .. NumOutputs - 1]; an input vector whose length is not NumInputs
+    /// leaves Outputs as it was. Allocates nothing.
     void Evaluate(std::span<const double> Inputs, std::span<double> Outputs);
 
-    // The length of the flat weight vector: the sum of NumInputs + 1 over all neurons.
+    /// The length of the flat weight vector: the sum of NumInputs + 1 over all neurons.
     std::int32_t GetNumberOfWeights() const { return NumberOfWeights; }
 
-    // Copies the weights into FlatWeights[0 .. GetNumberOfWeights() - 1], layer by layer,
-    // neuron by neuron, threshold first.
+    /// Copies the weights into FlatWeights[0 .. GetNumberOfWeights() - 1], layer by layer,
+    /// neuron by neuron, threshold first.
     void GetWeights(std::span<double> FlatWeights) const;
 
-    // Loads the weights from FlatWeights[0 .. GetNumberOfWeights() - 1] in the same order.
+    /// Loads the weights from FlatWeights[0 .. GetNumberOfWeights() - 1] in the same order.
     void PutWeights(std::span<const double> FlatWeights);
 
+    /// The length of the input vector that Evaluate takes.
     std::int32_t NumInputs;
+    /// The number of outputs: the last layer's neurons.
     std::int32_t NumOutputs;
+    /// The number of layers.
     std::int32_t NumLayers;
+    /// The layers, from the input side.
     std::vector<TNeuronLayer> Layers;
+    /// The score, 0 when built; the network never reads it.
     std::int32_t Fitness = 0;
+    /// The mode of every neuron.
     bool BinaryOutput;
 
   private:

@@ -1,0 +1,247 @@
+#include <Quenlor/Evolution.h>
+
+#include <Quenlor/Breeding.h>
+#include <Quenlor/Chromosome.h>
+#include <Quenlor/Errors.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Quenlor {
+
+namespace {
+
+// Threads that share out the members of a generation, kept for a whole evolution so that a
+// generation does not pay for starting threads. Which thread scores a member never matters:
+// each member's score is computed on its own network.
+//
+// A generation ends when all its members are scored, not when every worker has woken up: on a
+// busy machine a worker may be scheduled only after the others have done its share. Members are
+// claimed from one counter tagged with the generation's round, so a worker that wakes late
+// claims nothing of a round that is over.
+class TWorkers {
+  public:
+    explicit TWorkers(std::int32_t Extra) {
+        for (std::int32_t T = 0; T < Extra; ++T)
+            Threads.emplace_back([this] { Work(); });
+    }
+    TWorkers(const TWorkers&) = delete;
+    TWorkers& operator=(const TWorkers&) = delete;
+    ~TWorkers() {
+        {
+            const std::lock_guard Lock(Mutex);
+            Quit = true;
+        }
+        Start.notify_all();
+        for (std::thread& T : Threads)
+            T.join();
+    }
+
+    // Runs Job(0) .. Job(Count - 1) on the calling thread and the workers; Job must not throw.
+    void Run(std::size_t Count, const std::function<void(std::size_t)>& Job) {
+        std::uint32_t This = 0;
+        {
+            const std::lock_guard Lock(Mutex);
+            CurrentJob = &Job;
+            JobCount = Count;
+            This = ++Round;
+            Completed.store(0);
+            Claims.store(std::uint64_t{This} << 32);
+        }
+        Start.notify_all();
+        Drain(This, Count, &Job);
+        std::unique_lock Lock(Mutex);
+        Done.wait(Lock, [&] { return Completed.load() == Count; });
+    }
+
+  private:
+    // Scores members of round This until none is left to claim. Job is followed only after a
+    // claim of round This succeeds: a worker that woke after its round ended holds a Job that
+    // is gone.
+    void Drain(std::uint32_t This, std::size_t Count, const std::function<void(std::size_t)>* Job) {
+        for (;;) {
+            std::uint64_t Claim = Claims.load();
+            do {
+                if (Claim >> 32 != This || (Claim & 0xffffffffu) >= Count)
+                    return;
+            } while (!Claims.compare_exchange_weak(Claim, Claim + 1));
+            (*Job)(static_cast<std::size_t>(Claim & 0xffffffffu));
+            if (Completed.fetch_add(1) + 1 == Count) {
+                const std::lock_guard Lock(Mutex);
+                Done.notify_all();
+            }
+        }
+    }
+
+    void Work() {
+        std::uint32_t Seen = 0;
+        for (;;) {
+            const std::function<void(std::size_t)>* Job = nullptr;
+            std::size_t Count = 0;
+            {
+                std::unique_lock Lock(Mutex);
+                Start.wait(Lock, [&] { return Quit || Round != Seen; });
+                if (Quit)
+                    return;
+                Seen = Round;
+                Job = CurrentJob;
+                Count = JobCount;
+            }
+            Drain(Seen, Count, Job);
+        }
+    }
+
+    std::mutex Mutex;
+    std::condition_variable Start, Done;
+    std::uint32_t Round = 0;
+    bool Quit = false;
+    const std::function<void(std::size_t)>* CurrentJob = nullptr;
+    std::size_t JobCount = 0;
+    std::atomic<std::uint64_t> Claims{0}; // the round above, the next member below
+    std::atomic<std::size_t> Completed{0};
+    std::vector<std::thread> Threads;
+};
+
+void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Settings) {
+    if (Population.Nets.empty() || Population.Chromosomes.size() != Population.Nets.size())
+        throw EInvalidArgument("Evolve: the population needs as many chromosomes as networks, "
+                               "and at least one of each");
+    CheckOperators(Settings.Operators, Population.Size());
+    if (Settings.Threads < 1)
+        throw EInvalidArgument("Evolve: the thread count must be at least 1, got " +
+                               std::to_string(Settings.Threads));
+    if (Settings.MaxGenerations < 1)
+        throw EInvalidArgument("Evolve: the generation limit must be at least 1, got " +
+                               std::to_string(Settings.MaxGenerations));
+    if (std::isnan(Settings.TargetScore))
+        throw EInvalidArgument("Evolve: the target score is not a number");
+}
+
+// Refuses scores that the operators cannot breed from, naming the first such member; with the
+// roulette, hands each network its whole score as Fitness. Nothing changes unless all pass.
+void AcceptScores(TPopulation& Population, std::span<const double> Scores,
+                  const TOperators& Operators) {
+    const bool Roulette = Operators.Selection == TSelection::Roulette;
+    for (std::size_t I = 0; I < Scores.size(); ++I) {
+        if (std::isnan(Scores[I]))
+            throw EInvalidArgument("The score of member " + std::to_string(I) + " is not a number");
+        if (Roulette)
+            WholeScore(Scores[I], I);
+    }
+    for (std::size_t I = 0; I < Scores.size(); ++I)
+        Population.Nets[I].Fitness = Roulette ? static_cast<std::int32_t>(Scores[I]) : 0;
+}
+
+TGenerationReport Report(std::int64_t Generation, std::span<const double> Scores) {
+    TGenerationReport R;
+    R.Generation = Generation;
+    R.Scores = Scores;
+    long double Sum = 0.0L;
+    std::size_t Best = 0;
+    for (std::size_t I = 0; I < Scores.size(); ++I) {
+        Sum += Scores[I];
+        if (Scores[I] > Scores[Best])
+            Best = I;
+    }
+    R.BestMember = static_cast<std::int32_t>(Best);
+    R.BestScore = Scores[Best];
+    R.MeanScore = static_cast<double>(Sum / static_cast<long double>(Scores.size()));
+    return R;
+}
+
+void Breed(TPopulation& Population, std::span<const double> Scores, const TOperators& Operators) {
+    const std::int32_t G = Population.NumGenes();
+    GetChromosomes(Population.Nets, Population.Chromosomes, G);
+    if (IsPlainBreeding(Operators))
+        BreedPopulation(Population.Chromosomes, G, Operators.CrossoverRate, Operators.MutationRate,
+                        Population.Source);
+    else
+        BreedGeneration(Population.Chromosomes, Scores, G, Operators, Population.Source);
+    PutChromosomes(Population.Nets, Population.Chromosomes);
+}
+
+template <class TScore>
+TEvolutionResult Loop(TPopulation& Population, const TEvolutionSettings& Settings,
+                      const TGenerationCallback& Callback, TScore ScoreAll) {
+    std::vector<double> Scores(Population.Nets.size());
+    for (std::int64_t Evaluated = 1;; ++Evaluated) {
+        ScoreAll(std::span<double>(Scores));
+        AcceptScores(Population, Scores, Settings.Operators);
+        TGenerationReport R = Report(Population.Generation + 1, Scores);
+        const bool GoOn = !Callback || Callback(R);
+        TEvolutionResult Result;
+        if (R.BestScore >= Settings.TargetScore)
+            Result.Stop = TStopReason::Target;
+        else if (!GoOn)
+            Result.Stop = TStopReason::Callback;
+        else if (Evaluated >= Settings.MaxGenerations)
+            Result.Stop = TStopReason::Generations;
+        else {
+            Breed(Population, Scores, Settings.Operators);
+            ++Population.Generation;
+            continue;
+        }
+        R.Scores = {};
+        Result.Last = R;
+        return Result;
+    }
+}
+
+} // namespace
+
+TEvolutionResult Evolve(TPopulation& Population, const TFitnessFunction& Fitness,
+                        const TEvolutionSettings& Settings, const TGenerationCallback& Callback) {
+    CheckSettings(Population, Settings);
+    if (!Fitness)
+        throw EInvalidArgument("Evolve: no fitness function");
+    const std::size_t Size = Population.Nets.size();
+    const auto Extra = static_cast<std::int32_t>(
+        std::min<std::size_t>(static_cast<std::size_t>(Settings.Threads) - 1, Size - 1));
+    if (Extra == 0)
+        return Loop(Population, Settings, Callback, [&](std::span<double> Scores) {
+            for (std::size_t I = 0; I < Size; ++I)
+                Scores[I] = Fitness(Population.Nets[I]);
+        });
+    TWorkers Workers(Extra);
+    std::vector<std::exception_ptr> Errors(Size);
+    return Loop(Population, Settings, Callback, [&](std::span<double> Scores) {
+        const std::function<void(std::size_t)> Job = [&](std::size_t I) {
+            try {
+                Scores[I] = Fitness(Population.Nets[I]);
+            } catch (...) {
+                Errors[I] = std::current_exception();
+            }
+        };
+        Workers.Run(Size, Job);
+        for (std::exception_ptr& Error : Errors)
+            if (Error)
+                std::rethrow_exception(Error);
+    });
+}
+
+TEvolutionResult Evolve(TPopulation& Population, const TPopulationFitness& Fitness,
+                        const TEvolutionSettings& Settings, const TGenerationCallback& Callback) {
+    CheckSettings(Population, Settings);
+    if (!Fitness)
+        throw EInvalidArgument("Evolve: no fitness function");
+    const std::int32_t G = Population.NumGenes();
+    const auto Row = static_cast<std::size_t>(G);
+    std::vector<double> Genes(Population.Nets.size() * Row);
+    return Loop(Population, Settings, Callback, [&](std::span<double> Scores) {
+        for (std::size_t I = 0; I < Population.Nets.size(); ++I)
+            Population.Nets[I].GetWeights(std::span<double>(Genes).subspan(I * Row, Row));
+        // A score the function leaves unset is refused as not a number.
+        std::fill(Scores.begin(), Scores.end(), std::numeric_limits<double>::quiet_NaN());
+        Fitness(Genes, G, Scores);
+    });
+}
+
+} // namespace Quenlor

@@ -1,0 +1,345 @@
+#include <Quenlor/NetworkFile.h>
+
+#include <Quenlor/Errors.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+namespace Quenlor {
+
+namespace {
+
+constexpr std::string_view NetworkHeader = "quenlor-network";
+constexpr std::string_view PopulationHeader = "quenlor-population";
+constexpr std::int64_t FormatVersion = 1;
+constexpr std::int64_t MaxLayers = 1024;
+
+// Reads a text word by word, knowing the line of each word, and throws EFileError with the
+// file's name and that line.
+class TReader {
+  public:
+    TReader(std::string_view Text, const std::string& Name) : Text(Text), Name(Name) {}
+
+    [[noreturn]] void Fail(const std::string& Problem) const {
+        throw EFileError(Name + ": line " + std::to_string(Line) + ": " + Problem);
+    }
+
+    // The next word, or an empty view at the end of the text.
+    std::string_view Word() {
+        while (At < Text.size() && IsBlank(Text[At])) {
+            if (Text[At] == '\n')
+                ++Line;
+            ++At;
+        }
+        const std::size_t Start = At;
+        while (At < Text.size() && !IsBlank(Text[At]))
+            ++At;
+        return Text.substr(Start, At - Start);
+    }
+
+    void Expect(std::string_view Wanted) {
+        const std::string_view Got = Word();
+        if (Got.empty())
+            Fail("the file is cut short: \"" + std::string(Wanted) + "\" is missing");
+        if (Got != Wanted)
+            Fail("\"" + std::string(Wanted) + "\" expected, found " + Quoted(Got));
+    }
+
+    std::int64_t Whole(std::string_view What, std::int64_t Min, std::int64_t Max) {
+        const std::string_view W = Word();
+        if (W.empty())
+            Fail("the file is cut short: " + std::string(What) + " is missing");
+        std::int64_t Value = 0;
+        const auto [End, Error] = std::from_chars(W.data(), W.data() + W.size(), Value);
+        if (Error != std::errc() || End != W.data() + W.size())
+            Fail(std::string(What) + " is not a whole number: " + Quoted(W));
+        if (Value < Min || Value > Max)
+            Fail(std::string(What) + " must be from " + std::to_string(Min) + " to " +
+                 std::to_string(Max) + ", got " + std::to_string(Value));
+        return Value;
+    }
+
+    double Real(const std::string& What) {
+        const std::string_view W = Word();
+        if (W.empty())
+            Fail("the file is cut short: " + What + " is missing");
+        double Value = 0.0;
+        const auto [End, Error] = std::from_chars(W.data(), W.data() + W.size(), Value);
+        if (Error != std::errc() || End != W.data() + W.size() || !std::isfinite(Value))
+            Fail(What + " is not a finite number: " + Quoted(W));
+        return Value;
+    }
+
+    // Refuses a declared count of values that the rest of the text cannot hold: each takes at
+    // least a character and a blank. This keeps what the reader allocates within the text's size.
+    void RequireRoom(std::int64_t Values, std::string_view What) const {
+        const auto Left = static_cast<std::int64_t>(Text.size() - At);
+        if (Values > Left / 2 + 1)
+            Fail("the file declares " + std::to_string(Values) + " " + std::string(What) +
+                 " but holds only " + std::to_string(Left) + " more bytes");
+    }
+
+    void ExpectEnd() {
+        Expect("end");
+        const std::string_view Rest = Word();
+        if (!Rest.empty())
+            Fail("text after \"end\": " + Quoted(Rest));
+    }
+
+  private:
+    static bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
+
+    static std::string Quoted(std::string_view W) {
+        std::string Out = "\"";
+        for (const char C : W.substr(0, 40)) {
+            const auto U = static_cast<unsigned char>(C);
+            if (U < 0x20 || U >= 0x7f) {
+                char Hex[5];
+                std::snprintf(Hex, sizeof Hex, "\\x%02x", U);
+                Out += Hex;
+            } else {
+                Out += C;
+            }
+        }
+        return Out + (W.size() > 40 ? "...\"" : "\"");
+    }
+
+    std::string_view Text;
+    const std::string& Name;
+    std::size_t At = 0;
+    std::int64_t Line = 1;
+};
+
+struct TShape {
+    std::int32_t NumInputs = 0;
+    std::vector<std::int32_t> LayerSizes;
+    bool BinaryOutput = true;
+    std::int64_t NumWeights = 0;
+};
+
+// The file's first line: its kind and format version.
+void ReadHeader(TReader& In, std::string_view Kind) {
+    const std::string_view First = In.Word();
+    if (First != Kind) {
+        if (First == NetworkHeader || First == PopulationHeader)
+            In.Fail("is a " + std::string(First.substr(8)) + " file, not a " +
+                    std::string(Kind.substr(8)) + " file");
+        In.Fail("not a " + std::string(Kind.substr(8)) + " file: it does not begin with \"" +
+                std::string(Kind) + "\"");
+    }
+    In.Whole("the format version", FormatVersion, FormatVersion);
+}
+
+TShape ReadShape(TReader& In, std::int64_t MinSize) {
+    TShape Shape;
+    const std::int64_t Max = std::numeric_limits<std::int32_t>::max() - 1;
+    In.Expect("inputs");
+    Shape.NumInputs = static_cast<std::int32_t>(In.Whole("the input count", MinSize, Max));
+    In.Expect("layers");
+    const std::int64_t Layers = In.Whole("the layer count", 1, MaxLayers);
+    std::int64_t Inputs = Shape.NumInputs;
+    for (std::int64_t K = 0; K < Layers; ++K) {
+        const std::int64_t Size = In.Whole("the size of layer " + std::to_string(K), MinSize, Max);
+        Shape.NumWeights += Size * (Inputs + 1);
+        // Every weight takes room in the text: a shape larger than the text is refused before
+        // anything is built.
+        In.RequireRoom(Shape.NumWeights, "weights");
+        Shape.LayerSizes.push_back(static_cast<std::int32_t>(Size));
+        Inputs = Size;
+    }
+    In.Expect("mode");
+    const std::string_view Mode = In.Word();
+    if (Mode == "binary")
+        Shape.BinaryOutput = true;
+    else if (Mode == "logistic")
+        Shape.BinaryOutput = false;
+    else
+        In.Fail("the mode must be \"binary\" or \"logistic\"");
+    return Shape;
+}
+
+// A network of the shape; its weights are then loaded, so its own draws do not matter.
+TNeuralNet Build(const TShape& Shape) {
+    TRandom Unused;
+    return TNeuralNet(Shape.NumInputs, Shape.LayerSizes, Shape.BinaryOutput, Unused);
+}
+
+void ReadWeights(TReader& In, std::span<double> Weights, const std::string& Whose) {
+    for (std::size_t K = 0; K < Weights.size(); ++K)
+        Weights[K] = In.Real(Whose + "weight " + std::to_string(K));
+}
+
+void WriteNumber(std::string& Out, double Value) {
+    char Buffer[32];
+    const auto [End, Error] = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
+    Out.append(Buffer, End);
+}
+
+void WriteShape(std::string& Out, const TNeuralNet& Net) {
+    Out += "inputs " + std::to_string(Net.NumInputs) + "\nlayers " + std::to_string(Net.NumLayers);
+    for (const TNeuronLayer& Layer : Net.Layers)
+        Out += " " + std::to_string(Layer.NumNeurons);
+    Out += Net.BinaryOutput ? "\nmode binary\n" : "\nmode logistic\n";
+}
+
+// Writes Weights, a line per Line values; refuses what could not be read back.
+void WriteWeights(std::string& Out, std::span<const double> Weights, std::size_t PerLine,
+                  const std::string& Whose) {
+    for (std::size_t K = 0; K < Weights.size(); ++K) {
+        if (!std::isfinite(Weights[K]))
+            throw EInvalidArgument(Whose + "weight " + std::to_string(K) +
+                                   " is not a finite number and cannot be written");
+        WriteNumber(Out, Weights[K]);
+        Out += (K + 1) % PerLine == 0 || K + 1 == Weights.size() ? '\n' : ' ';
+    }
+}
+
+std::string ReadFile(const std::string& Path) {
+    std::error_code Error;
+    const auto Status = std::filesystem::status(Path, Error);
+    if (Error)
+        throw EFileError(Path + ": cannot be read: " + Error.message());
+    if (!std::filesystem::is_regular_file(Status))
+        throw EFileError(Path + ": is not a regular file");
+    const auto Size = std::filesystem::file_size(Path, Error);
+    if (Error)
+        throw EFileError(Path + ": cannot be read: " + Error.message());
+    if (Size > MaxNetworkFileBytes)
+        throw EFileError(Path + ": is larger than the limit of " +
+                         std::to_string(MaxNetworkFileBytes) + " bytes");
+    std::ifstream File(Path, std::ios::binary);
+    if (!File)
+        throw EFileError(Path + ": cannot be opened");
+    std::string Text(static_cast<std::size_t>(Size), '\0');
+    File.read(Text.data(), static_cast<std::streamsize>(Text.size()));
+    // A file that grew since its size was taken is read only up to that size; one that shrank
+    // is read as far as it goes, and then found cut short.
+    Text.resize(static_cast<std::size_t>(File.gcount()));
+    if (File.bad())
+        throw EFileError(Path + ": cannot be read");
+    return Text;
+}
+
+void WriteFile(const std::string& Path, const std::string& Text) {
+    std::ofstream File(Path, std::ios::binary | std::ios::trunc);
+    if (!File)
+        throw EFileError(Path + ": cannot be opened for writing");
+    File.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+    File.flush();
+    if (!File)
+        throw EFileError(Path + ": cannot be written");
+}
+
+} // namespace
+
+std::string NetworkToText(const TNeuralNet& Net) {
+    std::string Out = std::string(NetworkHeader) + " " + std::to_string(FormatVersion) + "\n";
+    WriteShape(Out, Net);
+    Out += "weights " + std::to_string(Net.GetNumberOfWeights()) + "\n";
+    std::vector<double> Weights(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+    Net.GetWeights(Weights);
+    // One neuron per line, so that a reader sees the layers.
+    std::size_t At = 0;
+    for (const TNeuronLayer& Layer : Net.Layers)
+        for (const TNeuron& Neuron : Layer.Neurons) {
+            WriteWeights(Out, std::span<const double>(Weights).subspan(At, Neuron.Weights.size()),
+                         Neuron.Weights.size(), "");
+            At += Neuron.Weights.size();
+        }
+    Out += "end\n";
+    return Out;
+}
+
+TNeuralNet NetworkFromText(std::string_view Text, const std::string& Name) {
+    TReader In(Text, Name);
+    ReadHeader(In, NetworkHeader);
+    const TShape Shape = ReadShape(In, 0);
+    In.Expect("weights");
+    const std::int64_t Count = In.Whole("the weight count", 0, Shape.NumWeights);
+    if (Count != Shape.NumWeights)
+        In.Fail("the weight count " + std::to_string(Count) + " does not match the shape's " +
+                std::to_string(Shape.NumWeights));
+    std::vector<double> Weights(static_cast<std::size_t>(Count));
+    ReadWeights(In, Weights, "");
+    In.ExpectEnd();
+    TNeuralNet Net = Build(Shape);
+    Net.PutWeights(Weights);
+    return Net;
+}
+
+std::string PopulationToText(const TPopulation& Population) {
+    std::string Out = std::string(PopulationHeader) + " " + std::to_string(FormatVersion) + "\n";
+    WriteShape(Out, Population.Nets.front());
+    const std::int32_t G = Population.NumGenes();
+    Out += "members " + std::to_string(Population.Size()) + "\ngenes " + std::to_string(G) +
+           "\nseed " + std::to_string(Population.Source.Seed()) + "\ngeneration " +
+           std::to_string(Population.Generation) + "\n";
+    std::vector<double> Genes(static_cast<std::size_t>(G));
+    for (std::size_t I = 0; I < Population.Nets.size(); ++I) {
+        Population.Nets[I].GetWeights(Genes);
+        WriteWeights(Out, Genes, Genes.empty() ? 1 : Genes.size(),
+                     "member " + std::to_string(I) + "'s ");
+    }
+    Out += "end\n";
+    return Out;
+}
+
+TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
+    TReader In(Text, Name);
+    ReadHeader(In, PopulationHeader);
+    const TShape Shape = ReadShape(In, 1);
+    In.Expect("members");
+    const std::int64_t Members =
+        In.Whole("the member count", 1, std::numeric_limits<std::int32_t>::max());
+    In.RequireRoom(Members * Shape.NumWeights, "genes in all");
+    In.Expect("genes");
+    const std::int64_t Genes = In.Whole("the gene count", 0, Shape.NumWeights);
+    if (Genes != Shape.NumWeights)
+        In.Fail("the gene count " + std::to_string(Genes) + " does not match the shape's " +
+                std::to_string(Shape.NumWeights) + " weights");
+    In.Expect("seed");
+    const auto Seed = static_cast<std::uint32_t>(
+        In.Whole("the seed", 0, std::numeric_limits<std::uint32_t>::max()));
+    In.Expect("generation");
+    const std::int64_t Generation =
+        In.Whole("the generation", 0, std::numeric_limits<std::int64_t>::max());
+    std::vector<double> All(static_cast<std::size_t>(Members * Genes));
+    for (std::int64_t I = 0; I < Members; ++I)
+        ReadWeights(In,
+                    std::span<double>(All).subspan(static_cast<std::size_t>(I * Genes),
+                                                   static_cast<std::size_t>(Genes)),
+                    "member " + std::to_string(I) + "'s ");
+    In.ExpectEnd();
+    TPopulation Population(Shape.NumInputs, Shape.LayerSizes, Shape.BinaryOutput,
+                           static_cast<std::int32_t>(Members), 0);
+    for (std::size_t I = 0; I < Population.Nets.size(); ++I)
+        Population.Nets[I].PutWeights(std::span<const double>(All).subspan(
+            I * static_cast<std::size_t>(Genes), static_cast<std::size_t>(Genes)));
+    Population.Source.SetSeed(Seed);
+    Population.Generation = Generation;
+    return Population;
+}
+
+void SaveNetwork(const TNeuralNet& Net, const std::string& Path) {
+    WriteFile(Path, NetworkToText(Net));
+}
+
+TNeuralNet LoadNetwork(const std::string& Path) {
+    return NetworkFromText(ReadFile(Path), Path);
+}
+
+void SavePopulation(const TPopulation& Population, const std::string& Path) {
+    WriteFile(Path, PopulationToText(Population));
+}
+
+TPopulation LoadPopulation(const std::string& Path) {
+    return PopulationFromText(ReadFile(Path), Path);
+}
+
+} // namespace Quenlor

@@ -1,0 +1,236 @@
+#include <Quenlor/Operators.h>
+
+#include <Quenlor/Arithmetic.h>
+#include <Quenlor/Errors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace Quenlor {
+
+namespace {
+
+std::string Text(double Value) {
+    // Enough digits to tell two settings apart; the message is for a person.
+    char Buffer[40];
+    std::snprintf(Buffer, sizeof Buffer, "%.17g", Value);
+    return Buffer;
+}
+
+void RequireRate(double Rate, const char* Name) {
+    if (!(Rate >= 0.0 && Rate <= 1.0))
+        throw EInvalidArgument(std::string(Name) + " must be from 0 to 1, got " + Text(Rate));
+}
+
+// A draw is Seed * 2^-32 exactly, so Draw <= Rate holds exactly when Seed <= Rate * 2^32.
+std::int64_t SeedLimit(double Rate) {
+    if (Rate >= 1.0)
+        return std::int64_t{1} << 32;
+    return static_cast<std::int64_t>(Rate * 0x1p32);
+}
+
+// A parent slot: the genes last copied into it (all zeros before the first) and their score.
+struct TSlot {
+    const double* Genes;
+    double Score = 0.0;
+};
+
+// The best of Size members drawn at random; equal scores go to the lower index.
+std::size_t Tournament(std::span<const double> Scores, std::int32_t Size, TRandom& Source) {
+    const auto N = static_cast<std::int32_t>(Scores.size());
+    auto Best = static_cast<std::size_t>(Source.Random(N));
+    for (std::int32_t K = 1; K < Size; ++K) {
+        const auto J = static_cast<std::size_t>(Source.Random(N));
+        if (Scores[J] > Scores[Best] || (Scores[J] == Scores[Best] && J < Best))
+            Best = J;
+    }
+    return Best;
+}
+
+double Mutated(double Gene, const TOperators& Ops, TRandom& Source) {
+    switch (Ops.Mutation) {
+    case TMutation::Replace:
+        return Source.Random();
+    case TMutation::ReplaceRange: {
+        const double Width = Ops.MutationHigh - Ops.MutationLow;
+        const double Scaled = Source.Random() * Width;
+        const double Value = Ops.MutationLow + Scaled;
+        // Rounding can reach the upper end; the interval is open there.
+        return Value < Ops.MutationHigh
+                   ? Value
+                   : std::nextafter(Ops.MutationHigh, -std::numeric_limits<double>::infinity());
+    }
+    case TMutation::AddUniform: {
+        const double Unit = 2.0 * Source.Random() - 1.0; // exact: draws are multiples of 2^-32
+        const double Step = Ops.MutationStep * Unit;
+        return Gene + Step;
+    }
+    case TMutation::AddGaussian: {
+        // Twelve uniform draws add up to a deviation of exactly 1 about 6; the sum of multiples
+        // of 2^-32 below 12 is exact in a double, so the order of additions cannot matter.
+        double Sum = 0.0;
+        for (int K = 0; K < 12; ++K)
+            Sum += Source.Random();
+        const double Step = Ops.MutationStep * (Sum - 6.0);
+        return Gene + Step;
+    }
+    }
+    return Gene;
+}
+
+} // namespace
+
+void CheckOperators(const TOperators& Ops, std::int32_t PopulationSize) {
+    RequireRate(Ops.CrossoverRate, "The crossover rate");
+    RequireRate(Ops.MutationRate, "The mutation rate");
+    if (Ops.Selection != TSelection::Roulette && Ops.Selection != TSelection::Tournament)
+        throw EInvalidArgument("Unknown selection");
+    if (Ops.Crossover != TCrossover::OnePoint && Ops.Crossover != TCrossover::Uniform)
+        throw EInvalidArgument("Unknown crossover");
+    if (Ops.Selection == TSelection::Tournament &&
+        (Ops.TournamentSize < 1 || Ops.TournamentSize > PopulationSize))
+        throw EInvalidArgument("The tournament size must be from 1 to the population size " +
+                               std::to_string(PopulationSize) + ", got " +
+                               std::to_string(Ops.TournamentSize));
+    if (Ops.Elitism < 0 || (Ops.Elitism > 0 && Ops.Elitism >= PopulationSize))
+        throw EInvalidArgument("Elitism must be from 0 to the population size less 1 (" +
+                               std::to_string(PopulationSize - 1) + "), got " +
+                               std::to_string(Ops.Elitism));
+    switch (Ops.Mutation) {
+    case TMutation::Replace:
+        break;
+    case TMutation::ReplaceRange:
+        if (!(std::isfinite(Ops.MutationLow) && std::isfinite(Ops.MutationHigh) &&
+              Ops.MutationLow < Ops.MutationHigh &&
+              std::isfinite(Ops.MutationHigh - Ops.MutationLow)))
+            throw EInvalidArgument("The mutation interval [" + Text(Ops.MutationLow) + ", " +
+                                   Text(Ops.MutationHigh) + ") must be finite and not empty");
+        break;
+    case TMutation::AddUniform:
+    case TMutation::AddGaussian:
+        if (!(std::isfinite(Ops.MutationStep) && Ops.MutationStep >= 0.0))
+            throw EInvalidArgument("The mutation step must be a finite number of at least 0, got " +
+                                   Text(Ops.MutationStep));
+        break;
+    default:
+        throw EInvalidArgument("Unknown mutation");
+    }
+}
+
+bool IsPlainBreeding(const TOperators& Ops) {
+    return Ops.Selection == TSelection::Roulette && Ops.Crossover == TCrossover::OnePoint &&
+           Ops.Mutation == TMutation::Replace && Ops.Elitism == 0;
+}
+
+std::int32_t WholeScore(double Score, std::size_t I) {
+    if (std::isnan(Score))
+        throw EInvalidArgument("The score of member " + std::to_string(I) + " is not a number");
+    // In range, the conversion drops the fraction; a score that has one does not come back.
+    if (!(Score >= -2147483648.0 && Score <= 2147483647.0 &&
+          static_cast<double>(static_cast<std::int32_t>(Score)) == Score))
+        throw EInvalidArgument("The score of member " + std::to_string(I) + ", " + Text(Score) +
+                               ", is not a whole number from -2147483648 to 2147483647, which "
+                               "roulette selection needs");
+    return static_cast<std::int32_t>(Score);
+}
+
+void BreedGeneration(std::span<TChromosome> Population, std::span<const double> Scores,
+                     std::int32_t NumGenes, const TOperators& Ops, TRandom& Source) {
+    const auto Size = static_cast<std::int32_t>(Population.size());
+    CheckOperators(Ops, Size);
+    if (Scores.size() != Population.size())
+        throw EInvalidArgument("BreedGeneration: " + std::to_string(Scores.size()) +
+                               " scores for " + std::to_string(Population.size()) + " members");
+    if (NumGenes < 0)
+        throw EInvalidArgument("BreedGeneration: the gene count must not be negative, got " +
+                               std::to_string(NumGenes));
+    for (std::size_t J = 0; J < Population.size(); ++J) {
+        if (Population[J].Genes.size() != static_cast<std::size_t>(NumGenes))
+            throw EInvalidArgument("BreedGeneration: member " + std::to_string(J) + " has " +
+                                   std::to_string(Population[J].Genes.size()) +
+                                   " genes, the gene count is " + std::to_string(NumGenes));
+        if (std::isnan(Scores[J]))
+            throw EInvalidArgument("The score of member " + std::to_string(J) + " is not a number");
+    }
+    const bool Roulette = Ops.Selection == TSelection::Roulette;
+    std::vector<std::int32_t> Whole;
+    std::int32_t Total = 0;
+    if (Roulette) {
+        Whole.resize(Population.size());
+        for (std::size_t J = 0; J < Population.size(); ++J) {
+            Whole[J] = WholeScore(Scores[J], J);
+            if (Whole[J] > 0)
+                Total = WrapAdd(Total, Whole[J]);
+        }
+        // The wheel reads the members' Fitness, as BreedPopulation's does.
+        for (std::size_t J = 0; J < Population.size(); ++J)
+            Population[J].Fitness = Whole[J];
+    }
+    if (Population.empty())
+        return;
+
+    const auto G = static_cast<std::size_t>(NumGenes);
+    const auto Elites = static_cast<std::size_t>(Ops.Elitism);
+    std::vector<double> Next(Population.size() * G);
+    if (Elites > 0) {
+        std::vector<std::size_t> Rank(Population.size());
+        std::iota(Rank.begin(), Rank.end(), std::size_t{0});
+        std::stable_sort(Rank.begin(), Rank.end(),
+                         [&Scores](std::size_t X, std::size_t Y) { return Scores[X] > Scores[Y]; });
+        for (std::size_t E = 0; E < Elites; ++E)
+            std::copy_n(Population[Rank[E]].Genes.begin(), G, Next.begin() + E * G);
+    }
+
+    const std::vector<double> Zeros(G, 0.0);
+    TSlot A{Zeros.data()};
+    TSlot B{Zeros.data()};
+    const std::span<const TChromosome> Parents(Population.data(), Population.size());
+    const auto Pick = [&](TSlot& Slot) {
+        if (Roulette) {
+            const auto Draw = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
+            const std::int32_t Chosen = SpinWheel(Parents, Draw);
+            if (Chosen >= 0) {
+                Slot.Genes = Population[static_cast<std::size_t>(Chosen)].Genes.data();
+                Slot.Score = Scores[static_cast<std::size_t>(Chosen)];
+            }
+        } else {
+            const std::size_t Chosen = Tournament(Scores, Ops.TournamentSize, Source);
+            Slot.Genes = Population[Chosen].Genes.data();
+            Slot.Score = Scores[Chosen];
+        }
+    };
+    const std::int64_t CrossoverLimit = SeedLimit(Ops.CrossoverRate);
+    const std::int64_t MutationLimit = SeedLimit(Ops.MutationRate);
+    for (std::size_t I = Elites; I < Population.size(); ++I) {
+        Pick(A);
+        Pick(B);
+        double* Child = Next.data() + I * G;
+        if (Source.Next() <= CrossoverLimit) {
+            if (Ops.Crossover == TCrossover::OnePoint) {
+                const auto Point =
+                    static_cast<std::size_t>(RoundDrawTimes(Source.Next(), NumGenes));
+                std::copy_n(A.Genes, Point, Child);
+                std::copy(B.Genes + Point, B.Genes + G, Child + Point);
+            } else {
+                for (std::size_t K = 0; K < G; ++K)
+                    Child[K] = Source.Next() < 0x80000000u ? A.Genes[K] : B.Genes[K];
+            }
+        } else {
+            std::copy_n(A.Score > B.Score ? A.Genes : B.Genes, G, Child);
+        }
+        for (std::size_t K = 0; K < G; ++K)
+            if (Source.Next() <= MutationLimit)
+                Child[K] = Mutated(Child[K], Ops, Source);
+    }
+    for (std::size_t I = 0; I < Population.size(); ++I) {
+        std::copy_n(Next.begin() + I * G, G, Population[I].Genes.begin());
+        Population[I].Fitness = 0;
+    }
+}
+
+} // namespace Quenlor

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <Quenlor/NeuralNet.h>
+#include <Quenlor/Operators.h>
+#include <Quenlor/Population.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
+
+namespace Quenlor {
+
+/// What one generation gave, as the per-generation callback sees it.
+struct TGenerationReport {
+    /// The generation, counted from 1.
+    std::int64_t Generation = 0;
+    /// The highest score.
+    double BestScore = 0.0;
+    /// The member with the highest score; of several, the lowest index.
+    std::int32_t BestMember = 0;
+    /// The mean score: the scores added in member order in extended precision, divided by the
+    /// members' count and rounded to a double.
+    double MeanScore = 0.0;
+    /// Every member's score, member I at index I; valid during the callback only.
+    std::span<const double> Scores;
+};
+
+/// Why an evolution stopped.
+enum class TStopReason {
+    /// A generation's best score reached the target.
+    Target,
+    /// The callback asked to stop.
+    Callback,
+    /// The last allowed generation was evaluated.
+    Generations,
+};
+
+/// When an evolution stops and how it evaluates.
+struct TEvolutionSettings {
+    /// The operators that breed each generation.
+    TOperators Operators;
+    /// The threads that evaluate members with a per-member fitness function (at least 1).
+    /// Results are the same bits for every count.
+    std::int32_t Threads = 1;
+    /// Stop once this many generations have been evaluated in this call (at least 1).
+    std::int64_t MaxGenerations = 1000;
+    /// Stop at a generation whose best score is at least this.
+    double TargetScore = std::numeric_limits<double>::infinity();
+};
+
+/// What an evolution ended with. The population then holds the last generation evaluated,
+/// unbred: its best network is Population.Nets[Last.BestMember].
+struct TEvolutionResult {
+    /// Why it stopped.
+    TStopReason Stop = TStopReason::Generations;
+    /// The report of the last generation evaluated (its Scores span is empty).
+    TGenerationReport Last;
+};
+
+/// A member's score: higher is better. Called once per member per generation, on any of the
+/// evaluating threads, so it must not touch shared state without a lock; the network is the
+/// member's own.
+using TFitnessFunction = std::function<double(TNeuralNet& Net)>;
+
+/// Every member's score at once: Genes holds the members' genes one after the other
+/// (Size * NumGenes values, member I from I * NumGenes), Scores gets one score per member.
+/// Called on the caller's thread.
+using TPopulationFitness = std::function<void(std::span<const double> Genes, std::int32_t NumGenes,
+                                              std::span<double> Scores)>;
+
+/// Sees each generation's report once all its members are scored; false stops the evolution.
+using TGenerationCallback = std::function<bool(const TGenerationReport& Report)>;
+
+/// Evolves Population generation by generation: scores every member, reports, and unless it
+/// stops, breeds the next generation and loads it into the networks.
+///
+/// It stops, in this order of precedence, when the best score reaches TargetScore, when the
+/// callback gives false, or when MaxGenerations were evaluated; the population is then the
+/// generation just evaluated, and a later call evaluates it again before breeding it (with a
+/// deterministic fitness function, just as if the evolution had gone on).
+///
+/// With the default operators a generation is exactly GetChromosomes, BreedPopulation on
+/// Population.Source and PutChromosomes. Once a generation is scored, each network's Fitness is
+/// its whole score with the roulette, 0 with the tournament.
+///
+/// Errors: bad settings or operators (EInvalidArgument) are refused before anything runs. A
+/// fitness function that throws stops the evolution and its error is rethrown, that of the
+/// lowest member index when several throw; a score that is not a number (or not whole, with the
+/// roulette) throws EInvalidArgument naming the member. Either way the population is as it was
+/// before that generation.
+TEvolutionResult Evolve(TPopulation& Population, const TFitnessFunction& Fitness,
+                        const TEvolutionSettings& Settings,
+                        const TGenerationCallback& Callback = {});
+
+/// The same with one evaluation of the whole population per generation (Threads is ignored).
+TEvolutionResult Evolve(TPopulation& Population, const TPopulationFitness& Fitness,
+                        const TEvolutionSettings& Settings,
+                        const TGenerationCallback& Callback = {});
+
+} // namespace Quenlor

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <Quenlor/Chromosome.h>
+#include <Quenlor/NeuralNet.h>
+#include <Quenlor/Random.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Quenlor {
+
+/// A population of networks of one shape with the chromosomes that breed them and its own
+/// random source: everything that the course of an evolution depends on.
+class TPopulation {
+  public:
+    /// Size networks of NumInputs inputs and the given layers, built one after the other from
+    /// TRandom(Seed), as the same networks built from the process-wide source after
+    /// SetRandSeed(Seed). Refuses (EInvalidArgument, before any draw) a Size below 1, an empty
+    /// LayerSizes and counts below 1.
+    TPopulation(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes, bool BinaryOutput,
+                std::int32_t Size, std::uint32_t Seed);
+
+    /// The members' count.
+    std::int32_t Size() const { return static_cast<std::int32_t>(Nets.size()); }
+    /// The genes of each member, the weight count of a network.
+    std::int32_t NumGenes() const { return Nets.front().GetNumberOfWeights(); }
+    /// The neuron count of each layer, from the input side.
+    std::vector<std::int32_t> LayerSizes() const;
+
+    /// The networks, member I at index I.
+    std::vector<TNeuralNet> Nets;
+    /// The chromosomes paired with the networks by index; breeding works on them.
+    std::vector<TChromosome> Chromosomes;
+    /// The source of every breeding draw.
+    TRandom Source;
+    /// The generations bred so far: the next one evaluated is Generation + 1.
+    std::int64_t Generation = 0;
+};
+
+} // namespace Quenlor

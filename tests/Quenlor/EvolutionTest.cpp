@@ -1,0 +1,382 @@
+#include <Quenlor/Breeding.h>
+#include <Quenlor/Chromosome.h>
+#include <Quenlor/Errors.h>
+#include <Quenlor/Evolution.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace Quenlor;
+
+namespace {
+
+constexpr std::array<std::int32_t, 2> XorLayers{2, 1};
+
+// Squared right answers on XOR: whole scores 0 to 16.
+double XorScore(TNeuralNet& Net) {
+    constexpr std::array<std::array<double, 3>, 4> Cases{
+        {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}}};
+    int Correct = 0;
+    for (const auto& C : Cases) {
+        const std::array<double, 2> In{C[0], C[1]};
+        std::array<double, 1> Out{};
+        Net.Evaluate(In, Out);
+        Correct += Out[0] == C[2] ? 1 : 0;
+    }
+    return Correct * Correct;
+}
+
+// A real score that depends on every weight, for the operators that take real scores.
+double RealScore(TNeuralNet& Net) {
+    std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+    Net.GetWeights(W);
+    double S = 0.0;
+    for (std::size_t K = 0; K < W.size(); ++K)
+        S -=
+            (W[K] - 0.25 * static_cast<double>(K % 3)) * (W[K] - 0.25 * static_cast<double>(K % 3));
+    return S;
+}
+
+std::vector<double> AllWeights(const TPopulation& P) {
+    std::vector<double> All;
+    for (const TNeuralNet& Net : P.Nets) {
+        std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+        Net.GetWeights(W);
+        All.insert(All.end(), W.begin(), W.end());
+    }
+    return All;
+}
+
+TOperators EveryChoice() {
+    TOperators Ops;
+    Ops.Selection = TSelection::Tournament;
+    Ops.TournamentSize = 3;
+    Ops.Elitism = 2;
+    Ops.Crossover = TCrossover::Uniform;
+    Ops.Mutation = TMutation::AddGaussian;
+    Ops.MutationRate = 0.2;
+    Ops.MutationStep = 0.5;
+    return Ops;
+}
+
+} // namespace
+
+// The loop with its defaults is the hand-written generation: score, GetChromosomes,
+// BreedPopulation, PutChromosomes; the same weights and the same seed after every generation.
+TEST(Evolution, DefaultsBreedAsTheHandWrittenLoop) {
+    for (const std::uint32_t Seed : {1u, 7u, 123456789u}) {
+        TPopulation Loop(2, XorLayers, true, 30, Seed);
+        TPopulation Hand(2, XorLayers, true, 30, Seed);
+        TEvolutionSettings Settings;
+        Settings.MaxGenerations = 25;
+        int Reports = 0;
+        const TEvolutionResult Result =
+            Evolve(Loop, XorScore, Settings, [&](const TGenerationReport& R) {
+                ++Reports;
+                EXPECT_EQ(R.Generation, Reports);
+                // The hand loop's generation R.Generation, scored and compared before breeding.
+                for (std::size_t I = 0; I < Hand.Nets.size(); ++I)
+                    Hand.Nets[I].Fitness = static_cast<std::int32_t>(XorScore(Hand.Nets[I]));
+                EXPECT_EQ(AllWeights(Hand), AllWeights(Loop)) << "seed " << Seed;
+                EXPECT_EQ(Hand.Source.Seed(), Loop.Source.Seed());
+                for (std::size_t I = 0; I < Hand.Nets.size(); ++I)
+                    EXPECT_EQ(R.Scores[I], Hand.Nets[I].Fitness);
+                if (R.Generation < Settings.MaxGenerations) {
+                    const std::int32_t G = Hand.NumGenes();
+                    GetChromosomes(Hand.Nets, Hand.Chromosomes, G);
+                    BreedPopulation(Hand.Chromosomes, G, Hand.Source);
+                    PutChromosomes(Hand.Nets, Hand.Chromosomes);
+                }
+                return true;
+            });
+        EXPECT_EQ(Result.Stop, TStopReason::Generations);
+        EXPECT_EQ(Reports, 25);
+        EXPECT_EQ(Loop.Generation, 24);
+    }
+}
+
+// The numbers the XOR example printed before it was written on the loop: seed 1 solves in
+// generation 48, network 63 (the first network with every case right).
+TEST(Evolution, XorSeedOneSolvesAsTheHandWrittenExampleDid) {
+    TPopulation P(2, XorLayers, true, 100, 1);
+    TEvolutionSettings Settings;
+    Settings.TargetScore = 16;
+    const TEvolutionResult Result = Evolve(P, XorScore, Settings);
+    EXPECT_EQ(Result.Stop, TStopReason::Target);
+    EXPECT_EQ(Result.Last.Generation, 48);
+    EXPECT_EQ(Result.Last.BestMember, 63);
+    EXPECT_EQ(Result.Last.BestScore, 16);
+    EXPECT_EQ(XorScore(P.Nets[63]), 16); // the population is the generation that solved it
+}
+
+// Every operator, 1 to 4 threads, per-member and whole-population evaluation: the same bits.
+TEST(Evolution, ThreadsAndWholePopulationEvaluationGiveTheSameRun) {
+    const auto Run = [](std::int32_t Threads, bool Whole) {
+        TPopulation P(3, std::array<std::int32_t, 2>{4, 2}, false, 25, 99);
+        TEvolutionSettings Settings;
+        Settings.Operators = EveryChoice();
+        Settings.Threads = Threads;
+        Settings.MaxGenerations = 15;
+        std::vector<double> Means;
+        const auto Callback = [&](const TGenerationReport& R) {
+            Means.push_back(R.MeanScore);
+            Means.push_back(R.BestScore);
+            Means.push_back(R.BestMember);
+            return true;
+        };
+        if (Whole) {
+            const TPopulationFitness All = [](std::span<const double> Genes, std::int32_t G,
+                                              std::span<double> Scores) {
+                TPopulation One(3, std::array<std::int32_t, 2>{4, 2}, false, 1, 0);
+                for (std::size_t I = 0; I < Scores.size(); ++I) {
+                    One.Nets[0].PutWeights(Genes.subspan(I * static_cast<std::size_t>(G)));
+                    Scores[I] = RealScore(One.Nets[0]);
+                }
+            };
+            Evolve(P, All, Settings, Callback);
+        } else {
+            Evolve(P, RealScore, Settings, Callback);
+        }
+        std::vector<double> State = AllWeights(P);
+        State.insert(State.end(), Means.begin(), Means.end());
+        State.push_back(P.Source.Seed());
+        return State;
+    };
+    const std::vector<double> One = Run(1, false);
+    for (const std::int32_t T : {2, 3, 4})
+        EXPECT_EQ(Run(T, false), One) << T << " threads";
+    EXPECT_EQ(Run(1, true), One) << "whole-population evaluation";
+}
+
+TEST(Evolution, ReportsBestByLowestIndexAndTheMean) {
+    TPopulation P(1, std::array<std::int32_t, 1>{1}, true, 5, 3);
+    const std::array<double, 5> Given{2.0, 7.5, -1.0, 7.5, 0.25};
+    std::size_t Next = 0;
+    TEvolutionSettings Settings;
+    Settings.Operators.Selection = TSelection::Tournament;
+    Settings.MaxGenerations = 1;
+    const TEvolutionResult R = Evolve(
+        P, [&](TNeuralNet&) { return Given[Next++]; }, Settings);
+    EXPECT_EQ(R.Last.BestMember, 1);
+    EXPECT_EQ(R.Last.BestScore, 7.5);
+    EXPECT_EQ(R.Last.MeanScore, 16.25 / 5); // (2 + 7.5 - 1 + 7.5 + 0.25) / 5
+    EXPECT_EQ(R.Stop, TStopReason::Generations);
+}
+
+// Stopped by the callback at generation 6, a run goes on from there exactly as a run that was
+// never stopped: the population left is generation 6, unbred.
+TEST(Evolution, AStoppedRunGoesOnAsIfNeverStopped) {
+    TEvolutionSettings Settings;
+    Settings.Operators = EveryChoice();
+    Settings.MaxGenerations = 12;
+    TPopulation Whole(3, std::array<std::int32_t, 2>{4, 2}, false, 20, 5);
+    Evolve(Whole, RealScore, Settings);
+
+    TPopulation Split(3, std::array<std::int32_t, 2>{4, 2}, false, 20, 5);
+    const TEvolutionResult First = Evolve(
+        Split, RealScore, Settings, [](const TGenerationReport& R) { return R.Generation < 6; });
+    EXPECT_EQ(First.Stop, TStopReason::Callback);
+    EXPECT_EQ(First.Last.Generation, 6);
+    EXPECT_EQ(Split.Generation, 5);
+    Settings.MaxGenerations = 7; // generations 6 (again) to 12
+    const TEvolutionResult Rest = Evolve(Split, RealScore, Settings);
+    EXPECT_EQ(Rest.Last.Generation, 12);
+    EXPECT_EQ(AllWeights(Split), AllWeights(Whole));
+    EXPECT_EQ(Split.Source.Seed(), Whole.Source.Seed());
+}
+
+// A fitness function that throws, or a score the operators cannot use, stops the run with one
+// error (the lowest member's) and leaves the population as it was before that generation.
+TEST(Evolution, BadScoresStopWithThePopulationUnbred) {
+    struct TCase {
+        std::string Name;
+        TSelection Selection;
+        std::int32_t Threads;
+        std::function<double(std::int32_t Member)> Score; // in generation 3
+        std::string Message;
+    };
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<TCase> Cases{
+        {"throws", TSelection::Roulette, 2,
+         [](std::int32_t M) -> double {
+             if (M == 4 || M == 11)
+                 throw std::runtime_error("member " + std::to_string(M) + " failed");
+             return 1;
+         },
+         "member 4 failed"},
+        {"not a number", TSelection::Tournament, 1,
+         [&](std::int32_t M) { return M == 6 ? NaN : 1; }, "The score of member 6 is not a number"},
+        {"not whole", TSelection::Roulette, 1, [](std::int32_t M) { return M == 2 ? 1.5 : 1; },
+         "The score of member 2, 1.5, is not a whole number"},
+        {"too large", TSelection::Roulette, 1, [](std::int32_t M) { return M == 9 ? 0x1p31 : 1; },
+         "The score of member 9, 2147483648, is not a whole number"},
+    };
+    for (const TCase& C : Cases) {
+        TEvolutionSettings Settings;
+        Settings.Operators.Selection = C.Selection;
+        Settings.Threads = C.Threads;
+        Settings.MaxGenerations = 10;
+        // The state before generation 3: a run stopped by its callback at generation 3.
+        TPopulation Expected(2, XorLayers, true, 12, 8);
+        Evolve(Expected, XorScore, Settings,
+               [](const TGenerationReport& R) { return R.Generation < 3; });
+
+        TPopulation P(2, XorLayers, true, 12, 8);
+        std::int64_t Generation = 1;
+        std::vector<std::int32_t> Member(12);
+        try {
+            Evolve(
+                P,
+                [&](TNeuralNet& Net) {
+                    const auto M = static_cast<std::int32_t>(&Net - P.Nets.data());
+                    return Generation == 3 ? C.Score(M) : XorScore(Net);
+                },
+                Settings,
+                [&](const TGenerationReport& R) {
+                    Generation = R.Generation + 1;
+                    return true;
+                });
+            ADD_FAILURE() << C.Name << ": no error";
+        } catch (const std::exception& E) {
+            EXPECT_NE(std::string(E.what()).find(C.Message), std::string::npos)
+                << C.Name << ": " << E.what();
+        }
+        EXPECT_EQ(AllWeights(P), AllWeights(Expected)) << C.Name;
+        EXPECT_EQ(P.Source.Seed(), Expected.Source.Seed()) << C.Name;
+        EXPECT_EQ(P.Generation, 2) << C.Name;
+    }
+}
+
+TEST(Evolution, RefusesBadSettingsBeforeRunning) {
+    struct TCase {
+        std::string Name;
+        std::function<void(TEvolutionSettings&)> Change;
+        std::string Message;
+    };
+    const std::vector<TCase> Cases{
+        {"no threads", [](TEvolutionSettings& S) { S.Threads = 0; }, "thread count"},
+        {"no generations", [](TEvolutionSettings& S) { S.MaxGenerations = 0; }, "generation limit"},
+        {"target NaN",
+         [](TEvolutionSettings& S) { S.TargetScore = std::numeric_limits<double>::quiet_NaN(); },
+         "target score"},
+        {"crossover rate", [](TEvolutionSettings& S) { S.Operators.CrossoverRate = 1.5; },
+         "crossover rate"},
+        {"mutation rate", [](TEvolutionSettings& S) { S.Operators.MutationRate = -0.1; },
+         "mutation rate"},
+        {"tournament 0",
+         [](TEvolutionSettings& S) {
+             S.Operators.Selection = TSelection::Tournament;
+             S.Operators.TournamentSize = 0;
+         },
+         "tournament size"},
+        {"tournament above",
+         [](TEvolutionSettings& S) {
+             S.Operators.Selection = TSelection::Tournament;
+             S.Operators.TournamentSize = 11;
+         },
+         "tournament size"},
+        {"elitism", [](TEvolutionSettings& S) { S.Operators.Elitism = 10; }, "Elitism"},
+        {"interval",
+         [](TEvolutionSettings& S) {
+             S.Operators.Mutation = TMutation::ReplaceRange;
+             S.Operators.MutationLow = 1;
+             S.Operators.MutationHigh = 1;
+         },
+         "mutation interval"},
+        {"step",
+         [](TEvolutionSettings& S) {
+             S.Operators.Mutation = TMutation::AddGaussian;
+             S.Operators.MutationStep = -1;
+         },
+         "mutation step"},
+    };
+    for (const TCase& C : Cases) {
+        TPopulation P(2, XorLayers, true, 10, 4);
+        const std::vector<double> Before = AllWeights(P);
+        TEvolutionSettings Settings;
+        C.Change(Settings);
+        int Calls = 0;
+        try {
+            Evolve(
+                P,
+                [&](TNeuralNet&) {
+                    ++Calls;
+                    return 1.0;
+                },
+                Settings);
+            ADD_FAILURE() << C.Name << ": accepted";
+        } catch (const EInvalidArgument& E) {
+            EXPECT_NE(std::string(E.what()).find(C.Message), std::string::npos)
+                << C.Name << ": " << E.what();
+        }
+        EXPECT_EQ(Calls, 0) << C.Name;
+        EXPECT_EQ(AllWeights(P), Before) << C.Name;
+    }
+}
+
+TEST(Evolution, RefusesBadShapes) {
+    const std::vector<std::int32_t> None;
+    const std::vector<std::int32_t> Zero{2, 0};
+    const std::vector<std::int32_t> Good{2, 1};
+    EXPECT_THROW(TPopulation(2, None, true, 5, 1), EInvalidArgument);
+    EXPECT_THROW(TPopulation(2, Zero, true, 5, 1), EInvalidArgument);
+    EXPECT_THROW(TPopulation(0, Good, true, 5, 1), EInvalidArgument);
+    EXPECT_THROW(TPopulation(-3, Good, true, 5, 1), EInvalidArgument);
+    EXPECT_THROW(TPopulation(2, Good, true, 0, 1), EInvalidArgument);
+}
+
+// The whole-population evaluation is held to the same rules: a score left unset is refused as
+// not a number, and an error leaves the population as it was.
+TEST(Evolution, WholePopulationEvaluationRefusesMissingScores) {
+    TPopulation P(2, XorLayers, true, 6, 2);
+    const std::vector<double> Before = AllWeights(P);
+    const TPopulationFitness LeavesOneOut = [](std::span<const double> Genes, std::int32_t G,
+                                               std::span<double> Scores) {
+        EXPECT_EQ(Genes.size(), Scores.size() * static_cast<std::size_t>(G));
+        for (std::size_t I = 0; I < Scores.size(); ++I)
+            if (I != 4)
+                Scores[I] = 1;
+    };
+    try {
+        Evolve(P, LeavesOneOut, TEvolutionSettings{});
+        ADD_FAILURE() << "accepted";
+    } catch (const EInvalidArgument& E) {
+        EXPECT_STREQ(E.what(), "The score of member 4 is not a number");
+    }
+    const TPopulationFitness Throws = [](std::span<const double>, std::int32_t, std::span<double>) {
+        throw std::runtime_error("no scores today");
+    };
+    EXPECT_THROW(Evolve(P, Throws, TEvolutionSettings{}), std::runtime_error);
+    EXPECT_EQ(AllWeights(P), Before);
+    EXPECT_EQ(P.Generation, 0);
+}
+
+// Many short generations on more threads than members: workers that wake after their
+// generation is over must claim nothing of it, nor of the next one's members twice.
+TEST(Evolution, ManyShortGenerationsOnManyThreadsGiveTheSameRun) {
+    const auto Run = [](std::int32_t Threads) {
+        TPopulation P(2, XorLayers, true, 6, 77);
+        TEvolutionSettings Settings;
+        Settings.Threads = Threads;
+        Settings.MaxGenerations = 2000;
+        std::int64_t Calls = 0;
+        std::vector<double> Sums;
+        Evolve(P, XorScore, Settings, [&](const TGenerationReport& R) {
+            ++Calls;
+            Sums.push_back(R.MeanScore);
+            return true;
+        });
+        EXPECT_EQ(Calls, 2000);
+        std::vector<double> State = AllWeights(P);
+        State.insert(State.end(), Sums.begin(), Sums.end());
+        return State;
+    };
+    const std::vector<double> One = Run(1);
+    EXPECT_EQ(Run(8), One);
+}

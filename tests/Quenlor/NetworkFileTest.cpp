@@ -1,0 +1,221 @@
+#include <Quenlor/Errors.h>
+#include <Quenlor/Evolution.h>
+#include <Quenlor/NetworkFile.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace Quenlor;
+
+namespace {
+
+std::vector<std::uint64_t> Bits(const TNeuralNet& Net) {
+    std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+    Net.GetWeights(W);
+    std::vector<std::uint64_t> B;
+    for (const double X : W)
+        B.push_back(std::bit_cast<std::uint64_t>(X));
+    return B;
+}
+
+// Weights that a careless writer loses: a third, a signed zero, a subnormal, the extremes.
+TNeuralNet AwkwardNet(bool Binary) {
+    TRandom R(3);
+    TNeuralNet Net(3, std::array<std::int32_t, 3>{2, 0, 2}, Binary, R);
+    const std::vector<double> W{1.0 / 3,
+                                -0.0,
+                                4.9e-324,
+                                std::numeric_limits<double>::max(),
+                                -std::numeric_limits<double>::min(),
+                                0.1,
+                                1e-310,
+                                -2.5,
+                                123456789.123456789,
+                                0x1.fffffffffffffp-1,
+                                7,
+                                -1};
+    Net.PutWeights(
+        std::span<const double>(W).first(static_cast<std::size_t>(Net.GetNumberOfWeights())));
+    return Net;
+}
+
+double RealScore(TNeuralNet& Net) {
+    std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+    Net.GetWeights(W);
+    double S = 0;
+    for (const double X : W)
+        S -= (X - 0.3) * (X - 0.3);
+    return S;
+}
+
+std::string ErrorOf(const std::string& Text, bool Population = false) {
+    try {
+        if (Population)
+            PopulationFromText(Text, "f.txt");
+        else
+            NetworkFromText(Text, "f.txt");
+    } catch (const EFileError& E) {
+        return E.what();
+    }
+    return "(accepted)";
+}
+
+} // namespace
+
+TEST(NetworkFile, ANetworkReadsBackToTheSameBits) {
+    for (const bool Binary : {true, false}) {
+        const TNeuralNet Net = AwkwardNet(Binary);
+        const std::string Text = NetworkToText(Net);
+        TNeuralNet Back = NetworkFromText(Text, "net.txt");
+        EXPECT_EQ(Bits(Back), Bits(Net));
+        EXPECT_EQ(Back.BinaryOutput, Binary);
+        EXPECT_EQ(Back.NumInputs, 3);
+        ASSERT_EQ(Back.NumLayers, 3);
+        EXPECT_EQ(Back.Layers[1].NumNeurons, 0);
+        EXPECT_EQ(NetworkToText(Back), Text);
+    }
+    // The format as documented.
+    TRandom R(1);
+    TNeuralNet Small(1, std::array<std::int32_t, 1>{1}, false, R);
+    Small.PutWeights(std::array<double, 2>{-0.5, 0.1});
+    EXPECT_EQ(NetworkToText(Small), "quenlor-network 1\ninputs 1\nlayers 1 1\nmode logistic\n"
+                                    "weights 2\n-0.5 0.1\nend\n");
+}
+
+TEST(NetworkFile, SavesAndLoadsFiles) {
+    const std::string Path = testing::TempDir() + "quenlor-net.txt";
+    const TNeuralNet Net = AwkwardNet(false);
+    SaveNetwork(Net, Path);
+    EXPECT_EQ(Bits(LoadNetwork(Path)), Bits(Net));
+    std::remove(Path.c_str());
+
+    const auto Refusal = [](const std::string& P) {
+        try {
+            LoadNetwork(P);
+        } catch (const EFileError& E) {
+            return std::string(E.what());
+        }
+        return std::string("(accepted)");
+    };
+    EXPECT_EQ(Refusal(testing::TempDir()), testing::TempDir() + ": is not a regular file");
+    EXPECT_NE(Refusal(Path).find(Path + ": cannot be read"), std::string::npos);
+    // Larger than the limit: refused by its size, before a byte is read (a sparse file).
+    const std::string Big = testing::TempDir() + "quenlor-big.txt";
+    std::ofstream(Big) << "quenlor-network 1\n";
+    std::filesystem::resize_file(Big, MaxNetworkFileBytes + 1);
+    EXPECT_EQ(Refusal(Big), Big + ": is larger than the limit of 67108864 bytes");
+    std::remove(Big.c_str());
+    EXPECT_THROW(SaveNetwork(Net, testing::TempDir() + "no-such-folder/net.txt"), EFileError);
+    // A weight that could not be read back is refused before the file is touched.
+    TNeuralNet Infinite = AwkwardNet(true);
+    std::vector<double> W(static_cast<std::size_t>(Infinite.GetNumberOfWeights()), 0.5);
+    W[3] = std::numeric_limits<double>::infinity();
+    Infinite.PutWeights(W);
+    try {
+        SaveNetwork(Infinite, Path);
+        ADD_FAILURE() << "an infinite weight was written";
+    } catch (const EInvalidArgument& E) {
+        EXPECT_STREQ(E.what(), "weight 3 is not a finite number and cannot be written");
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path));
+}
+
+// Every cut of a good file is refused, however it falls: at a line's end, inside a number.
+TEST(NetworkFile, EveryTextCutShortIsRefused) {
+    const std::string Net = NetworkToText(AwkwardNet(true));
+    for (std::size_t Length = 0; Length + 1 < Net.size(); ++Length) {
+        const std::string Error = ErrorOf(Net.substr(0, Length));
+        EXPECT_EQ(Error.rfind("f.txt: line ", 0), 0u) << Length << ": " << Error;
+    }
+    TPopulation P(2, std::array<std::int32_t, 2>{2, 1}, true, 3, 4);
+    const std::string Pop = PopulationToText(P);
+    for (std::size_t Length = 0; Length + 1 < Pop.size(); ++Length)
+        EXPECT_EQ(ErrorOf(Pop.substr(0, Length), true).rfind("f.txt: line ", 0), 0u) << Length;
+}
+
+TEST(NetworkFile, DamagedTextsAreRefusedWithTheLineAndTheProblem) {
+    const std::string Head = "quenlor-network 1\ninputs 1\nlayers 1 1\nmode binary\n";
+    struct TCase {
+        std::string Text, Error;
+    };
+    const std::vector<TCase> Cases{
+        {"", "f.txt: line 1: not a network file: it does not begin with \"quenlor-network\""},
+        {"quenlor-population 1\n", "f.txt: line 1: is a population file, not a network file"},
+        {"quenlor-network 2\n", "f.txt: line 1: the format version must be from 1 to 1, got 2"},
+        {Head + "weights 3\n1 2 3\nend\n",
+         "f.txt: line 5: the weight count must be from 0 to 2, got 3"},
+        {Head + "weights 2\n1 x\nend\n", "f.txt: line 6: weight 1 is not a finite number: \"x\""},
+        {Head + "weights 2\n1 nan\nend\n", "f.txt: line 6: weight 1 is not a finite number"},
+        {Head + "weights 2\n1 1e999\nend\n", "f.txt: line 6: weight 1 is not a finite number"},
+        {Head + "weights 2\n1 0x10\nend\n", "f.txt: line 6: weight 1 is not a finite number"},
+        {Head + "weights 2\n1 2 3\nend\n", "f.txt: line 6: \"end\" expected, found \"3\""},
+        {Head + "weights 2\n1 2\nend\nmore\n", "f.txt: line 8: text after \"end\": \"more\""},
+        {"quenlor-network 1\ninputs -1\n", "f.txt: line 2: the input count must be from 0"},
+        {"quenlor-network 1\ninputs 1\nlayers 0\n",
+         "f.txt: line 3: the layer count must be from 1 to 1024, got 0"},
+        {"quenlor-network 1\ninputs 1\nlayers 2 1 mode binary\n",
+         "f.txt: line 3: the size of layer 1 is not a whole number: \"mode\""},
+        {"quenlor-network 1\ninputs 1\nlayers 1 1\nmode fuzzy\n",
+         "f.txt: line 4: the mode must be \"binary\" or \"logistic\""},
+        {"quenlor-network 1\nlayers 1\n", "f.txt: line 2: \"inputs\" expected, found \"layers\""},
+        // A shape far larger than its text: refused before anything is allocated for it.
+        {"quenlor-network 1\ninputs 2000000000\nlayers 1 2000000000\n",
+         "f.txt: line 3: the file declares 4000000002000000000 weights but holds only"},
+        {"quenlor-network 1\ninputs 1\nlayers 1 1\x01\n",
+         "f.txt: line 3: the size of layer 0 is not a whole number: \"1\\x01\""},
+    };
+    for (const TCase& C : Cases) {
+        const std::string Error = ErrorOf(C.Text);
+        EXPECT_EQ(Error.substr(0, C.Error.size()), C.Error) << C.Text;
+    }
+    const std::string PopHead = "quenlor-population 1\ninputs 1\nlayers 1 1\nmode binary\n";
+    const std::vector<TCase> PopCases{
+        {PopHead + "members 2\ngenes 3\n", "f.txt: line 6: the gene count must be from 0 to 2"},
+        {PopHead + "members 0\n", "f.txt: line 5: the member count must be from 1"},
+        {PopHead + "members 2000000000\ngenes 2\n",
+         "f.txt: line 5: the file declares 4000000000 genes in all but holds only"},
+        {PopHead + "members 1\ngenes 2\nseed 4294967296\n",
+         "f.txt: line 7: the seed must be from 0 to 4294967295"},
+        {"quenlor-population 1\ninputs 1\nlayers 2 1 0\n",
+         "f.txt: line 3: the size of layer 1 must be from 1"},
+        {NetworkToText(AwkwardNet(true)), "f.txt: line 1: is a network file, not a population"},
+    };
+    for (const TCase& C : PopCases) {
+        const std::string Error = ErrorOf(C.Text, true);
+        EXPECT_EQ(Error.substr(0, C.Error.size()), C.Error) << C.Text;
+    }
+}
+
+// A population saved in the middle of a run and loaded again goes on exactly as the run that
+// saved it: the same networks and the same random source at the end.
+TEST(NetworkFile, ALoadedPopulationContinuesTheRun) {
+    TEvolutionSettings Settings;
+    Settings.Operators.Selection = TSelection::Tournament;
+    Settings.Operators.Mutation = TMutation::AddGaussian;
+    Settings.Operators.Elitism = 1;
+    Settings.MaxGenerations = 10;
+    TPopulation Whole(3, std::array<std::int32_t, 2>{3, 2}, false, 15, 21);
+    Evolve(Whole, RealScore, Settings);
+
+    TPopulation First(3, std::array<std::int32_t, 2>{3, 2}, false, 15, 21);
+    Evolve(First, RealScore, Settings, [](const TGenerationReport& R) { return R.Generation < 4; });
+    const std::string Path = testing::TempDir() + "quenlor-pop.txt";
+    SavePopulation(First, Path);
+    TPopulation Loaded = LoadPopulation(Path);
+    std::remove(Path.c_str());
+    EXPECT_EQ(Loaded.Generation, 3);
+    EXPECT_EQ(PopulationToText(Loaded), PopulationToText(First));
+    Settings.MaxGenerations = 7; // generations 4 to 10
+    const TEvolutionResult Rest = Evolve(Loaded, RealScore, Settings);
+    EXPECT_EQ(Rest.Last.Generation, 10);
+    EXPECT_EQ(PopulationToText(Loaded), PopulationToText(Whole));
+}
