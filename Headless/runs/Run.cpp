@@ -1,7 +1,6 @@
 #include "Run.h"
 
 #include "JsonWriter.h"
-#include "Trace.h"
 
 namespace MainUnit {
 
@@ -20,6 +19,17 @@ void AppendSummaryLine(std::string& Out, const TRunResult& Result) {
     else
         Out += "null";
     Out += '}';
+}
+
+TTraceHeader TraceHeaderOf(const TRunSettings& Config, std::optional<std::uint64_t> ResumedFrom) {
+    TTraceHeader Header;
+    Header.Version = Config.TraceVersion;
+    Header.RandomizeEvery = Config.RandomizeEvery;
+    Header.PerfectOnly = Config.PerfectOnly;
+    Header.Weights = Config.Weights;
+    Header.Cycle = Config.Cycle;
+    Header.ResumedFrom = ResumedFrom;
+    return Header;
 }
 
 TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::uint64_t MaxTicks,
@@ -73,14 +83,13 @@ TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint
         Effective.Cycle = Resume->Cycle;
         ResumedFrom = Resume->Ticks;
         // The trace goes on from one that a program of the checkpoint's time wrote.
-        if (Resume->Version < 2)
-            Effective.TraceVersion = 1;
+        Effective.TraceVersion = TraceVersionOfCheckpoint(Resume->Version);
     } else {
         Cycle.emplace(Config.Seed, Config.Cycle, Source);
         Cycle->ChosenColors = Config.Colors;
     }
     if (Effective.Trace && Trace != nullptr) {
-        AppendHeaderLine(Trace->Line(), *Cycle, Effective, ResumedFrom);
+        AppendHeaderLine(Trace->Line(), *Cycle, TraceHeaderOf(Effective, ResumedFrom));
         Trace->EndLine();
     }
     TRunResult Result = RunTicks(*Cycle, Effective, Config.Ticks, Trace);

@@ -4,6 +4,7 @@
 #include "Colors.h"
 #include "EvaluationCycle.h"
 #include "LineWriter.h"
+#include "Trace.h"
 
 #include <Quenlor/Random.h>
 
@@ -13,10 +14,6 @@
 
 // A run without a window: the window's evolution with the timer replaced by a loop.
 namespace MainUnit {
-
-// The trace format that runs write: 2 has a "format" member in its header and ends with an end
-// line when the run stops without a solution; 1 (no "format" member) has neither.
-inline constexpr std::int32_t TraceFormatVersion = 2;
 
 // What one run does.
 struct TRunSettings {
@@ -72,6 +69,9 @@ TRunResult Run(const TRunSettings& Settings, TLineWriter* Trace,
 // Settings say (without the run's end line).
 TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Settings, std::uint64_t MaxTicks,
                     TLineWriter* Trace);
+
+// What the first line of a run's trace says of Settings.
+TTraceHeader TraceHeaderOf(const TRunSettings& Settings, std::optional<std::uint64_t> ResumedFrom);
 
 // Appends the one-line summary of a run (without its newline).
 void AppendSummaryLine(std::string& Out, const TRunResult& Result);

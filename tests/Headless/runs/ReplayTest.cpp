@@ -136,7 +136,7 @@ TEST(Checkpoint, BadFilesAreRefusedAndNothingIsOverwritten) {
         {"truncated", Good.substr(0, Good.size() / 2)},
         {"not json", "hello"},
         {"other format", Replace("quenlor-checkpoint", "something-else")},
-        {"other version", Replace("\"version\":2", "\"version\":3")},
+        {"other version", Replace("\"version\":3", "\"version\":4")},
         {"index out of range", Replace("\"index\":7", "\"index\":20")},
         {"seed out of range", Replace("\"randSeed\":", "\"randSeed\":99")},
         {"negative generations", Replace("\"generationCount\":2", "\"generationCount\":-2")},
