@@ -16,6 +16,8 @@ namespace {
 
 // Far more values than any line of a session holds.
 constexpr std::size_t MostSessionLineValues = 64;
+// The bytes of the shortest event line, {"tick":0,"action":"stop"}.
+constexpr std::size_t ShortestEventLine = 26;
 
 struct TActionName {
     TSessionAction Action;
@@ -172,8 +174,11 @@ std::uint64_t MostSessionTicks(const TCycleSettings& Cycle) {
 
 std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string& Error) {
     TSession Session;
-    // Every event line is a line of the file: held once, they take a few times its size.
-    Session.Events.reserve(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '\n')));
+    // Room for every event at once, never for more than lines as short as an event's can be:
+    // the events then take at most about three times the file's size.
+    Session.Events.reserve(
+        std::min(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '\n')),
+                 Text.size() / ShortestEventLine));
     std::uint64_t TickLimit = 0;
     std::size_t LineNumber = 0;
     std::uint64_t LastTick = 0;
