@@ -4,6 +4,13 @@
 
 namespace MainUnit {
 
+namespace {
+
+// Ticks between two reports of progress: some milliseconds, so that telling costs nothing.
+constexpr std::uint64_t ProgressTicks = 65536;
+
+} // namespace
+
 void AppendSummaryLine(std::string& Out, const TRunResult& Result) {
     Out += "{\"seed\":";
     AppendJsonInteger(Out, Result.Seed);
@@ -33,7 +40,7 @@ TTraceHeader TraceHeaderOf(const TRunSettings& Config, std::optional<std::uint64
 }
 
 TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::uint64_t MaxTicks,
-                    TLineWriter* Trace) {
+                    TLineWriter* Trace, const TTickProgress& Progress) {
     const TRunOptions Options(Config);
     TRunResult Result;
     Result.Seed = Cycle.InitialSeed;
@@ -42,6 +49,9 @@ TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::ui
     // tick builds it.
     try {
         for (std::uint64_t N = 1; N <= MaxTicks; ++N) {
+            if (Progress && N > 1 && (N - 1) % ProgressTicks == 0)
+                Progress(N - 1, MaxTicks); // the ticks done so far
+
             const TTickReport Report = Cycle.Tick(Options);
             if (Tracing) {
                 if (Report.TurnedOver) {
@@ -70,7 +80,7 @@ TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::ui
 }
 
 TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint* Resume,
-               Quenlor::TRandom* Source) {
+               Quenlor::TRandom* Source, const TTickProgress& Progress) {
     TRunSettings Effective = Config;
     std::optional<std::uint64_t> ResumedFrom;
     std::optional<TEvaluationCycle> Cycle;
@@ -92,7 +102,7 @@ TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint
         AppendHeaderLine(Trace->Line(), *Cycle, TraceHeaderOf(Effective, ResumedFrom));
         Trace->EndLine();
     }
-    TRunResult Result = RunTicks(*Cycle, Effective, Config.Ticks, Trace);
+    TRunResult Result = RunTicks(*Cycle, Effective, Config.Ticks, Trace, Progress);
     if (Effective.Trace && Trace != nullptr && Effective.TraceVersion >= 2 && !Result.StopMessage) {
         AppendEndLine(Trace->Line(), Result.LimitError ? TEnd::GenerationLimit : TEnd::TickLimit,
                       Result.Ticks);

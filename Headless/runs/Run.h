@@ -9,6 +9,7 @@
 #include <Quenlor/Random.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -57,18 +58,23 @@ class TRunOptions final : public ICycleOptions {
     const TRunSettings& Settings;
 };
 
+// Told now and then how many ticks of a long run are done, and of how many at most.
+using TTickProgress = std::function<void(std::uint64_t Done, std::uint64_t Total)>;
+
 // Runs ticks until a stop, Settings.Ticks or the most generations; with Settings.Trace writes
 // JSON Lines to Trace. With Resume the run continues from that checkpoint (its colours, options
 // and cycle settings replace the settings', and a version 1 checkpoint continues a version 1
 // trace); with Settings.SavePath the state at the end is written there. The run draws from
-// Source, or from the process-wide source when none is given.
+// Source, or from the process-wide source when none is given. Progress, when given, is told of
+// the ticks run every 65536 ticks.
 TRunResult Run(const TRunSettings& Settings, TLineWriter* Trace,
-               const TCheckpoint* Resume = nullptr, Quenlor::TRandom* Source = nullptr);
+               const TCheckpoint* Resume = nullptr, Quenlor::TRandom* Source = nullptr,
+               const TTickProgress& Progress = {});
 
 // Runs up to MaxTicks more ticks of Cycle until a stop or the most generations, tracing as
-// Settings say (without the run's end line).
+// Settings say (without the run's end line), telling Progress as Run does.
 TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Settings, std::uint64_t MaxTicks,
-                    TLineWriter* Trace);
+                    TLineWriter* Trace, const TTickProgress& Progress = {});
 
 // What the first line of a run's trace says of Settings.
 TTraceHeader TraceHeaderOf(const TRunSettings& Settings, std::optional<std::uint64_t> ResumedFrom);
