@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::string Error;
     if (const auto C = MainUnit::CheckpointFromJson(Text, Error)) {
         // What is accepted must load into a cycle and write back to an equal checkpoint.
-        MainUnit::TEvaluationCycle Cycle(1);
+        MainUnit::TEvaluationCycle Cycle(1, C->Cycle);
         MainUnit::RestoreCheckpoint(*C, Cycle);
         const std::string Again = MainUnit::CheckpointToJson(*C);
         if (!MainUnit::CheckpointFromJson(Again, Error))

@@ -106,7 +106,7 @@ bool TLineReader::Next(std::string_view& Line) {
             Start = End + 1;
             return true;
         }
-        if (Buffer.size() - Start > MostLineBytes) {
+        if (Buffer.size() - Start > MostBytes) {
             LineTooLong = true;
             return false;
         }

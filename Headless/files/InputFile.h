@@ -23,7 +23,7 @@ bool ReadWholeFile(const std::string& Path, std::string& Text, std::string& Erro
 // Reads a trace line by line with little memory, whatever the file's length.
 class TLineReader {
   public:
-    // The most bytes of one line; a longer line is not one that a run writes.
+    // The most bytes of one line unless SetMostLineBytes says otherwise.
     static constexpr std::size_t MostLineBytes = std::size_t{1} << 20;
 
     // Opens Path as OpenInputFile does, without a size limit; check Open() and Error().
@@ -37,16 +37,21 @@ class TLineReader {
     // Why the file could not be opened or read; empty when nothing went wrong.
     const std::string& Error() const { return Problem; }
     // The next line without its newline; false at the end of the file or on an error (see
-    // Error()) or when the line passes MostLineBytes (see TooLong()).
+    // Error()) or when the line is too long (see TooLong()).
     bool Next(std::string_view& Line);
-    // Whether reading stopped at a line longer than MostLineBytes.
+    // Whether reading stopped at a line longer than the most bytes of a line.
     bool TooLong() const { return LineTooLong; }
+    // The most bytes of the lines still to read: a line longer than that is not one that the
+    // writer of the file writes.
+    void SetMostLineBytes(std::size_t Bytes) { MostBytes = Bytes; }
+    std::size_t MostLine() const { return MostBytes; }
 
   private:
     int Fd = -1;
     std::string Problem;
     bool LineTooLong = false;
     bool AtEnd = false;
+    std::size_t MostBytes = MostLineBytes;
     std::string Buffer;
     std::size_t Start = 0; // where the unread part of Buffer begins
     bool Fill();

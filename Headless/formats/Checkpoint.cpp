@@ -7,7 +7,10 @@
 #include "JsonColors.h"
 #include "JsonWriter.h"
 #include "OutputFile.h"
+#include "WrittenBy.h"
 #include <Quenlor/Random.h>
+
+#include <functional>
 
 namespace MainUnit {
 
@@ -51,14 +54,20 @@ std::uint64_t CheckpointFingerprint(const TCheckpoint& C) {
     return Fingerprint(C.Genes, C.Fitness, C.RandSeed);
 }
 
-std::string CheckpointToJson(const TCheckpoint& C) {
-    std::string Out = "{\"format\":";
-    AppendJsonString(Out, CheckpointFormat);
-    Out += ",\"version\":";
-    AppendJsonInteger(Out, CheckpointVersion);
-    Out += ",\"fingerprint\":\"";
-    Out += FingerprintText(CheckpointFingerprint(C));
-    Out += "\",\"initialSeed\":";
+std::int32_t TraceVersionOfCheckpoint(std::int64_t Version) {
+    // The two formats moved on together: the fingerprint came with the trace's end line, the
+    // digest with the trace's naming of its build.
+    return Version < 2 ? 1 : Version < 3 ? 2 : 3;
+}
+
+namespace {
+
+// The members after the stamps (fingerprint, digest and the build), in the order written: the
+// digest is the hash of this text, so it covers whatever a checkpoint holds. Drain, when given,
+// takes what Out holds after each network, so that the text need not be held whole.
+void AppendBody(std::string& Out, const TCheckpoint& C,
+                const std::function<void(std::string&)>& Drain = {}) {
+    Out += ",\"initialSeed\":";
     AppendJsonInteger(Out, C.InitialSeed);
     Out += ",\"randSeed\":";
     AppendJsonInteger(Out, C.RandSeed);
@@ -91,8 +100,63 @@ std::string CheckpointToJson(const TCheckpoint& C) {
             AppendJsonNumber(Out, C.Genes[I][K]);
         }
         Out += "]}";
+        if (Drain)
+            Drain(Out);
     }
-    Out += "]}\n";
+    Out += ']';
+}
+
+// The members that came with a later version than the first, by name.
+struct TLaterMember {
+    std::string_view Name;
+    std::int64_t Since;
+};
+constexpr TLaterMember LaterMembers[] = {
+    {"fingerprint", 2},
+    {"digest", 3},
+    {WrittenByMember, 3},
+};
+
+// The most JSON values that a checkpoint of these settings holds: per network its object,
+// fitness, genes array and genes; the root's members, colours and the nets array beside them,
+// with room for a few members of later versions.
+std::size_t MostCheckpointValues(const TCycleSettings& Cycle) {
+    constexpr std::size_t Header = 64;
+    return Header + static_cast<std::size_t>(Cycle.Population) *
+                        (static_cast<std::size_t>(Cycle.WeightCount()) + 3);
+}
+
+// Far more members than a checkpoint's header or network has.
+constexpr std::size_t MostCheckpointMembers = 64;
+
+} // namespace
+
+std::uint64_t CheckpointDigest(const TCheckpoint& C) {
+    std::uint64_t Hash = EmptyHash;
+    const auto Drain = [&Hash](std::string& Part) {
+        Hash = HashBytes(Part, Hash);
+        Part.clear();
+    };
+    std::string Body;
+    AppendBody(Body, C, Drain);
+    return HashBytes(Body, Hash);
+}
+
+std::string CheckpointToJson(const TCheckpoint& C) {
+    std::string Body;
+    AppendBody(Body, C);
+    std::string Out = "{\"format\":";
+    AppendJsonString(Out, CheckpointFormat);
+    Out += ",\"version\":";
+    AppendJsonInteger(Out, CheckpointVersion);
+    AppendWrittenBy(Out);
+    Out += ",\"fingerprint\":\"";
+    Out += FingerprintText(CheckpointFingerprint(C));
+    Out += "\",\"digest\":\"";
+    Out += FingerprintText(HashBytes(Body));
+    Out += '"';
+    Out += Body;
+    Out += "}\n";
     return Out;
 }
 
@@ -101,10 +165,10 @@ namespace {
 // Reads one member of a checkpoint, or says what is wrong with it.
 class TReader {
   public:
-    TReader(const TJsonValue& Root, std::string& Error) : Root(Root), Error(Error) {}
+    TReader(const TJsonValue& Root, std::string& Error) : Root(&Root), Error(&Error) {}
 
     const TJsonValue* Member(const char* Key, TJsonValue::TKind Kind) {
-        const TJsonValue* V = Root.Find(Key);
+        const TJsonValue* V = Root->Find(Key);
         if (V == nullptr)
             return Fail(std::string("missing \"") + Key + "\""), nullptr;
         if (V->Kind != Kind)
@@ -122,14 +186,14 @@ class TReader {
         return N;
     }
     bool Fail(const std::string& Message) {
-        if (Error.empty())
-            Error = Message;
+        if (Error->empty())
+            *Error = Message;
         return false;
     }
 
   private:
-    const TJsonValue& Root;
-    std::string& Error;
+    const TJsonValue* Root;
+    std::string* Error;
 };
 
 } // namespace
@@ -142,33 +206,64 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
         Error = Wrong;
         return std::nullopt;
     }
-    const auto Root = ParseJson(Text, Error);
-    if (!Root) {
+    // First the root's own members, with the settings that fix the networks' shape, counting
+    // the rest without keeping it; then the whole, now that its size is known to fit them.
+    std::size_t Values = 0;
+    const std::size_t MostValues = MostCheckpointValues({MaxPopulation, MaxHidden});
+    const auto Header =
+        ParseJson(Text, Error, TJsonLimits{MostValues, true, MostCheckpointMembers}, &Values);
+    if (!Header && Values > MostValues) {
+        Error = "holds more than " + std::to_string(MostValues) +
+                " JSON values, more than a checkpoint of the largest settings can";
+        return std::nullopt;
+    }
+    if (!Header) {
         Error = "not valid JSON: " + Error;
         return std::nullopt;
     }
-    if (Root->Kind != TJsonValue::TKind::Object) {
+    if (Header->Kind != TJsonValue::TKind::Object) {
         Error = "not a checkpoint object";
         return std::nullopt;
     }
-    TReader R(*Root, Error);
+    TReader R(*Header, Error);
     const TJsonValue* Format = R.Member("format", TJsonValue::TKind::String);
     if (Format == nullptr || Format->Text != CheckpointFormat) {
         Error = "not a checkpoint (format is not \"quenlor-checkpoint\")";
         return std::nullopt;
     }
-    const TJsonValue* Version = Root->Find("version");
+    const TJsonValue* Version = Header->Find("version");
     const auto V = Version ? Version->AsInteger(1, CheckpointVersion) : std::nullopt;
     if (!V) {
         Error = "unsupported checkpoint version (this program reads versions 1 to " +
                 std::to_string(CheckpointVersion) + ")";
         return std::nullopt;
     }
+    // An older version skips a later version's checks: a file that says it is older than its
+    // members had its version changed.
+    for (const TLaterMember& Later : LaterMembers)
+        if (*V < Later.Since && Header->Find(Later.Name) != nullptr)
+            return R.Fail("\"" + std::string(Later.Name) + "\" came with checkpoint version " +
+                          std::to_string(Later.Since) + " but the file says version " +
+                          std::to_string(*V) + " (was its version changed?)"),
+                   std::nullopt;
 
     TCheckpoint C;
     C.Version = *V;
-    if (!ReadCycleSettings(*Root, C.Cycle, Error))
+    if (!ReadCycleSettings(*Header, C.Cycle, Error))
         return std::nullopt;
+    if (const std::size_t Most = MostCheckpointValues(C.Cycle); Values > Most)
+        return R.Fail("holds " + std::to_string(Values) +
+                      " JSON values, more than a checkpoint of " +
+                      std::to_string(C.Cycle.Population) + " networks of " +
+                      std::to_string(C.Cycle.WeightCount()) + " genes can (" +
+                      std::to_string(Most) + ")"),
+               std::nullopt;
+    auto Root = ParseJson(Text, Error, TJsonLimits{Values, false, MostCheckpointMembers, true});
+    if (!Root) {
+        Error = "not valid JSON: " + Error;
+        return std::nullopt;
+    }
+    R = TReader(*Root, Error);
     const std::int32_t Population = C.Cycle.Population;
     const std::int64_t MaxInt = 2147483647;
     const auto InitialSeed = R.Integer("initialSeed", 0, 4294967295);
@@ -224,8 +319,10 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
                       std::to_string(Nets->Items.size())),
                std::nullopt;
     const auto NumWeights = static_cast<std::size_t>(C.Cycle.WeightCount());
-    for (std::size_t I = 0; I < Nets->Items.size(); ++I) {
-        const TJsonValue& Net = Nets->Items[I];
+    // The genes are moved out of the tree, which holds them packed, rather than copied.
+    std::vector<TJsonValue>& NetItems = Root->Find("nets")->Items;
+    for (std::size_t I = 0; I < NetItems.size(); ++I) {
+        TJsonValue& Net = NetItems[I];
         const std::string Where = "network " + std::to_string(I);
         if (Net.Kind != TJsonValue::TKind::Object)
             return R.Fail(Where + " is not an object"), std::nullopt;
@@ -233,36 +330,41 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
         const auto F = Fitness ? Fitness->AsInteger(0, 4) : std::nullopt;
         if (!F)
             return R.Fail(Where + ": \"fitness\" is not a whole number from 0 to 4"), std::nullopt;
-        const TJsonValue* Genes = Net.Find("genes");
-        if (Genes == nullptr || Genes->Kind != TJsonValue::TKind::Array ||
-            Genes->Items.size() != NumWeights)
+        TJsonValue* Genes = Net.Find("genes");
+        if (Genes == nullptr || Genes->Kind != TJsonValue::TKind::Array || !Genes->Items.empty() ||
+            Genes->Numbers.size() != NumWeights)
             return R.Fail(Where + ": \"genes\" must be an array of " + std::to_string(NumWeights) +
                           " numbers"),
                    std::nullopt;
-        std::vector<double> Values;
-        for (const TJsonValue& Gene : Genes->Items) {
-            const auto V = Gene.AsDouble();
-            if (!V)
-                return R.Fail(Where + ": a gene is not a finite number"), std::nullopt;
-            Values.push_back(*V);
-        }
-        C.Genes.push_back(std::move(Values));
+        C.Genes.push_back(std::move(Genes->Numbers));
         C.Fitness.push_back(static_cast<std::int32_t>(*F));
     }
-    if (C.Version >= 2) {
-        const TJsonValue* Stored = Root->Find("fingerprint");
-        if (Stored == nullptr || Stored->Kind != TJsonValue::TKind::String)
-            return R.Fail("missing \"fingerprint\""), std::nullopt;
-        const std::string Actual = FingerprintText(CheckpointFingerprint(C));
-        if (Stored->Text.size() != Actual.size() ||
-            Stored->Text.find_first_not_of("0123456789abcdef") != std::string::npos)
-            return R.Fail("\"fingerprint\" is not 16 lower-case hex digits"), std::nullopt;
-        if (Stored->Text != Actual)
-            return R.Fail("\"fingerprint\" is \"" + Stored->Text +
-                          "\" but the networks and \"randSeed\" " + "give \"" + Actual +
-                          "\": a gene, a fitness or the random seed was changed after saving"),
-                   std::nullopt;
-    }
+    // The tree is let go before the digest writes the members out again.
+    std::optional<std::string> StoredFingerprint, StoredDigest;
+    for (auto [Key, Into] :
+         {std::pair{"fingerprint", &StoredFingerprint}, std::pair{"digest", &StoredDigest}})
+        if (const TJsonValue* Stored = Root->Find(Key);
+            Stored != nullptr && Stored->Kind == TJsonValue::TKind::String)
+            *Into = Stored->Text;
+    Root.reset();
+    const auto Stamp = [&](const char* Key, const std::optional<std::string>& Stored,
+                           std::uint64_t Hash, const char* Covers) {
+        if (!Stored)
+            return R.Fail(std::string("missing \"") + Key + "\"");
+        const std::string Actual = FingerprintText(Hash);
+        if (Stored->size() != Actual.size() ||
+            Stored->find_first_not_of("0123456789abcdef") != std::string::npos)
+            return R.Fail(std::string("\"") + Key + "\" is not 16 lower-case hex digits");
+        if (*Stored != Actual)
+            return R.Fail(std::string("\"") + Key + "\" is \"" + *Stored + "\" but " + Covers +
+                          " give \"" + Actual + "\": the file was changed after saving");
+        return true;
+    };
+    if (C.Version >= 2 && !Stamp("fingerprint", StoredFingerprint, CheckpointFingerprint(C),
+                                 "the networks' genes and fitness and \"randSeed\""))
+        return std::nullopt;
+    if (C.Version >= 3 && !Stamp("digest", StoredDigest, CheckpointDigest(C), "the members"))
+        return std::nullopt;
     return C;
 }
 

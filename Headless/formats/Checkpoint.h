@@ -12,8 +12,13 @@
 namespace MainUnit {
 
 inline constexpr std::string_view CheckpointFormat = "quenlor-checkpoint";
-// Version 2 added the fingerprint; version 1 files still resume.
-inline constexpr std::int64_t CheckpointVersion = 2;
+// Version 2 added the fingerprint of the networks and the random source; version 3 a digest of
+// every member and the build that wrote it. Earlier versions still resume.
+inline constexpr std::int64_t CheckpointVersion = 3;
+
+// The trace version that a run resumed from a checkpoint of Version writes, so that it goes on
+// from the trace that the program of the checkpoint's time wrote.
+std::int32_t TraceVersionOfCheckpoint(std::int64_t Version);
 
 // Everything the further course of a run depends on.
 struct TCheckpoint {
@@ -46,8 +51,16 @@ std::string CheckpointToJson(const TCheckpoint& Checkpoint);
 // the cycle that it restores.
 std::uint64_t CheckpointFingerprint(const TCheckpoint& Checkpoint);
 
+// A hash of every member that the run's further course or its report depends on (the counts,
+// seeds, colours, options, settings and networks), so that damage and hand edits are caught. It
+// is no signature: anybody can compute it for a file they made.
+std::uint64_t CheckpointDigest(const TCheckpoint& Checkpoint);
+
 // Reads a checkpoint; on any fault gives nothing and sets Error to the problem. The counts must
-// agree with each other and a version 2 file's fingerprint with its contents.
+// agree with each other, a version 2 file's fingerprint and a version 3 file's digest with its
+// contents, and no file may carry the members of a later version. The file is refused while it
+// is read when it holds more than a checkpoint of its settings can, so memory stays a small
+// multiple of the file's size.
 std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string& Error);
 
 // Writes a checkpoint through a temporary file in the same folder renamed into place, so a

@@ -45,8 +45,9 @@ TFileKind KindOfFormat(std::string_view Format) {
 } // namespace
 
 TFileKind FileKindOf(std::string_view FirstLine) {
+    // Only the root's members are looked at, so a first line of any length costs no memory.
     std::string Error;
-    const auto V = ParseJson(FirstLine, Error);
+    const auto V = ParseJson(FirstLine, Error, TJsonLimits{SIZE_MAX, true, 256});
     if (!V)
         return KindOfFormat(LeadingFormat(FirstLine));
     if (V->Kind != TJsonValue::TKind::Object)

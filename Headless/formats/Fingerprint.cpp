@@ -16,12 +16,16 @@ class THash {
             Value *= 1099511628211ull;
         }
     }
+    void MixByte(unsigned char Byte) {
+        Value ^= Byte;
+        Value *= 1099511628211ull;
+    }
     void MixNet(const std::vector<double>& Genes, std::int32_t Fitness) {
         for (const double G : Genes)
             Mix(std::bit_cast<std::uint64_t>(G));
         Mix(static_cast<std::uint32_t>(Fitness));
     }
-    std::uint64_t Value = 14695981039346656037ull;
+    std::uint64_t Value = EmptyHash;
 };
 
 } // namespace
@@ -44,6 +48,14 @@ std::uint64_t Fingerprint(const std::vector<std::vector<double>>& Genes,
     for (std::size_t I = 0; I < Genes.size() && I < Fitness.size(); ++I)
         Hash.MixNet(Genes[I], Fitness[I]);
     Hash.Mix(RandSeed);
+    return Hash.Value;
+}
+
+std::uint64_t HashBytes(std::string_view Bytes, std::uint64_t Start) {
+    THash Hash;
+    Hash.Value = Start;
+    for (const char C : Bytes)
+        Hash.MixByte(static_cast<unsigned char>(C));
     return Hash.Value;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace MainUnit {
@@ -16,6 +17,10 @@ std::uint64_t Fingerprint(const TEvaluationCycle& Cycle);
 // the random source's seed.
 std::uint64_t Fingerprint(const std::vector<std::vector<double>>& Genes,
                           const std::vector<std::int32_t>& Fitness, std::uint32_t RandSeed);
+
+// The same kind of hash of any bytes; going on from Hash, the hash of the bytes before them.
+inline constexpr std::uint64_t EmptyHash = 14695981039346656037ull;
+std::uint64_t HashBytes(std::string_view Bytes, std::uint64_t Hash = EmptyHash);
 
 // The fingerprint as 16 lower-case hex digits.
 std::string FingerprintText(std::uint64_t Hash);

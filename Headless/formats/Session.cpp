@@ -5,12 +5,19 @@
 #include "JsonColors.h"
 #include "JsonReader.h"
 #include "JsonWriter.h"
+#include "WrittenBy.h"
 
+#include <algorithm>
 #include <array>
 
 namespace MainUnit {
 
 namespace {
+
+// Far more values than any line of a session holds.
+constexpr std::size_t MostSessionLineValues = 64;
+// The bytes of the shortest event line, {"tick":0,"action":"stop"}.
+constexpr std::size_t ShortestEventLine = 26;
 
 struct TActionName {
     TSessionAction Action;
@@ -76,6 +83,7 @@ TSessionRecorder::TSessionRecorder(std::FILE* Stream, std::uint32_t Seed,
     AppendJsonString(Header, SessionFormat);
     Header += ",\"version\":";
     AppendJsonInteger(Header, SessionVersion);
+    AppendWrittenBy(Header);
     Header += ",\"seed\":";
     AppendJsonInteger(Header, Seed);
     AppendCycleSettings(Header, Cycle);
@@ -159,8 +167,19 @@ void ApplySessionEvent(const TSessionEvent& E, TEvaluationCycle& Cycle, TFixedOp
     }
 }
 
+std::uint64_t MostSessionTicks(const TCycleSettings& Cycle) {
+    const auto Population = static_cast<std::uint64_t>(Cycle.Population);
+    return static_cast<std::uint64_t>(MostGenerations) * Population + (Population - 1);
+}
+
 std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string& Error) {
     TSession Session;
+    // Room for every event at once, never for more than lines as short as an event's can be:
+    // the events then take at most about three times the file's size.
+    Session.Events.reserve(
+        std::min(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '\n')),
+                 Text.size() / ShortestEventLine));
+    std::uint64_t TickLimit = 0;
     std::size_t LineNumber = 0;
     std::uint64_t LastTick = 0;
     bool Running = false; // the window's timer, as the events switch it
@@ -183,8 +202,9 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
                 return std::nullopt;
             }
         }
+        // A line holds a handful of values; one that holds more is refused as it is read.
         std::string JsonError;
-        const auto V = ParseJson(Line, JsonError);
+        const auto V = ParseJson(Line, JsonError, TJsonLimits{MostSessionLineValues});
         if (!V)
             return Fail("not valid JSON: " + JsonError);
         if (V->Kind != TJsonValue::TKind::Object)
@@ -204,15 +224,18 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
             Session.Seed = static_cast<std::uint32_t>(*S);
             if (std::string SettingsError; !ReadCycleSettings(*V, Session.Cycle, SettingsError))
                 return Fail(SettingsError);
+            TickLimit = MostSessionTicks(Session.Cycle);
             HaveHeader = true;
             continue;
         }
         TSessionEvent E;
         const TJsonValue* Tick = V->Find("tick");
         const auto T =
-            Tick ? Tick->AsInteger(0, static_cast<std::int64_t>(MostTicks)) : std::nullopt;
+            Tick ? Tick->AsInteger(0, static_cast<std::int64_t>(TickLimit)) : std::nullopt;
         if (!T)
-            return Fail("\"tick\" is not a whole number from 0 to " + std::to_string(MostTicks));
+            return Fail("\"tick\" is not a whole number from 0 to " + std::to_string(TickLimit) +
+                        " (the most ticks a run of " + std::to_string(Session.Cycle.Population) +
+                        " networks can have)");
         E.Tick = static_cast<std::uint64_t>(*T);
         E.Line = LineNumber;
         if (E.Tick < LastTick)

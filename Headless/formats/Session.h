@@ -70,6 +70,10 @@ class TSessionRecorder {
 // The text of one event line (without its newline).
 std::string SessionEventToJson(const TSessionEvent& Event);
 
+// The most ticks a session of these settings can reach: the last before the generation count
+// would pass its limit.
+std::uint64_t MostSessionTicks(const TCycleSettings& Cycle);
+
 // Reads a session; on any fault gives nothing and sets Error to the problem and its line. As in
 // the window, ticks may pass only between a start and the next stop, solution or close.
 std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string& Error);

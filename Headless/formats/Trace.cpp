@@ -5,19 +5,21 @@
 #include "Fingerprint.h"
 #include "JsonColors.h"
 #include "JsonWriter.h"
+#include "WrittenBy.h"
 
 #include <array>
 #include <vector>
 
 namespace MainUnit {
 
-void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TRunSettings& Config,
-                      std::optional<std::uint64_t> ResumedFrom) {
-    if (Config.TraceVersion >= 2) {
+void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TTraceHeader& Config) {
+    if (Config.Version >= 2) {
         Out += "{\"format\":";
         AppendJsonString(Out, TraceFormat);
         Out += ",\"version\":";
-        AppendJsonInteger(Out, Config.TraceVersion);
+        AppendJsonInteger(Out, Config.Version);
+        if (Config.Version >= 3 && Config.WrittenBy)
+            AppendWrittenBy(Out, *Config.WrittenBy);
         Out += ",\"seed\":";
     } else {
         Out += "{\"seed\":";
@@ -33,11 +35,26 @@ void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TRu
     Out += Config.PerfectOnly ? ",\"perfectOnly\":true" : ",\"perfectOnly\":false";
     Out += Config.Weights ? ",\"weights\":true" : ",\"weights\":false";
     AppendCycleSettings(Out, Config.Cycle);
-    if (ResumedFrom) {
+    if (Config.ResumedFrom) {
         Out += ",\"resumedFrom\":";
-        AppendJsonInteger(Out, static_cast<std::int64_t>(*ResumedFrom));
+        AppendJsonInteger(Out, static_cast<std::int64_t>(*Config.ResumedFrom));
     }
     Out += '}';
+}
+
+std::size_t MostTraceLineBytes(const TCycleSettings& Cycle, bool Weights) {
+    // Every line but a turnover line with genes is short: a tick line's four guesses take a few
+    // hundred bytes at most, a stop line a message of some sixty. The margin covers them and the
+    // turnover line's own members.
+    constexpr std::size_t Margin = 4096;
+    if (!Weights)
+        return Margin;
+    // The longest shortest form of a double, "-2.2250738585072014e-308", and its comma; a
+    // network's brackets and comma.
+    constexpr std::size_t GeneBytes = 25;
+    const auto Nets = static_cast<std::size_t>(Cycle.Population);
+    const auto Genes = static_cast<std::size_t>(Cycle.WeightCount());
+    return Margin + Nets * (Genes * GeneBytes + 3);
 }
 
 void AppendTurnoverLine(std::string& Out, const TEvaluationCycle& Cycle, bool WithGenes) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EvaluationCycle.h"
-#include "Run.h"
+#include <Quenlor/Version.h>
 
 #include <cstdint>
 #include <optional>
@@ -14,13 +14,34 @@ namespace MainUnit {
 
 inline constexpr std::string_view TraceFormat = "quenlor-trace";
 
+// The trace format that runs write. 1 (no "format" member) is the first; 2 names its format in
+// its header and ends with an end line when the run stops without a solution; 3 also names the
+// build that wrote it. A re-run writes each trace in the version it names.
+inline constexpr std::int32_t TraceFormatVersion = 3;
+
 // Why a run without a solution stop ended.
 enum class TEnd { TickLimit, GenerationLimit };
 
+// What a trace's first line holds besides the cycle's seed and colours.
+struct TTraceHeader {
+    std::int32_t Version = TraceFormatVersion;
+    std::optional<std::int32_t> RandomizeEvery;
+    bool PerfectOnly = false;
+    bool Weights = false;
+    TCycleSettings Cycle;
+    std::optional<std::uint64_t> ResumedFrom; // the ticks of the checkpoint a run went on from
+    // The build named from version 3 on: this one's when writing, the trace's own when re-run;
+    // none to leave the member out.
+    std::optional<std::string> WrittenBy = std::string(Quenlor::Version);
+};
+
 // Appends the first trace line: the seed and the settings (without its newline), in the format
-// of Settings.TraceVersion.
-void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TRunSettings& Settings,
-                      std::optional<std::uint64_t> ResumedFrom);
+// of Header.Version.
+void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TTraceHeader& Header);
+
+// The longest line, in bytes, that a run with these settings writes into a trace: a turnover line
+// with every network's genes, each in its longest form, when Weights.
+std::size_t MostTraceLineBytes(const TCycleSettings& Cycle, bool Weights);
 
 // Appends the trace line of a turnover (without its newline).
 void AppendTurnoverLine(std::string& Out, const TEvaluationCycle& Cycle, bool WithGenes);

@@ -1,5 +1,7 @@
 #include "JsonReader.h"
 
+#include "JsonWriter.h"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -7,12 +9,13 @@
 #include <cstddef>
 #include <iterator>
 #include <unordered_set>
+#include <utility>
 
 namespace MainUnit {
 
 namespace {
 
-constexpr int MaxDepth = 64;
+constexpr std::size_t MaxDepth = 64;
 
 // A character iterator that tells how far nlohmann's lexer has read: the reader's own refusals
 // (duplicate names, nesting) name that offset, and a zero's sign is read back from the text.
@@ -62,8 +65,10 @@ std::string Printable(std::string_view Text) {
 }
 
 // Builds the TJsonValue tree from nlohmann's SAX events; refuses what nlohmann accepts but we do
-// not: a member name given twice (one hash set per open object, so linear time) and nesting
-// deeper than MaxDepth.
+// not: a member name given twice (one hash set per open object, so linear time), nesting deeper
+// than MaxDepth and more values than the limits allow, as soon as they are read. With
+// TopLevelOnly the root's member arrays and objects are kept empty: their values are counted
+// and checked for syntax, never stored.
 class TTreeBuilder {
   public:
     using number_integer_t = std::int64_t;
@@ -72,7 +77,9 @@ class TTreeBuilder {
     using string_t = std::string;
     using binary_t = nlohmann::json::binary_t;
 
-    TTreeBuilder(std::string_view Text, const char** Furthest) : Text(Text), Furthest(Furthest) {}
+    TTreeBuilder(std::string_view Text, const char** Furthest, const TJsonLimits& Limits)
+        : Text(Text), Furthest(Furthest), Limits(Limits),
+          KeptDepth(Limits.TopLevelOnly ? 1 : MaxDepth) {}
 
     bool null() { return Add(TJsonValue{}); }
     bool boolean(bool Value) {
@@ -94,6 +101,10 @@ class TTreeBuilder {
     bool start_object(std::size_t) { return Open(TJsonValue::TKind::Object); }
     bool start_array(std::size_t) { return Open(TJsonValue::TKind::Array); }
     bool key(std::string& Name) {
+        if (Depth > KeptDepth)
+            return true;
+        if (Open_.back().Keys.size() >= Limits.MostMembers)
+            return Refuse("more than " + std::to_string(Limits.MostMembers) + " members");
         if (!Names.back().insert(Name).second)
             return Refuse("duplicate member name \"" + Printable(Name) + "\"");
         Open_.back().Keys.push_back(std::move(Name));
@@ -118,6 +129,8 @@ class TTreeBuilder {
         return false;
     }
 
+    std::size_t ValueCount() const { return Values; }
+
     std::optional<TJsonValue> Result(std::string& Error) {
         if (!Message.empty()) {
             Error = Message + " at offset " + std::to_string(std::min(Offset, Text.size()));
@@ -129,7 +142,11 @@ class TTreeBuilder {
   private:
     std::string_view Text;
     const char** Furthest;
-    std::vector<TJsonValue> Open_; // the open arrays and objects, innermost last
+    TJsonLimits Limits;
+    std::size_t KeptDepth; // values are stored in the containers this far from the root
+    std::size_t Depth = 0; // the open arrays and objects, the ones not stored included
+    std::size_t Values = 0;
+    std::vector<TJsonValue> Open_; // the stored open arrays and objects, innermost last
     std::vector<std::unordered_set<std::string>> Names; // the member names of each open object
     TJsonValue Root;
     std::string Message;
@@ -143,12 +160,45 @@ class TTreeBuilder {
         return false;
     }
 
-    bool Add(TJsonValue&& Value) {
-        if (Open_.empty())
-            Root = std::move(Value);
-        else
-            Open_.back().Items.push_back(std::move(Value));
+    bool Count() {
+        if (++Values > Limits.MostValues)
+            return Refuse("more than " + std::to_string(Limits.MostValues) + " values");
         return true;
+    }
+
+    // Stores a scalar, counted here, or a closed container, counted when it opened.
+    bool Store(TJsonValue&& Value) {
+        if (Depth == 0) {
+            Root = std::move(Value);
+        } else if (Depth <= KeptDepth) {
+            Unpack();
+            Open_.back().Items.push_back(std::move(Value));
+        }
+        return true;
+    }
+
+    bool Add(TJsonValue&& Value) { return Count() && Store(std::move(Value)); }
+
+    // The array that a number read now would be packed into, or nullptr.
+    TJsonValue* PackingArray() {
+        if (!Limits.PackNumbers || Depth == 0 || Depth > KeptDepth)
+            return nullptr;
+        TJsonValue& Array = Open_.back();
+        return Array.Kind == TJsonValue::TKind::Array && Array.Items.empty() ? &Array : nullptr;
+    }
+
+    // Before anything but a number goes into an array of packed numbers, they become items.
+    void Unpack() {
+        if (Depth == 0 || Depth > KeptDepth || Open_.back().Numbers.empty())
+            return;
+        TJsonValue& Array = Open_.back();
+        for (const double Number : Array.Numbers) {
+            TJsonValue V;
+            V.Kind = TJsonValue::TKind::Number;
+            AppendJsonNumber(V.Text, Number);
+            Array.Items.push_back(std::move(V));
+        }
+        Array.Numbers = {};
     }
 
     // nlohmann reads "-0" as the integer 0; keep its sign, which a double can hold. The lexer
@@ -161,6 +211,12 @@ class TTreeBuilder {
             if (End >= 2 && Text[End - 2] == '-')
                 Literal = "-0";
         }
+        if (TJsonValue* Array = PackingArray()) {
+            double Value = 0;
+            std::from_chars(Literal.data(), Literal.data() + Literal.size(), Value);
+            Array->Numbers.push_back(Value);
+            return Count();
+        }
         TJsonValue V;
         V.Kind = TJsonValue::TKind::Number;
         V.Text = std::move(Literal);
@@ -168,8 +224,12 @@ class TTreeBuilder {
     }
 
     bool Open(TJsonValue::TKind Kind) {
-        if (Open_.size() >= MaxDepth)
+        if (Depth >= MaxDepth)
             return Refuse("nesting deeper than " + std::to_string(MaxDepth));
+        if (!Count())
+            return false;
+        if (Depth++ > KeptDepth)
+            return true; // inside a container kept empty
         TJsonValue V;
         V.Kind = Kind;
         if (Kind == TJsonValue::TKind::Object)
@@ -179,11 +239,19 @@ class TTreeBuilder {
     }
 
     bool Close() {
+        if (Depth-- > KeptDepth + 1)
+            return true;
         TJsonValue Done = std::move(Open_.back());
         Open_.pop_back();
         if (Done.Kind == TJsonValue::TKind::Object)
             Names.pop_back();
-        return Add(std::move(Done));
+        // Growing by doubling leaves up to half of a long array unused, for as long as the tree
+        // is kept; a copy of the right size costs less than that.
+        if (Done.Items.capacity() - Done.Items.size() > 16)
+            Done.Items.shrink_to_fit();
+        if (Done.Numbers.capacity() - Done.Numbers.size() > 16)
+            Done.Numbers.shrink_to_fit();
+        return Store(std::move(Done));
     }
 };
 
@@ -196,6 +264,10 @@ const TJsonValue* TJsonValue::Find(std::string_view Key) const {
         if (Keys[I] == Key)
             return &Items[I];
     return nullptr;
+}
+
+TJsonValue* TJsonValue::Find(std::string_view Key) {
+    return const_cast<TJsonValue*>(std::as_const(*this).Find(Key));
 }
 
 std::optional<double> TJsonValue::AsDouble() const {
@@ -218,16 +290,19 @@ std::optional<std::int64_t> TJsonValue::AsInteger(std::int64_t Min, std::int64_t
     return V;
 }
 
-std::optional<TJsonValue> ParseJson(std::string_view Text, std::string& Error) {
+std::optional<TJsonValue> ParseJson(std::string_view Text, std::string& Error,
+                                    const TJsonLimits& Limits, std::size_t* Values) {
     // nlohmann skips a byte order mark; RFC 8259 text has none.
     if (Text.starts_with("\xEF\xBB\xBF")) {
         Error = "byte order mark at offset 0";
         return std::nullopt;
     }
     const char* Furthest = Text.data();
-    TTreeBuilder Builder(Text, &Furthest);
+    TTreeBuilder Builder(Text, &Furthest, Limits);
     nlohmann::json::sax_parse(TTrackedChars(Text.data(), &Furthest),
                               TTrackedChars(Text.data() + Text.size(), &Furthest), &Builder);
+    if (Values != nullptr)
+        *Values = Builder.ValueCount();
     return Builder.Result(Error);
 }
 

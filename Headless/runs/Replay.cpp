@@ -10,7 +10,15 @@
 
 namespace MainUnit {
 
-int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error) {
+namespace {
+
+// Ticks between two reports of progress, as a run's.
+constexpr std::uint64_t ProgressTicks = 65536;
+
+} // namespace
+
+int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
+                  const TTickProgress& Progress) {
     std::string Text;
     if (!ReadWholeFile(Path, Text, Error))
         return 2;
@@ -54,6 +62,8 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error) {
                      "next start)";
             break;
         }
+        if (Progress && Cycle.TickCount > 0 && Cycle.TickCount % ProgressTicks == 0)
+            Progress(Cycle.TickCount, End);
         const TTickReport Report = Cycle.Tick(Options);
         if (Report.Stop != TStop::None) {
             Running = false;

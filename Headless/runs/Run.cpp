@@ -6,6 +6,13 @@
 
 namespace MainUnit {
 
+namespace {
+
+// Ticks between two reports of progress: some milliseconds, so that telling costs nothing.
+constexpr std::uint64_t ProgressTicks = 65536;
+
+} // namespace
+
 void AppendSummaryLine(std::string& Out, const TRunResult& Result) {
     Out += "{\"seed\":";
     AppendJsonInteger(Out, Result.Seed);
@@ -23,8 +30,19 @@ void AppendSummaryLine(std::string& Out, const TRunResult& Result) {
     Out += '}';
 }
 
+TTraceHeader TraceHeaderOf(const TRunSettings& Config, std::optional<std::uint64_t> ResumedFrom) {
+    TTraceHeader Header;
+    Header.Version = Config.TraceVersion;
+    Header.RandomizeEvery = Config.RandomizeEvery;
+    Header.PerfectOnly = Config.PerfectOnly;
+    Header.Weights = Config.Weights;
+    Header.Cycle = Config.Cycle;
+    Header.ResumedFrom = ResumedFrom;
+    return Header;
+}
+
 TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::uint64_t MaxTicks,
-                    TLineWriter* Trace) {
+                    TLineWriter* Trace, const TTickProgress& Progress) {
     const TRunOptions Options(Config);
     TRunResult Result;
     Result.Seed = Cycle.InitialSeed;
@@ -33,6 +51,9 @@ TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::ui
     // tick builds it.
     try {
         for (std::uint64_t N = 1; N <= MaxTicks; ++N) {
+            if (Progress && N > 1 && (N - 1) % ProgressTicks == 0)
+                Progress(N - 1, MaxTicks); // the ticks done so far
+
             const TTickReport Report = Cycle.Tick(Options);
             if (Tracing) {
                 if (Report.TurnedOver) {
@@ -65,7 +86,7 @@ TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::ui
 }
 
 TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint* Resume,
-               Quenlor::TRandom* Source, TOutputFile* SaveTo) {
+               Quenlor::TRandom* Source, TOutputFile* SaveTo, const TTickProgress& Progress) {
     TRunSettings Effective = Config;
     std::optional<std::uint64_t> ResumedFrom;
     std::optional<TEvaluationCycle> Cycle;
@@ -78,17 +99,16 @@ TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint
         Effective.Cycle = Resume->Cycle;
         ResumedFrom = Resume->Ticks;
         // The trace goes on from one that a program of the checkpoint's time wrote.
-        if (Resume->Version < 2)
-            Effective.TraceVersion = 1;
+        Effective.TraceVersion = TraceVersionOfCheckpoint(Resume->Version);
     } else {
         Cycle.emplace(Config.Seed, Config.Cycle, Source);
         Cycle->ChosenColors = Config.Colors;
     }
     if (Effective.Trace && Trace != nullptr) {
-        AppendHeaderLine(Trace->Line(), *Cycle, Effective, ResumedFrom);
+        AppendHeaderLine(Trace->Line(), *Cycle, TraceHeaderOf(Effective, ResumedFrom));
         Trace->EndLine();
     }
-    TRunResult Result = RunTicks(*Cycle, Effective, Config.Ticks, Trace);
+    TRunResult Result = RunTicks(*Cycle, Effective, Config.Ticks, Trace, Progress);
     if (Effective.Trace && Trace != nullptr && Effective.TraceVersion >= 2 && !Result.StopMessage) {
         AppendEndLine(Trace->Line(), Result.LimitError ? TEnd::GenerationLimit : TEnd::TickLimit,
                       Result.Ticks);

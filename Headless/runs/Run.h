@@ -4,10 +4,12 @@
 #include "Colors.h"
 #include "EvaluationCycle.h"
 #include "LineWriter.h"
+#include "Trace.h"
 
 #include <Quenlor/Random.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,10 +17,6 @@
 namespace MainUnit {
 
 class TOutputFile;
-
-// The trace format that runs write: 2 has a "format" member in its header and ends with an end
-// line when the run stops without a solution; 1 (no "format" member) has neither.
-inline constexpr std::int32_t TraceFormatVersion = 2;
 
 // What one run does.
 struct TRunSettings {
@@ -62,20 +60,27 @@ class TRunOptions final : public ICycleOptions {
     const TRunSettings& Settings;
 };
 
+// Told now and then how many ticks of a long run are done, and of how many at most.
+using TTickProgress = std::function<void(std::uint64_t Done, std::uint64_t Total)>;
+
 // Runs ticks until a stop, Settings.Ticks or the most generations; with Settings.Trace writes
 // JSON Lines to Trace, and stops at once when writing them fails. With Resume the run continues
 // from that checkpoint (its colours, options and cycle settings replace the settings', and a
 // version 1 checkpoint continues a version 1 trace); with Settings.SavePath the state at the end
 // is written there, into SaveTo when the caller opened it before the run. The run draws from
-// Source, or from the process-wide source when none is given.
+// Source, or from the process-wide source when none is given. Progress, when given, is told of
+// the ticks run every 65536 ticks.
 TRunResult Run(const TRunSettings& Settings, TLineWriter* Trace,
                const TCheckpoint* Resume = nullptr, Quenlor::TRandom* Source = nullptr,
-               TOutputFile* SaveTo = nullptr);
+               TOutputFile* SaveTo = nullptr, const TTickProgress& Progress = {});
 
 // Runs up to MaxTicks more ticks of Cycle until a stop or the most generations, tracing as
-// Settings say (without the run's end line).
+// Settings say (without the run's end line), telling Progress as Run does.
 TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Settings, std::uint64_t MaxTicks,
-                    TLineWriter* Trace);
+                    TLineWriter* Trace, const TTickProgress& Progress = {});
+
+// What the first line of a run's trace says of Settings.
+TTraceHeader TraceHeaderOf(const TRunSettings& Settings, std::optional<std::uint64_t> ResumedFrom);
 
 // Appends the one-line summary of a run (without its newline).
 void AppendSummaryLine(std::string& Out, const TRunResult& Result);

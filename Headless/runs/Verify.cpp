@@ -7,6 +7,9 @@
 #include "JsonReader.h"
 #include "Run.h"
 #include "Trace.h"
+#include "WrittenBy.h"
+
+#include <algorithm>
 
 #include <deque>
 #include <string_view>
@@ -15,10 +18,14 @@ namespace MainUnit {
 
 namespace {
 
-// Reads the seed and options from the first line of a trace.
-bool SettingsFromHeader(std::string_view Line, TRunSettings& Config, std::string& Error) {
+// Far more values than a trace header holds.
+constexpr std::size_t MostHeaderValues = 256;
+
+// Reads the seed and options from the first line of a trace, and the build that wrote it.
+bool SettingsFromHeader(std::string_view Line, TRunSettings& Config,
+                        std::optional<std::string>& WrittenBy, std::string& Error) {
     std::string JsonError;
-    const auto V = ParseJson(Line, JsonError);
+    const auto V = ParseJson(Line, JsonError, TJsonLimits{MostHeaderValues});
     if (!V || V->Kind != TJsonValue::TKind::Object) {
         Error = "line 1 is not a trace header: " + (V ? std::string("not an object") : JsonError);
         return false;
@@ -29,12 +36,22 @@ bool SettingsFromHeader(std::string_view Line, TRunSettings& Config, std::string
             return false;
         }
         const TJsonValue* Version = V->Find("version");
-        if (Version == nullptr || !Version->AsInteger(2, TraceFormatVersion)) {
+        const auto N = Version ? Version->AsInteger(2, TraceFormatVersion) : std::nullopt;
+        if (!N) {
             Error = "unsupported trace version (this program reads versions 1 to " +
                     std::to_string(TraceFormatVersion) + ")";
             return false;
         }
-        Config.TraceVersion = TraceFormatVersion;
+        // Each trace is re-run in its own version, so that what a user holds keeps verifying.
+        Config.TraceVersion = static_cast<std::int32_t>(*N);
+        // The build is named for the reader, never compared: the re-run names the same one.
+        if (const TJsonValue* By = V->Find(WrittenByMember); By != nullptr) {
+            if (By->Kind != TJsonValue::TKind::String) {
+                Error = "line 1: \"" + std::string(WrittenByMember) + "\" is not a version";
+                return false;
+            }
+            WrittenBy = By->Text;
+        }
     } else {
         Config.TraceVersion = 1; // written before traces named their format
     }
@@ -83,13 +100,16 @@ bool SettingsFromHeader(std::string_view Line, TRunSettings& Config, std::string
 // The run again, one line at a time and only as far as the trace asks, as Run writes it.
 class TRerun {
   public:
-    explicit TRerun(const TRunSettings& Config) : Config(Config), Options(this->Config) {
+    TRerun(const TRunSettings& Config, std::optional<std::string> WrittenBy)
+        : Config(Config), Options(this->Config), WrittenBy(std::move(WrittenBy)) {
         Cycle.emplace(Config.Seed, Config.Cycle);
         Cycle->ChosenColors = Config.Colors;
     }
     std::string Header() const {
+        TTraceHeader Header = TraceHeaderOf(Config, std::nullopt);
+        Header.WrittenBy = WrittenBy;
         std::string Line;
-        AppendHeaderLine(Line, *Cycle, Config, std::nullopt);
+        AppendHeaderLine(Line, *Cycle, Header);
         return Line;
     }
     // Lines of the current tick are still to come.
@@ -115,6 +135,7 @@ class TRerun {
   private:
     TRunSettings Config;
     TRunOptions Options;
+    std::optional<std::string> WrittenBy;
     std::optional<TEvaluationCycle> Cycle;
     std::deque<std::string> Pending;
     bool Done = false;
@@ -177,12 +198,17 @@ int VerifyTrace(const std::string& Path, std::FILE* Out, std::string& Error) {
         return 2;
     }
     TRunSettings Config;
-    if (!SettingsFromHeader(Line, Config, Error))
+    std::optional<std::string> WrittenBy;
+    if (!SettingsFromHeader(Line, Config, WrittenBy, Error))
         return 2;
+    // Any line that a run of these settings writes is read, and no longer one: a trace with
+    // every network's genes of the largest settings has lines of some 27 MB.
+    Reader.SetMostLineBytes(
+        std::max(TLineReader::MostLineBytes, MostTraceLineBytes(Config.Cycle, Config.Weights)));
 
     // Both sides are compared as they come, so memory stays the same however long the trace,
     // and a trace that parts from the run fails at once, whatever tick it claims.
-    TRerun Rerun(Config);
+    TRerun Rerun(Config, std::move(WrittenBy));
     std::size_t Number = 1;
     if (const std::string Header = Rerun.Header(); Line != Header)
         return Differs(Out, Number, Line, Header);
@@ -191,7 +217,7 @@ int VerifyTrace(const std::string& Path, std::FILE* Out, std::string& Error) {
         ++Number;
         if (!Have && Reader.TooLong()) {
             const std::string TooLong =
-                "(a line of more than " + std::to_string(TLineReader::MostLineBytes) + " bytes)";
+                "(a line of more than " + std::to_string(Reader.MostLine()) + " bytes)";
             return Differs(Out, Number, TooLong, Rerun.Next(false));
         }
         if (!Have && !Reader.Error().empty()) {

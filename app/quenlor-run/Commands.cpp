@@ -123,6 +123,46 @@ int StudyMain(const TRunConfig& Config) {
     return FinishOutput(Status);
 }
 
+// The progress of a long replay or run on a terminal, as a study shows its own: nothing in the
+// first three seconds, then the ticks done, their rate and the time left, a few times a second.
+class TTerminalProgress {
+  public:
+    TTerminalProgress() = default;
+    TTerminalProgress(const TTerminalProgress&) = delete;
+    TTerminalProgress& operator=(const TTerminalProgress&) = delete;
+    ~TTerminalProgress() {
+        if (Shown)
+            std::fputc('\n', stderr);
+    }
+    // What Run and ReplaySession call; none when standard error is no terminal.
+    TTickProgress Callback() {
+        if (!::isatty(STDERR_FILENO))
+            return {};
+        return [this](std::uint64_t Done, std::uint64_t Total) { Show(Done, Total); };
+    }
+
+  private:
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point Start = TClock::now();
+    TClock::time_point Last = Start;
+    bool Shown = false;
+
+    void Show(std::uint64_t Done, std::uint64_t Total) {
+        const auto Now = TClock::now();
+        if (Now - Start < std::chrono::seconds(3) || Now - Last < std::chrono::milliseconds(250))
+            return;
+        Last = Now;
+        Shown = true;
+        const double Elapsed = std::chrono::duration<double>(Now - Start).count();
+        const double Rate = static_cast<double>(Done) / Elapsed;
+        std::fprintf(stderr, "\r%llu/%llu ticks, %.0f ticks/s, %s left   ",
+                     static_cast<unsigned long long>(Done), static_cast<unsigned long long>(Total),
+                     Rate,
+                     Rate > 0 ? Duration(static_cast<double>(Total - Done) / Rate).c_str() : "?");
+        std::fflush(stderr);
+    }
+};
+
 } // namespace
 
 int RunMain(int Argc, char** Argv) {
@@ -142,8 +182,10 @@ int RunMain(int Argc, char** Argv) {
         if (!Config.VerifyPath.empty() || !Config.ReplayPath.empty()) {
             const std::string& Path =
                 !Config.VerifyPath.empty() ? Config.VerifyPath : Config.ReplayPath;
-            const int Status = !Config.VerifyPath.empty() ? VerifyTrace(Path, stdout, Error)
-                                                          : ReplaySession(Path, stdout, Error);
+            TTerminalProgress Progress;
+            const int Status = !Config.VerifyPath.empty()
+                                   ? VerifyTrace(Path, stdout, Error)
+                                   : ReplaySession(Path, stdout, Error, Progress.Callback());
             if (Status != 0 && !Error.empty())
                 std::fprintf(stderr, "quenlor-run: %s: %s\n", Path.c_str(), Error.c_str());
             return FinishOutput(Status);
@@ -171,8 +213,12 @@ int RunMain(int Argc, char** Argv) {
         }
 
         TLineWriter Out(stdout);
-        const TRunResult Result = Run(Config.Run, &Out, Resume ? &*Resume : nullptr, nullptr,
-                                      Config.Run.SavePath.empty() ? nullptr : &Save);
+        TRunResult Result;
+        {
+            TTerminalProgress Progress;
+            Result = Run(Config.Run, &Out, Resume ? &*Resume : nullptr, nullptr,
+                         Config.Run.SavePath.empty() ? nullptr : &Save, Progress.Callback());
+        }
         if (!Config.Run.Trace) {
             AppendSummaryLine(Out.Line(), Result);
             Out.EndLine();

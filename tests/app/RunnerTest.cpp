@@ -1,6 +1,7 @@
 // Runs the built quenlor-run as a user would and reads what it prints.
 #include "EvaluationCycle.h"
 #include "Options.h"
+#include <Quenlor/Version.h>
 
 #include <gtest/gtest.h>
 
@@ -201,9 +202,10 @@ TEST(Runner, SummaryAndTraceTellTheSameRun) {
     ASSERT_EQ(Trace.Status, 0);
     const auto L = Lines(Trace.Out);
     ASSERT_EQ(L.size(), 1u + 241 + 12 + 1); // seed, ticks, turnovers, stop
-    EXPECT_EQ(L.front(), "{\"format\":\"quenlor-trace\",\"version\":2,\"seed\":1,\"colors\":["
-                         "\"Red\",\"Red\",\"Red\",\"Red\"],"
-                         "\"randomizeEvery\":null,\"perfectOnly\":false,\"weights\":false}");
+    EXPECT_EQ(L.front(), "{\"format\":\"quenlor-trace\",\"version\":3,\"quenlor\":\"" +
+                             std::string(Quenlor::Version) +
+                             "\",\"seed\":1,\"colors\":[\"Red\",\"Red\",\"Red\",\"Red\"],"
+                             "\"randomizeEvery\":null,\"perfectOnly\":false,\"weights\":false}");
     EXPECT_EQ(L.back(), "{\"stop\":\"Chromosome2 found a Solution in 12 generations!\"}");
     EXPECT_EQ(L[1].rfind("{\"tick\":1,\"index\":1,\"guesses\":[\"", 0), 0u) << L[1];
     // The first turnover comes before the 20th tick's own line.

@@ -8,6 +8,7 @@
 namespace {
 std::atomic<std::size_t> Count{0};
 std::atomic<std::int64_t> Live{0};
+std::atomic<std::int64_t> Peak{0};
 } // namespace
 
 std::size_t AllocationCount() {
@@ -18,10 +19,20 @@ std::int64_t LiveBytes() {
     return Live.load();
 }
 
+std::int64_t PeakLiveBytes() {
+    return Peak.load();
+}
+
+void ResetPeakLiveBytes() {
+    Peak = Live.load();
+}
+
 void* operator new(std::size_t Size) {
     ++Count;
     if (void* P = std::malloc(Size == 0 ? 1 : Size)) {
-        Live += static_cast<std::int64_t>(::malloc_usable_size(P));
+        const std::int64_t Now = Live += static_cast<std::int64_t>(::malloc_usable_size(P));
+        for (std::int64_t Was = Peak.load(); Now > Was && !Peak.compare_exchange_weak(Was, Now);)
+            ;
         return P;
     }
     throw std::bad_alloc();

@@ -8,3 +8,7 @@ std::size_t AllocationCount();
 
 // Bytes taken by the global operator new and not yet given back, in this test program.
 std::int64_t LiveBytes();
+
+// The most LiveBytes() reached since the last ResetPeakLiveBytes().
+std::int64_t PeakLiveBytes();
+void ResetPeakLiveBytes();

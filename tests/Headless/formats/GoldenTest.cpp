@@ -27,7 +27,10 @@ INSTANTIATE_TEST_SUITE_P(Recorded, GoldenTrace,
                                          // Written with format version 2: other settings and a
                                          // solution stop; perfect-only, randomised, tick limit.
                                          "v2-seed3-settings-stop.jsonl",
-                                         "v2-seed8-perfect-end.jsonl"));
+                                         "v2-seed8-perfect-end.jsonl",
+                                         // Version 3 names the build that wrote it: other
+                                         // settings, every network's genes, a solution stop.
+                                         "v3-seed6-settings-weights.jsonl"));
 
 TEST(GoldenCheckpoint, ResumesToTheRecordedTrace) {
     const auto Result = RunProgram(
@@ -44,6 +47,15 @@ TEST(GoldenCheckpoint, Version2ResumesToTheRecordedTrace) {
     ASSERT_EQ(Result.Status, 0) << Result.Err;
     EXPECT_TRUE(Result.Out == ReadAll(Fixtures + "/v2-seed9-resumed.jsonl"))
         << "the resumed trace differs from tests/fixtures/v2-seed9-resumed.jsonl";
+}
+
+// A checkpoint of format version 3, with its digest, and the trace of its resumed run.
+TEST(GoldenCheckpoint, Version3ResumesToTheRecordedTrace) {
+    const auto Result = RunProgram(
+        {"--resume", Fixtures + "/v3-seed12-at300.ckpt", "--ticks", "400", "--trace", "--weights"});
+    ASSERT_EQ(Result.Status, 0) << Result.Err;
+    EXPECT_TRUE(Result.Out == ReadAll(Fixtures + "/v3-seed12-resumed.jsonl"))
+        << "the resumed trace differs from tests/fixtures/v3-seed12-resumed.jsonl";
 }
 
 } // namespace

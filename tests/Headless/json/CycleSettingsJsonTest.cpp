@@ -158,7 +158,9 @@ TEST(CycleSettingsJson, CheckpointCarriesTheSettingsIntoTheResumedRun) {
     Other = Text;
     Other.replace(Other.find(",\"hidden\":2"), 11, "");
     EXPECT_FALSE(CheckpointFromJson(Other, Error));
-    EXPECT_NE(Error.find("array of 29 numbers"), std::string::npos) << Error;
+    // Refused as it is read: more genes than 3 networks of 29 hold.
+    EXPECT_NE(Error.find("more than a checkpoint of 3 networks of 29 genes can"), std::string::npos)
+        << Error;
 }
 
 TEST(CycleSettingsJson, DefaultRunsWriteNoSettings) {

@@ -128,3 +128,32 @@ TEST(JsonReader, ADuplicateAmongManyMembersIsFoundInLinearTime) {
     EXPECT_EQ(Error,
               "duplicate member name \"k40000\" at offset " + std::to_string(Text.size() - 3));
 }
+
+TEST(JsonReader, LimitsRefuseWhileReadingAndTopLevelOnlyKeepsNoNestedValue) {
+    // Values: the object, the array "n", 1, the inner array, 2, the inner object, 3, 1 and "s".
+    const std::string Text = R"({"n":[1,[2,{"x":3}]],"a":1,"b":"s"})";
+    std::size_t Values = 0;
+    std::string Error;
+    ASSERT_TRUE(ParseJson(Text, Error, {}, &Values)) << Error;
+    EXPECT_EQ(Values, 9u);
+    EXPECT_TRUE(ParseJson(Text, Error, TJsonLimits{9, false})) << Error;
+    EXPECT_FALSE(ParseJson(Text, Error, TJsonLimits{9 - 1, false}));
+    EXPECT_EQ(Error, "more than 8 values at offset " + std::to_string(Text.size() - 1));
+    // Refused at the value past the limit, not at the end: the inner array opens at offset 8.
+    EXPECT_FALSE(ParseJson(Text, Error, TJsonLimits{3, false}));
+    EXPECT_EQ(Error, "more than 3 values at offset 9");
+
+    const auto Top = ParseJson(Text, Error, TJsonLimits{SIZE_MAX, true}, &Values);
+    ASSERT_TRUE(Top) << Error;
+    EXPECT_EQ(Values, 9u);
+    EXPECT_EQ(Top->Keys, (std::vector<std::string>{"n", "a", "b"}));
+    ASSERT_NE(Top->Find("n"), nullptr);
+    EXPECT_EQ(Top->Find("n")->Kind, TJsonValue::TKind::Array);
+    EXPECT_TRUE(Top->Find("n")->Items.empty());
+    EXPECT_EQ(Top->Find("a")->AsInteger(0, 9), 1);
+    EXPECT_EQ(Top->Find("b")->Text, "s");
+    // What is not stored is still read: bad syntax deep inside, or a name given twice in the
+    // root, is refused.
+    EXPECT_FALSE(ParseJson(R"({"n":[[1,]]})", Error, TJsonLimits{SIZE_MAX, true}));
+    EXPECT_FALSE(ParseJson(R"({"n":[[1]],"n":2})", Error, TJsonLimits{SIZE_MAX, true}));
+}

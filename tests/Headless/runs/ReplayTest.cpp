@@ -1,4 +1,5 @@
 // Checkpoints, fingerprints, trace verification and session replay, mostly from the outside.
+#include "Replay.h"
 #include "Checkpoint.h"
 #include "Fingerprint.h"
 #include "LineWriter.h"
@@ -136,7 +137,7 @@ TEST(Checkpoint, BadFilesAreRefusedAndNothingIsOverwritten) {
         {"truncated", Good.substr(0, Good.size() / 2)},
         {"not json", "hello"},
         {"other format", Replace("quenlor-checkpoint", "something-else")},
-        {"other version", Replace("\"version\":2", "\"version\":3")},
+        {"other version", Replace("\"version\":3", "\"version\":4")},
         {"index out of range", Replace("\"index\":7", "\"index\":20")},
         {"seed out of range", Replace("\"randSeed\":", "\"randSeed\":99")},
         {"negative generations", Replace("\"generationCount\":2", "\"generationCount\":-2")},
@@ -408,4 +409,38 @@ TEST(Replay, NoTickRunsWhileTheRunIsStopped) {
                             "\"matchesRecording\":true"),
               std::string::npos)
         << Good.Out;
+}
+
+TEST(Replay, ALongReplayOrRunTellsItsProgress) {
+    // Seed 7 on these colours never has a whole generation perfect, so both go on to the end.
+    const std::string Path = Temp("progress.jsonl");
+    WriteAll(Path, "{\"format\":\"quenlor-session\",\"version\":1,\"seed\":7}\n"
+                   "{\"tick\":0,\"action\":\"color\",\"position\":2,\"color\":\"Blue\"}\n"
+                   "{\"tick\":0,\"action\":\"color\",\"position\":3,\"color\":\"Green\"}\n"
+                   "{\"tick\":0,\"action\":\"color\",\"position\":4,\"color\":\"Olive\"}\n"
+                   "{\"tick\":0,\"action\":\"perfect-only\",\"checked\":true}\n"
+                   "{\"tick\":0,\"action\":\"start\"}\n"
+                   "{\"tick\":200000,\"action\":\"close\"}\n");
+    using TCalls = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    const TCalls Expected = {{65536, 200000}, {131072, 200000}, {196608, 200000}};
+    TCalls Calls;
+    const auto Note = [&Calls](std::uint64_t Done, std::uint64_t Total) {
+        Calls.emplace_back(Done, Total);
+    };
+    std::string Error;
+    std::FILE* Null = std::fopen("/dev/null", "w");
+    ASSERT_NE(Null, nullptr);
+    EXPECT_EQ(ReplaySession(Path, Null, Error, Note), 0) << Error;
+    std::fclose(Null);
+    EXPECT_EQ(Calls, Expected);
+
+    Calls.clear();
+    TRunSettings Config;
+    Config.Seed = 7;
+    Config.Colors = {clRed, clBlue, clGreen, clOlive};
+    Config.PerfectOnly = true;
+    Config.Ticks = 200000;
+    const TRunResult Result = MainUnit::Run(Config, nullptr, nullptr, nullptr, nullptr, Note);
+    EXPECT_EQ(Result.Ticks, 200000u);
+    EXPECT_EQ(Calls, Expected);
 }

@@ -2,6 +2,7 @@
 #include "LineWriter.h"
 #include "ProgramRunner.h"
 #include "Run.h"
+#include <Quenlor/Version.h>
 
 #include <gtest/gtest.h>
 
@@ -148,4 +149,67 @@ TEST(VerifyTrace, MemoryDoesNotGrowWithTheTrace) {
     const long AfterLong = ChildrenPeakKiB();
     // Holding either trace would add tens of MiB; streaming adds next to nothing.
     EXPECT_LT(AfterLong - AfterShort, 8 * 1024) << AfterShort << " KiB, then " << AfterLong;
+}
+
+TEST(VerifyTrace, EachVersionIsReRunAsWrittenAndTheBuildIsNotCompared) {
+    const TOutcome Run = RunProgram({"--seed", "3", "--perfect-only", "--trace", "--ticks", "45"});
+    ASSERT_EQ(Run.Status, 0) << Run.Err;
+    const std::string By = ",\"quenlor\":\"" + std::string(Quenlor::Version) + "\"";
+    const std::string V3 = "{\"format\":\"quenlor-trace\",\"version\":3";
+    ASSERT_EQ(Run.Out.rfind(V3 + By + ",\"seed\":3,", 0), 0u) << Lines(Run.Out).front();
+    auto Header = [&](const std::string& Version, const std::string& Build) {
+        return "{\"format\":\"quenlor-trace\",\"version\":" + Version + Build +
+               Run.Out.substr(V3.size() + By.size());
+    };
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        int Status;
+        const char* Said;
+    };
+    const std::vector<TCase> Cases = {
+        {"as written", Run.Out, 0, "identical: all 49 lines"},
+        {"another build", Header("3", ",\"quenlor\":\"0.1.7\""), 0, "identical: all 49 lines"},
+        {"no build named", Header("3", ""), 0, "identical: all 49 lines"},
+        // Version 2 named no build and was otherwise the same.
+        {"version 2", Header("2", ""), 0, "identical: all 49 lines"},
+        {"version 2 naming a build", Header("2", By), 1, "line 1 differs"},
+        {"a build that is no text", Header("3", ",\"quenlor\":2"), 2, ""},
+        {"a later version", Header("4", By), 2, ""},
+    };
+    const std::string Path = Temp("versions.jsonl");
+    for (const TCase& C : Cases) {
+        WriteAll(Path, C.Text);
+        const TOutcome O = RunProgram({"--verify", Path});
+        EXPECT_EQ(O.Status, C.Status) << C.Name << ": " << O.Out << O.Err;
+        EXPECT_NE(O.Out.find(C.Said), std::string::npos) << C.Name << ": " << O.Out;
+    }
+    EXPECT_NE(RunProgram({"--verify", Path}).Err.find("reads versions 1 to 3"), std::string::npos);
+}
+
+TEST(VerifyTrace, TheLongestLinesTheLargestSettingsWriteVerify) {
+    // The first turnover of 1000 networks of 1100 genes: a line of megabytes.
+    TRunSettings Config;
+    Config.Seed = 2;
+    Config.PerfectOnly = true;
+    Config.Trace = true;
+    Config.Weights = true;
+    Config.Ticks = 1001;
+    Config.Cycle = TCycleSettings{MaxPopulation, MaxHidden};
+    const std::string Path = Temp("largest.jsonl");
+    std::FILE* File = std::fopen(Path.c_str(), "w");
+    ASSERT_NE(File, nullptr);
+    {
+        TLineWriter Out(File);
+        MainUnit::Run(Config, &Out);
+    }
+    std::fclose(File);
+    const auto L = Lines(ReadAll(Path));
+    ASSERT_EQ(L.size(), 1u + 1001 + 1 + 1);
+    ASSERT_EQ(L[1000].rfind("{\"generation\":1,", 0), 0u);
+    ASSERT_GT(L[1000].size(), std::size_t{1} << 20);
+    ASSERT_LE(L[1000].size(), MostTraceLineBytes(Config.Cycle, true));
+    const TOutcome O = RunProgram({"--verify", Path});
+    EXPECT_EQ(O.Status, 0) << O.Out.substr(0, 300) << O.Err;
+    EXPECT_EQ(O.Out, "identical: all 1004 lines match a re-run of seed 2\n");
 }

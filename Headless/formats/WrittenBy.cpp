@@ -1,0 +1,14 @@
+#include "WrittenBy.h"
+
+#include "JsonWriter.h"
+
+namespace MainUnit {
+
+void AppendWrittenBy(std::string& Out, std::string_view Version) {
+    Out += ",\"";
+    Out += WrittenByMember;
+    Out += "\":";
+    AppendJsonString(Out, Version);
+}
+
+} // namespace MainUnit
