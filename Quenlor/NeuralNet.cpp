@@ -4,6 +4,8 @@
 #include <Quenlor/Errors.h>
 #include <Quenlor/Random.h>
 
+#include "Logistic.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -103,9 +105,7 @@ double TNeuron::Output(double Sum) const {
     if (BinaryOutput)
         return Sum >= W[0] ? 1.0 : 0.0;
     const double Activation = static_cast<double>(static_cast<long double>(Sum) - W[0]);
-    // A power beyond the extended range gives infinity and so the limit 0.0: no trap.
-    return static_cast<double>(
-        1.0L / (1.0L + std::pow(SigmoidBase, (-1.0L * Activation) / ActivationResponse)));
+    return Detail::Logistic(Activation);
 }
 
 // --- TNeuronLayer ---
