@@ -243,6 +243,31 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
             return;
         }
     }
+    // Neurons of many inputs go eight side by side: enough chains to keep the extended adder
+    // and the stores of the sums busy.
+    constexpr std::int32_t Wide = 8;
+    for (; J + Wide <= NumNeurons; J += Wide) {
+        const std::int32_t Count = N[J].NumInputs;
+        bool Block = Count >= 16;
+        for (std::int32_t K = 1; K < Wide; ++K)
+            Block = Block && N[J + K].NumInputs == Count;
+        if (!Block)
+            break;
+        std::array<const double*, Wide> W;
+        std::array<double, Wide> S;
+        for (std::size_t K = 0; K < Wide; ++K) {
+            W[K] = N[J + static_cast<std::int32_t>(K)].Weights.data();
+            S[K] = FirstStep(Inputs[0], W[K][1]);
+        }
+        for (std::int32_t I = 2; I <= Count; ++I) {
+            const double X = Inputs[I - 1];
+            for (std::size_t K = 0; K < Wide; ++K)
+                S[K] = AddProduct(S[K], X, W[K][I]);
+        }
+        for (std::size_t K = 0; K < Wide; ++K)
+            Outputs[J + static_cast<std::int32_t>(K)] =
+                N[J + static_cast<std::int32_t>(K)].Output(S[K]);
+    }
     for (; J + 4 <= NumNeurons; J += 4) {
         const std::int32_t Count = N[J].NumInputs;
         if (Count < 1 || N[J + 1].NumInputs != Count || N[J + 2].NumInputs != Count ||
