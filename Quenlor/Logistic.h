@@ -169,13 +169,14 @@ inline constexpr long double PowerSeries[6] = {0xB17217F7D1CF79ACp-64L, 0xF5FDEF
                                                0xAEC3FF3C53398884p-73L, 0xA184897C363C3B7Ap-76L};
 
 // How far, relatively, the extended value below may lie from the one the defining expression
-// rounds to a double. The value below is within about 2^-62 of the exact logistic (the
-// reduction to R within 2^-64.4 absolute, the last sum in the table step, 1 + P and the
-// quotient 2^-64 each); the expression's own 1 + P and quotient add 2^-63 and powl some
-// 2^-62 more (its logarithm is kept to 78 bits, then f2xm1 and a sum: under two units in the
-// last place of 64 bits). 2^-59 leaves a margin of four on top; it sends about two results
-// in a hundred to powl.
-inline constexpr long double LogisticMargin = 0x1p-59L;
+// rounds to a double, in units of 2^-64: the value below is within 3.6 of the exact logistic
+// (the reduction to R within 2^-64.4 absolute, then the last sum of the table step, 1 + P and
+// the quotient one unit each); the expression's own 1 + P and quotient add 2, and powl is
+// documented within one unit in the last place of its 64 bits, at most 2 units: 4 are allowed
+// for it. That makes 9.6; the margin of 16 (2^-60) sends between one and two results in a
+// hundred to powl. (Measured over a million activations, the powers of both sides stay within
+// 1.2 units of the exact one.)
+inline constexpr long double LogisticMargin = 0x1p-60L;
 
 // The logistic for Activation when no extended value within LogisticMargin of it is a rounding
 // boundary between two doubles: then every such value, and so the defining expression's,
@@ -195,7 +196,11 @@ inline bool LogisticNearly(double Activation, double& Out) {
     long double R = X * Log2BaseHigh - static_cast<long double>(Nearest) * 0x1p-7L;
     R += X * Log2BaseMiddle + X * Log2BaseLow;
     const long double* C = PowerSeries;
-    const long double Q = R * (C[0] + R * (C[1] + R * (C[2] + R * (C[3] + R * (C[4] + R * C[5])))));
+    // The series in three pairs of terms that do not wait on each other (R^2 and R^4 weigh
+    // them): a third of the chain of dependent steps of one pair after another.
+    const long double R2 = R * R;
+    const long double Q =
+        R * (((C[0] + R * C[1]) + R2 * (C[2] + R * C[3])) + (R2 * R2) * (C[4] + R * C[5]));
     const long double* T = PowerTable[M & 127];
     // 2^(M >> 7) is a normal double for |M| <= 700 * 185.
     const auto Scale = std::bit_cast<double>(static_cast<std::uint64_t>((M >> 7) + 1023) << 52);

@@ -67,13 +67,13 @@ TEST(Logistic, SameBitsAsThePowerOnRandomActivations) {
             ASSERT_EQ(Bits(Detail::Logistic(A)), Bits(Expected)) << std::hexfloat << A;
         }
         // The comparison is only worth something if the fast path answers: it declines only
-        // near rounding boundaries, about one result in fifty.
+        // near rounding boundaries, one or two results in a hundred.
         EXPECT_GE(Decided, InFastRange * 9 / 10) << R.From << " to " << R.To;
     }
 }
 
-// Activations whose exact logistic, as the expression gives it in 80 bits, lies within a few
-// units of the last place of a midpoint between two doubles: there the fast path must decline
+// Activations whose logistic, as the expression gives it in 80 bits, lies within two units of
+// the last place of a midpoint between two doubles: there the fast path must decline
 // (its own value may be off by a few units) and the answer comes from powl.
 TEST(Logistic, DeclinesNearRoundingBoundaries) {
     std::mt19937_64 G(2026);
@@ -83,7 +83,7 @@ TEST(Logistic, DeclinesNearRoundingBoundaries) {
         for (int K = 0; K < 150000; ++K) {
             const double A = U(G);
             const long double Value = PlainExtended(A);
-            if (std::llabs(UnitsFromMidpoint(Value)) > 4)
+            if (std::llabs(UnitsFromMidpoint(Value)) > 2)
                 continue;
             ++Near;
             double Fast;
@@ -92,8 +92,8 @@ TEST(Logistic, DeclinesNearRoundingBoundaries) {
             ASSERT_EQ(Bits(Detail::Logistic(A)), Bits(Plain(A))) << std::hexfloat << A;
         }
     }
-    // About 9 in 2048 draws land this close.
-    EXPECT_GT(Near, 1000);
+    // About 5 in 2048 draws land this close.
+    EXPECT_GT(Near, 600);
 }
 
 TEST(Logistic, SameBitsAsThePowerAtTheEdges) {
