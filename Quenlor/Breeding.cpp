@@ -34,6 +34,20 @@ struct TWheel {
     const std::uint16_t* Owners;
 };
 
+// How many of the Size rising sums Reached[0 .. Size - 1] are at most Pick. The range halves
+// with a conditional move rather than a branch: which half a pick falls into is a coin toss.
+inline std::size_t SumsAtMost(const std::int32_t* Reached, std::size_t Size, std::int32_t Pick) {
+    const std::int32_t* First = Reached;
+    std::size_t Length = Size;
+    while (Length > 1) {
+        const std::size_t Half = Length / 2;
+        // When First[Half] is at most Pick, so is every sum before it.
+        First = First[Half] <= Pick ? First + Half : First;
+        Length -= Half;
+    }
+    return static_cast<std::size_t>(First - Reached) + (*First <= Pick ? 1 : 0);
+}
+
 // One draw for a pick of 0 to Total; a pick that chooses nobody leaves the slot as it was.
 void PickParent(std::span<const TChromosome> Population, const TWheel& Wheel, std::int32_t Total,
                 TRandom& Source, TParentSlot& Slot) {
@@ -49,11 +63,10 @@ void PickParent(std::span<const TChromosome> Population, const TWheel& Wheel, st
     }
     if (Wheel.Sorted) {
         // The wheel chooses the first member whose running sum passes the pick (its score is
-        // then above 0): the number of running sums that do not pass it. Counting them has no
-        // branch to mispredict.
-        std::uint32_t Chosen = 0; // 32-bit: a count of 32-bit sums vectorises without widening
-        for (std::size_t J = 0; J < Size; ++J)
-            Chosen += static_cast<std::uint32_t>(Wheel.Reached[J] <= Pick);
+        // then above 0): the number of running sums that do not pass it. The sums rise with
+        // the member, so that number is found by halving a range of them: a pick costs log2 of
+        // the population instead of a count through it, which made a generation O(N^2).
+        const std::size_t Chosen = SumsAtMost(Wheel.Reached, Size, Pick);
         if (Chosen < Size) {
             Slot.Genes = Population[Chosen].Genes.data();
             Slot.Fitness = Wheel.Fitness[Chosen];

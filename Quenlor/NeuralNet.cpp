@@ -4,7 +4,10 @@
 #include <Quenlor/Errors.h>
 #include <Quenlor/Random.h>
 
+#include "Logistic.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -70,6 +73,49 @@ TFlat* CopyRows(TNeuronT* N, std::size_t Count, TFlat* Flat) {
     return Flat;
 }
 
+// A layer behind a binary layer sees inputs of exactly 0.0 and 1.0. With at least this many
+// (and at most the second figure, for a list on the stack) its neurons sum only the weights of
+// the inputs of 1: a step for an input of 0 adds +-0, which leaves a sum as it was.
+constexpr std::int32_t SkipZerosFrom = 16;
+constexpr std::int32_t SkipZerosUpTo = 4096;
+
+// True when the weights after the threshold are all finite, so that 0 times each is +-0 (an
+// infinite or not-a-number weight makes 0 times it not-a-number, which a skipped step would
+// miss). A sum never becomes -0: it starts at +0, and an exact cancellation gives +0, so adding
+// +-0 to it changes no bit. The products with 0 are added up (not-a-number when one is) in
+// independent sums, which go side by side in vector registers.
+inline bool FiniteWeights(const double* W, std::int32_t Count) {
+    // Eight sums: four pairs of them take turns in the adder, which never waits on itself.
+    constexpr std::int32_t Lanes = 8;
+    std::array<double, Lanes> Zeros{};
+    std::int32_t I = 1;
+    for (; I + Lanes - 1 <= Count; I += Lanes)
+        for (std::size_t K = 0; K < Lanes; ++K)
+            Zeros[K] += W[I + static_cast<std::int32_t>(K)] * 0.0;
+    for (; I <= Count; ++I)
+        Zeros[0] += W[I] * 0.0;
+    double All = 0.0;
+    for (const double Z : Zeros)
+        All += Z;
+    return All == 0.0;
+}
+
+// The sums of Width neurons over the inputs of 1 listed in Active (weight positions, in
+// order), each step in extended precision as for any input. Neurons side by side overlap
+// their chains of dependent steps.
+template <std::size_t Width>
+void SumsOfOnes(const double* const* W, const std::int32_t* Active, std::size_t NumActive,
+                double* Sums) {
+    std::array<double, Width> S{};
+    for (std::size_t A = 0; A < NumActive; ++A) {
+        const std::int32_t I = Active[A];
+        for (std::size_t K = 0; K < Width; ++K)
+            S[K] = AddProduct(S[K], 1.0, W[K][I]);
+    }
+    for (std::size_t K = 0; K < Width; ++K)
+        Sums[K] = S[K];
+}
+
 } // namespace
 
 // --- TNeuron ---
@@ -103,9 +149,7 @@ double TNeuron::Output(double Sum) const {
     if (BinaryOutput)
         return Sum >= W[0] ? 1.0 : 0.0;
     const double Activation = static_cast<double>(static_cast<long double>(Sum) - W[0]);
-    // A power beyond the extended range gives infinity and so the limit 0.0: no trap.
-    return static_cast<double>(
-        1.0L / (1.0L + std::pow(SigmoidBase, (-1.0L * Activation) / ActivationResponse)));
+    return Detail::Logistic(Activation);
 }
 
 // --- TNeuronLayer ---
@@ -145,6 +189,85 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
     // takes its inputs in order and is stored as a double after each, so results are the same.
     const TNeuron* N = Neurons.data();
     std::int32_t J = 0;
+    if (BinaryInputs && InputsPerNeuron >= SkipZerosFrom && InputsPerNeuron <= SkipZerosUpTo) {
+        std::array<std::int32_t, SkipZerosUpTo> Active;
+        std::size_t NumActive = 0;
+        // A neuron of the layer before may have been made a logistic one: its inputs are then
+        // not all 0 and 1.
+        bool ZerosAndOnes = true;
+        for (std::int32_t I = 1; I <= InputsPerNeuron; ++I) {
+            const double X = Inputs[I - 1];
+            ZerosAndOnes = ZerosAndOnes && (X == 0.0 || X == 1.0);
+            Active[NumActive] = I;
+            NumActive += X != 0.0 ? 1 : 0;
+        }
+        if (ZerosAndOnes) {
+            // A step skipped for an input of 0 adds 0 times the weight: +-0 for a finite weight,
+            // which leaves the sum as it is, not-a-number otherwise. So a neuron's answer from the
+            // inputs of 1 stands when its weights are finite, and also when it is a binary 0: a
+            // sum of not-a-number would give 0 as well. Otherwise the neuron takes every step.
+            const auto Checked = [this, N, Inputs](std::int32_t K, double Sum) {
+                const double Out = N[K].Output(Sum);
+                if ((N[K].BinaryOutput && Out == 0.0) ||
+                    FiniteWeights(N[K].Weights.data(), InputsPerNeuron))
+                    return Out;
+                return N[K].EvaluateUnchecked(Inputs);
+            };
+            constexpr std::int32_t Width = 8;
+            for (; J < NumNeurons; J += Width) {
+                const std::int32_t End = std::min(J + Width, NumNeurons);
+                bool Block = End - J == Width;
+                for (std::int32_t K = J; K < End; ++K)
+                    Block = Block && N[K].NumInputs == InputsPerNeuron;
+                if (Block) {
+                    std::array<const double*, Width> W;
+                    for (std::int32_t K = 0; K < Width; ++K)
+                        W[static_cast<std::size_t>(K)] = N[J + K].Weights.data();
+                    std::array<double, Width> Sums;
+                    SumsOfOnes<Width>(W.data(), Active.data(), NumActive, Sums.data());
+                    for (std::int32_t K = 0; K < Width; ++K)
+                        Outputs[J + K] = Checked(J + K, Sums[static_cast<std::size_t>(K)]);
+                    continue;
+                }
+                for (std::int32_t K = J; K < End; ++K) {
+                    if (N[K].NumInputs == InputsPerNeuron) {
+                        const double* W = N[K].Weights.data();
+                        double Sum;
+                        SumsOfOnes<1>(&W, Active.data(), NumActive, &Sum);
+                        Outputs[K] = Checked(K, Sum);
+                    } else {
+                        Outputs[K] = N[K].EvaluateUnchecked(Inputs);
+                    }
+                }
+            }
+            return;
+        }
+    }
+    // Neurons of many inputs go eight side by side: enough chains to keep the extended adder
+    // and the stores of the sums busy.
+    constexpr std::int32_t Wide = 8;
+    for (; J + Wide <= NumNeurons; J += Wide) {
+        const std::int32_t Count = N[J].NumInputs;
+        bool Block = Count >= 16;
+        for (std::int32_t K = 1; K < Wide; ++K)
+            Block = Block && N[J + K].NumInputs == Count;
+        if (!Block)
+            break;
+        std::array<const double*, Wide> W;
+        std::array<double, Wide> S;
+        for (std::size_t K = 0; K < Wide; ++K) {
+            W[K] = N[J + static_cast<std::int32_t>(K)].Weights.data();
+            S[K] = FirstStep(Inputs[0], W[K][1]);
+        }
+        for (std::int32_t I = 2; I <= Count; ++I) {
+            const double X = Inputs[I - 1];
+            for (std::size_t K = 0; K < Wide; ++K)
+                S[K] = AddProduct(S[K], X, W[K][I]);
+        }
+        for (std::size_t K = 0; K < Wide; ++K)
+            Outputs[J + static_cast<std::int32_t>(K)] =
+                N[J + static_cast<std::int32_t>(K)].Output(S[K]);
+    }
     for (; J + 4 <= NumNeurons; J += 4) {
         const std::int32_t Count = N[J].NumInputs;
         if (Count < 1 || N[J + 1].NumInputs != Count || N[J + 2].NumInputs != Count ||

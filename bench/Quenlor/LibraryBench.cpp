@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,29 @@ void EvaluateNet(benchmark::State& State, std::int32_t Inputs, std::vector<std::
     std::vector<double> In(static_cast<std::size_t>(Inputs));
     for (double& V : In)
         V = Random();
+    std::vector<double> Out(static_cast<std::size_t>(Net.NumOutputs));
+    for (auto _ : State) {
+        Net.Evaluate(In, Out);
+        benchmark::DoNotOptimize(Out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// A network of full-precision weights, uniform in [-1, 1), on inputs uniform in [0, 1): the sums
+// are then inexact in plain double, unlike those of the drawn weights 0 and -1.
+void EvaluateUniform(benchmark::State& State, std::int32_t Inputs, std::vector<std::int32_t> Layers,
+                     bool Binary) {
+    TRandom Source(1);
+    TNeuralNet Net(Inputs, Layers, Binary, Source);
+    std::mt19937_64 G(20261216);
+    std::uniform_real_distribution<double> Weight(-1.0, 1.0), Input(0.0, 1.0);
+    std::vector<double> Flat(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+    for (double& W : Flat)
+        W = Weight(G);
+    Net.PutWeights(Flat);
+    std::vector<double> In(static_cast<std::size_t>(Inputs));
+    for (double& V : In)
+        V = Input(G);
     std::vector<double> Out(static_cast<std::size_t>(Net.NumOutputs));
     for (auto _ : State) {
         Net.Evaluate(In, Out);
@@ -83,7 +107,15 @@ void BreedIntoOther(benchmark::State& State, std::size_t N, std::int32_t G) {
 BENCHMARK_CAPTURE(EvaluateNet, window_4_1x12_binary, 4, {1, 12}, true);
 BENCHMARK_CAPTURE(EvaluateNet, large_64_256x256x16_binary, 64, {256, 256, 16}, true);
 BENCHMARK_CAPTURE(EvaluateNet, large_64_256x256x16_logistic, 64, {256, 256, 16}, false);
+BENCHMARK_CAPTURE(EvaluateUniform, window_4_1x12_binary, 4, {1, 12}, true);
+BENCHMARK_CAPTURE(EvaluateUniform, window_4_1x12_logistic, 4, {1, 12}, false);
+BENCHMARK_CAPTURE(EvaluateUniform, large_64_256x256x16_binary, 64, {256, 256, 16}, true);
+BENCHMARK_CAPTURE(EvaluateUniform, large_64_256x256x16_logistic, 64, {256, 256, 16}, false);
 BENCHMARK_CAPTURE(Breed, window_20x29, 20, 29);
+// Large populations whose scores add up far beyond the totals whose picks are looked up in a
+// table.
+BENCHMARK_CAPTURE(BreedOwnSource, many_10000x29, 10000, 29)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BreedOwnSource, many_100000x29, 100000, 29)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BreedOwnSource, window_20x29, 20, 29);
 BENCHMARK_CAPTURE(BreedIntoOther, window_20x29, 20, 29);
 BENCHMARK_CAPTURE(Breed, large_1000x86032, 1000, 64 * 257 + 256 * 257 + 16 * 257)

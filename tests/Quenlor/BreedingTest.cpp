@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -324,5 +325,95 @@ TEST(Breeding, RatesOfZeroAndOneFollowTheDrawOrderByHand) {
                 << "crossover " << Crossover << ", child " << C;
         }
         EXPECT_EQ(RandSeed(), SeedAfter(77, 3 * PerChild));
+    }
+}
+
+namespace {
+
+// Breeding by the plain count through the wheel for every pick: the scores are taken in 32-bit
+// arithmetic that wraps, as the wheel takes them, so wrapping totals and negative scores are
+// rendered too. Crossing every child shows both parents in its genes.
+std::vector<std::vector<double>> CountingBreed(const std::vector<TChromosome>& P, int G,
+                                               std::uint32_t Seed) {
+    std::uint32_t S = Seed;
+    auto Next = [&S] {
+        S = S * 134775813u + 1u;
+        return S;
+    };
+    std::uint32_t Total = 0;
+    for (const auto& C : P)
+        if (C.Fitness > 0)
+            Total += static_cast<std::uint32_t>(C.Fitness);
+    const std::vector<double> Zeros(static_cast<std::size_t>(G), 0.0);
+    const std::vector<double>*A = &Zeros, *B = &Zeros;
+    auto Spin = [&](const std::vector<double>*& Slot) {
+        // round(Seed / 2^32 * Total), halves to even, in exact extended arithmetic.
+        const long double Exact =
+            static_cast<long double>(Next()) * 0x1p-32L * static_cast<std::int32_t>(Total);
+        auto Pick = static_cast<std::int32_t>(std::llrint(Exact));
+        const std::int32_t Chosen = SpinWheel(P, Pick);
+        if (Chosen >= 0)
+            Slot = &P[static_cast<std::size_t>(Chosen)].Genes;
+    };
+    std::vector<std::vector<double>> Children;
+    for (std::size_t I = 0; I < P.size(); ++I) {
+        Spin(A);
+        Spin(B);
+        Next(); // the crossover draw, always passed at rate 1
+        const auto Point =
+            static_cast<std::size_t>(std::llrint(static_cast<long double>(Next()) * 0x1p-32L * G));
+        std::vector<double> Child(*B);
+        std::copy_n(A->begin(), Point, Child.begin());
+        for (double& Gene : Child) // a rate of 0 mutates only on a seed of exactly 0
+            if (Next() == 0)
+                Gene = static_cast<double>(Next()) * 0x1p-32;
+        Children.push_back(Child);
+    }
+    return Children;
+}
+
+} // namespace
+
+// Picks from large populations and totals are found by a search over running sums: every
+// child must still be made of the parents that the count through the wheel reaches.
+TEST(Breeding, PicksAreTheMembersTheCountReaches) {
+    const std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    std::vector<std::vector<std::int32_t>> Sets = {
+        {0},
+        {5},
+        {0, 0, 0, 7, 0, 0},
+        {1023},
+        {1024},
+        {1025},
+        {1000, 23},
+        {1000, 24},
+        {1000, 25},
+        {Max},
+        {Max - 1, 1},
+        {Max - 1, 2},             // the total wraps
+        {Max / 2, Max / 2, 1, 0}, // exactly the 32-bit limit
+        {3, -2, 2000, 5},         // a negative score: the count, not the sums, decides
+        {Max, Max, Max},
+        std::vector<std::int32_t>(3000, 0),
+    };
+    // Random populations of several sizes and score ranges, zeros and runs of equal sums
+    // included.
+    TRandom Maker(99);
+    for (const std::int32_t Size : {2, 3, 17, 300, 2500})
+        for (const std::int32_t Range : {2, 5, 1000, 1 << 20}) {
+            std::vector<std::int32_t> F(static_cast<std::size_t>(Size));
+            for (auto& V : F)
+                V = Maker.Random(3) == 0 ? 0 : Maker.Random(Range);
+            Sets.push_back(F);
+        }
+    for (const auto& F : Sets) {
+        auto P = Population(F, 3);
+        for (const std::uint32_t Seed : {1u, 4000000000u}) {
+            const auto Expected = CountingBreed(P, 3, Seed);
+            auto Bred = Population(F, 3);
+            TRandom Source(Seed);
+            BreedPopulation(Bred, 3, 1.0, 0.0, Source);
+            EXPECT_EQ(GenesOf(Bred), Expected) << F.size() << " members, first score " << F[0];
+        }
     }
 }
