@@ -11,13 +11,29 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
+#include <Quenlor/Version.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 int main(int argc, char* argv[]) {
+    // Answered before Qt starts, so that neither needs a display.
+    const QByteArray First = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (argc == 2 && First == "--version") {
+        std::printf("quenlor-tickrate %s\n", std::string(Quenlor::Version).c_str());
+        return 0;
+    }
+    if (argc == 2 && (First == "--help" || First == "-h")) {
+        std::printf("Usage: quenlor-tickrate [SECONDS] [hidden]\n"
+                    "Counts the ticks per second of the test window at AISpeedBox 1 for SECONDS\n"
+                    "(default 5); \"hidden\" leaves the window unshown. Needs a display.\n"
+                    "  -h, --help   print this text and exit\n"
+                    "  --version    print the version and exit\n");
+        return 0;
+    }
     MainUnit::TightenTimerSlack(); // as the program does
     QApplication Application(argc, argv);
     const double Seconds = argc > 1 ? std::max(0.5, std::atof(argv[1])) : 5.0;

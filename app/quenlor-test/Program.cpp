@@ -37,6 +37,7 @@ const QList<QCommandLineOption>& Options() {
         O(QStringList{"chart"},
           "open a live chart of the fitness per generation beside the window"),
         O(QStringList{"h", "help"}, "print this text and exit"),
+        O(QStringList{"version"}, "print the version and exit"),
     };
     return List;
 }
@@ -111,6 +112,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
     TCommandLine Result;
     if (Parser.isSet(Option("help")))
         Result.Action = TCommandLine::TAction::Help;
+    else if (Parser.isSet(Option("version")))
+        Result.Action = TCommandLine::TAction::Version;
     Result.Chart = Parser.isSet(Option("chart"));
     if (Parser.isSet(Option("seed"))) {
         const std::string Text = Parser.value(Option("seed")).toLatin1().toStdString();

@@ -7,6 +7,7 @@
 #include "Program.h"
 
 #include <QApplication>
+#include <Quenlor/Version.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +29,9 @@ int main(int argc, char* argv[]) {
         return 2;
     case MainUnit::TCommandLine::TAction::Help:
         std::cout << MainUnit::UsageText(ProgramPath);
+        return 0;
+    case MainUnit::TCommandLine::TAction::Version:
+        std::cout << "quenlor-test " << Quenlor::Version << "\n";
         return 0;
     case MainUnit::TCommandLine::TAction::Run:
         break;

@@ -4,6 +4,8 @@
 #include "Program.h"
 #include "ApplicationTitle.h"
 
+#include <Quenlor/Version.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -32,6 +34,8 @@ class ProgramTest : public QObject {
     void displayAvailable();
     void programExitStatus_data();
     void programExitStatus();
+    void version_data();
+    void version();
 };
 
 void ProgramTest::applicationTitle_data() {
@@ -72,6 +76,10 @@ void ProgramTest::commandLine_data() {
                                   << std::optional<std::uint32_t>(4294967295u);
     QTest::newRow("help") << QStringList{"--help"} << int(A::Help) << None;
     QTest::newRow("-h") << QStringList{"-h"} << int(A::Help) << None;
+    QTest::newRow("version") << QStringList{"--version"} << int(A::Version) << None;
+    QTest::newRow("help wins over version")
+        << QStringList{"--version", "--help"} << int(A::Help) << None;
+    QTest::newRow("version=") << QStringList{"--version=1"} << int(A::Refuse) << None;
     QTest::newRow("seed too large")
         << QStringList{"--seed", "4294967296"} << int(A::Refuse) << None;
     QTest::newRow("negative seed") << QStringList{"--seed", "-1"} << int(A::Refuse) << None;
@@ -129,6 +137,8 @@ void ProgramTest::commandLineRefusal_data() {
     QTest::newRow("record twice") << QStringList{"--record", "a", "--record", "b"}
                                   << "--record is given more than once";
     QTest::newRow("help twice") << QStringList{"-h", "--help"} << "--help is given more than once";
+    QTest::newRow("version twice")
+        << QStringList{"--version", "--version"} << "--version is given more than once";
 }
 
 void ProgramTest::commandLineRefusal() {
@@ -192,6 +202,9 @@ void ProgramTest::programExitStatus_data() {
     QTest::newRow("help") << QStringList{"--help"} << false << 0
                           << "--seed N        seed the random source with N"
                           << "";
+    QTest::newRow("help lists version")
+        << QStringList{"--help"} << false << 0 << "--version       print the version and exit"
+        << "";
     QTest::newRow("unknown option") << QStringList{"--fast"} << true << 2 << ""
                                     << "quenlor-test: unknown option '--fast' (see --help)\n";
     QTest::newRow("bad seed")
@@ -250,6 +263,44 @@ void ProgramTest::programExitStatus() {
         QVERIFY2(Err.contains(StderrHas), qPrintable(Err));
         QCOMPARE(Err.count('\n'), 1); // every refusal is one line
     }
+}
+
+// Both window programs answer --version with their name and the project's version, and --help
+// without a display.
+void ProgramTest::version_data() {
+    QTest::addColumn<QString>("Program");
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<QString>("Expected"); // the whole output, or a line of it
+    const QString Version = QString::fromLatin1(Quenlor::Version.data(),
+                                                static_cast<qsizetype>(Quenlor::Version.size()));
+    QTest::newRow("quenlor-test --version")
+        << QUENLOR_TEST_PROGRAM << QStringList{"--version"} << "quenlor-test " + Version + "\n";
+    QTest::newRow("quenlor-tickrate --version")
+        << QUENLOR_TICKRATE_PROGRAM << QStringList{"--version"}
+        << "quenlor-tickrate " + Version + "\n";
+    QTest::newRow("quenlor-tickrate --help") << QUENLOR_TICKRATE_PROGRAM << QStringList{"--help"}
+                                             << "  --version    print the version and exit\n";
+}
+
+void ProgramTest::version() {
+    QFETCH(QString, Program);
+    QFETCH(QStringList, Arguments);
+    QFETCH(QString, Expected);
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        Environment.remove(Name);
+    QProcess Process;
+    Process.setProcessEnvironment(Environment);
+    Process.start(Program, Arguments);
+    QVERIFY(Process.waitForFinished(30000));
+    QCOMPARE(Process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Process.exitCode(), 0);
+    const QString Out = QString::fromLocal8Bit(Process.readAllStandardOutput());
+    if (Arguments.contains("--version"))
+        QCOMPARE(Out, Expected);
+    else
+        QVERIFY2(Out.contains(Expected), qPrintable(Out));
+    QCOMPARE(QString::fromLocal8Bit(Process.readAllStandardError()), QString());
 }
 
 QTEST_MAIN(ProgramTest)
