@@ -107,8 +107,10 @@ std::string QuotedArgument(std::string_view Text) {
 std::string UsageEntry(std::string_view Left, std::string_view Text, std::size_t Column) {
     constexpr std::size_t Width = 79;
     std::string Out = "  " + std::string(Left);
-    Out += Out.size() < Column ? std::string(Column - Out.size(), ' ')
-                               : "\n" + std::string(Column, ' ');
+    // Two spaces at least between the option and its text, which is how man-page makers tell
+    // them apart.
+    Out += Out.size() + 2 <= Column ? std::string(Column - Out.size(), ' ')
+                                    : "\n" + std::string(Column, ' ');
     std::size_t At = Column;
     while (!Text.empty()) {
         const auto Space = Text.find(' ');
