@@ -55,12 +55,19 @@ endfunction()
 function(quenlor_debian_changelog markdown source maintainer output)
   quenlor_read_changelog("${markdown}")
   set(text "")
+  list(LENGTH QUENLOR_CHANGELOG_VERSIONS older)
   foreach(entry IN LISTS QUENLOR_CHANGELOG_VERSIONS)
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 version)
     list(GET parts 1 day)
+    # The file gives days only, and versions may share one; a Debian changelog needs each entry
+    # later than the one before, so each version is a minute later than the one below it.
+    math(EXPR older "${older} - 1")
+    math(EXPR minute "${older} % 60")
+    math(EXPR hour "12 + ${older} / 60 % 12")
     # RFC 5322 date, in English whatever the locale, as dpkg-parsechangelog reads it.
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -R -d "${day} 12:00:00"
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -R
+      -d "${day} ${hour}:${minute}:00"
       OUTPUT_VARIABLE when OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "CHANGELOG.md: cannot read the date ${day} of version ${version}")
