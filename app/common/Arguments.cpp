@@ -104,6 +104,9 @@ std::string QuotedArgument(std::string_view Text) {
     return Out + "'";
 }
 
+// GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 std::string UsageEntry(std::string_view Left, std::string_view Text, std::size_t Column) {
     constexpr std::size_t Width = 79;
     std::string Out = "  " + std::string(Left);
@@ -128,5 +131,6 @@ std::string UsageEntry(std::string_view Left, std::string_view Text, std::size_t
     }
     return Out + "\n";
 }
+#pragma GCC diagnostic pop
 
 } // namespace MainUnit

@@ -130,6 +130,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
     return Result;
 }
 
+// GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 std::string UsageText(std::string_view ProgramName) {
     std::string Synopsis, List;
     for (const QCommandLineOption& O : Options()) {
@@ -146,6 +149,7 @@ std::string UsageText(std::string_view ProgramName) {
            "--name VALUE or --name=VALUE.\n" +
            List;
 }
+#pragma GCC diagnostic pop
 
 bool DisplayAvailable(const std::function<std::optional<std::string>(const char*)>& GetEnv) {
     for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
