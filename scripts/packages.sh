@@ -9,4 +9,7 @@ build_packages=(
   libqt6opengl6-dev                      # Qt6Charts' CMake package needs Qt6OpenGL's
   xvfb xauth fonts-liberation            # the window tests and the window without a display
   clang clang-format libclang-rt-14-dev  # the format check and the fuzz targets
+  help2man                               # the man pages, made from the programs' --help
+  dpkg-dev lintian man-db                # the Debian packages: dpkg-shlibdeps, their check, man -w
+  desktop-file-utils appstream           # checks of the desktop entry and the metainfo
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first an optimised build, then the example built against
-# that build's library installed into a temporary prefix, then a build with the address and
+# that build's library installed into a temporary prefix, then the Debian packages made from that
+# same build (installed, used and removed again), then a build with the address and
 # undefined-behaviour sanitizers, then the file readers' fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +27,9 @@ echo "== Testing (preset dev)"
 ctest --preset dev | tee build/ctest-dev.log
 step="installing the library and building the example against it"
 bash scripts/example.sh build/dev
+step="making, installing and removing the Debian packages"
+echo "== Debian packages from the dev build"
+bash scripts/package.sh build/dev
 
 step="building (preset dev-asan)"
 echo "== Building (preset dev-asan)"
@@ -39,8 +43,8 @@ step="fuzzing"
 echo "== Fuzzing the checkpoint and session readers"
 bash scripts/fuzz.sh "${QUENLOR_FUZZ_SECONDS:-30}"
 
-# One closing tally: both test runs, the installed-library example and the two fuzz targets (a
-# failure stopped the script).
+# One closing tally: both test runs, the installed-library example, the packages and the two fuzz
+# targets (a failure stopped the script).
 total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-dev.log build/ctest-dev-asan.log |
-  awk '{ n += $1 } END { print n + 3 }')
+  awk '{ n += $1 } END { print n + 4 }')
 echo "tests: $total passed, 0 failed"
