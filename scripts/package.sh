@@ -15,6 +15,7 @@ grep -q '^QUENLOR_BUILD_PROGRAMS:BOOL=ON' "$build/CMakeCache.txt" ||
   fail "$build builds the library alone: the packages need the programs"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 packages=(quenlor libquenlor-dev)
+bash scripts/deps.sh >/dev/null # lintian, dpkg-shlibdeps and the validators
 
 if [ "$(id -u)" -eq 0 ]; then
   SUDO=()
