@@ -3,6 +3,7 @@
 
 #include "Program.h"
 #include "ApplicationTitle.h"
+#include "MainUnit.h"
 
 #include <Quenlor/Version.h>
 
@@ -12,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 
 #include <map>
 #include <sys/stat.h>
@@ -36,6 +39,7 @@ class ProgramTest : public QObject {
     void programExitStatus();
     void version_data();
     void version();
+    void iconFileIsTheWindowIcon();
 };
 
 void ProgramTest::applicationTitle_data() {
@@ -301,6 +305,39 @@ void ProgramTest::version() {
     else
         QVERIFY2(Out.contains(Expected), qPrintable(Out));
     QCOMPARE(QString::fromLocal8Bit(Process.readAllStandardError()), QString());
+}
+
+// The icon that the desktop entry shows is the picture that the window paints for itself: the
+// squares of the SVG file, drawn on a transparent field of its size, match the window's icon
+// pixel for pixel.
+void ProgramTest::iconFileIsTheWindowIcon() {
+    QFile File(QUENLOR_ICON_SVG);
+    QVERIFY(File.open(QIODevice::ReadOnly));
+    const QString Svg = QString::fromUtf8(File.readAll());
+    QVERIFY(Svg.contains(R"(viewBox="0 0 32 32")"));
+    QImage Expected(32, 32, QImage::Format_ARGB32);
+    Expected.fill(Qt::transparent);
+    static const QRegularExpression Rect(
+        R"re(<rect x="(\d+)" y="(\d+)" width="(\d+)" height="(\d+)" fill="(#[0-9a-f]{6})"/>)re");
+    int Squares = 0;
+    for (auto Matches = Rect.globalMatch(Svg); Matches.hasNext(); ++Squares) {
+        const QRegularExpressionMatch M = Matches.next();
+        const QRect Area(M.captured(1).toInt(), M.captured(2).toInt(), M.captured(3).toInt(),
+                         M.captured(4).toInt());
+        for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+            for (int X = Area.left(); X <= Area.right(); ++X)
+                Expected.setPixel(X, Y, QColor(M.captured(5)).rgba());
+    }
+    QCOMPARE(Squares, 4);
+
+    const TMain Main(1u);
+    const QImage Shown =
+        Main.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(Shown.size(), Expected.size());
+    for (int Y = 0; Y < 32; ++Y)
+        for (int X = 0; X < 32; ++X)
+            QVERIFY2(Shown.pixel(X, Y) == Expected.pixel(X, Y),
+                     qPrintable(QString("pixel (%1, %2)").arg(X).arg(Y)));
 }
 
 QTEST_MAIN(ProgramTest)
