@@ -5,7 +5,7 @@
 set -u
 # shellcheck source=/dev/null
 source "$1"
-program=$2
+program=$(realpath "$2") # the test works in a folder of its own
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 1
@@ -37,6 +37,7 @@ expect() { # LINE CANDIDATE...
 expect "--se" --seed --seed-from
 expect "--vers" --version
 expect "--trace --wei" --weights
+# shellcheck disable=SC2046 # one candidate per word
 expect "-" $("$program" --help | sed -n 's/^  \(-h, \)\{0,1\}\(--[a-z-]*\).*/\2/p')
 # File names after the options that take a file, also as --option=FILE.
 expect "--resume " run.ckpt run.jsonl runs
@@ -63,7 +64,7 @@ if [[ -z $known ]]; then
     echo "FAIL: quenlor-run no longer lists its settings when refusing --vary bogus=1"
     failed=1
 else
-    # shellcheck disable=SC2086 # the names are words
+    # shellcheck disable=SC2046,SC2086 # the names are words
     expect "--study 3 --vary " $(printf '%s=\n' $known)
 fi
 
