@@ -540,6 +540,9 @@ TEST(Runner, SweepIsTheSameForAnyJobsAndJoinsFromPieces) {
 }
 
 // Each bad sweep is refused before anything runs: one line, status 2, no file.
+// GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST(Runner, BadSweepIsRefusedAndWritesNothing) {
     std::string Rates;
     for (int N = 0; N <= 100; ++N)
@@ -579,3 +582,4 @@ TEST(Runner, BadSweepIsRefusedAndWritesNothing) {
             .Status,
         0);
 }
+#pragma GCC diagnostic pop
