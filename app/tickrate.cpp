@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
+#include <Quenlor/Version.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +31,9 @@ const char* const Usage =
     "Usage: quenlor-tickrate [SECONDS] [hidden]\n"
     "Shows the test window at AISpeedBox 1 for SECONDS (a whole number from 1 to 600,\n"
     "default 5) and prints the ticks per second and the gaps between ticks; \"hidden\"\n"
-    "leaves the window unshown. Needs a display (e.g. xvfb-run -a).\n";
+    "leaves the window unshown. Needs a display (e.g. xvfb-run -a).\n"
+    "  -h, --help   print this text and exit\n"
+    "  --version    print the version and exit\n";
 
 } // namespace
 
@@ -39,6 +42,10 @@ int main(int argc, char* argv[]) {
         return 2;
     // Checked before the window opens, as the other programs do: status 2 and one line.
     const std::vector<std::string_view> Args(argv + std::min(argc, 1), argv + argc);
+    if (Args.size() == 1 && Args[0] == "--version") {
+        std::printf("quenlor-tickrate %s\n", std::string(Quenlor::Version).c_str());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (Args.size() == 1 && (Args[0] == "--help" || Args[0] == "-h")) {
         std::fputs(Usage, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;

@@ -19,15 +19,16 @@ if [ $# -gt 0 ]; then
 else
   build=$tmp/lib-build
   echo "== Building the library alone"
-  cmake -S . -B "$build" -DQUENLOR_BUILD_TESTS=OFF -DQUENLOR_BUILD_BENCH=OFF \
-    -DQUENLOR_BUILD_WINDOW=OFF -DQUENLOR_BUILD_FUZZ=OFF >/dev/null
+  cmake -S . -B "$build" -DQUENLOR_BUILD_PROGRAMS=OFF >/dev/null
   cmake --build "$build" --target quenlor -j2 >/dev/null
 fi
 
 echo "== Installing the library from $build into a temporary prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cannot install from $build: is it built?"
-# Only the library installs: headers, the archive, the CMake package and quenlor.pc.
-[ ! -e "$prefix/bin" ] || fail "the install put programs into bin/: $(ls "$prefix/bin")"
+# The component "dev" is the library alone (a library-only build has no other).
+cmake --install "$build" --component dev --prefix "$prefix" >/dev/null ||
+  fail "cannot install from $build: is it built?"
+# Headers, the archive, the CMake package and quenlor.pc, and no program.
+[ ! -e "$prefix/bin" ] || fail "the library's install put programs into bin/: $(ls "$prefix/bin")"
 [ -f "$prefix/include/Quenlor/NeuralNet.h" ] || fail "the headers are not in include/Quenlor/"
 # The installed package files must not point back into the source or build tree.
 if grep -rlF -e "$(pwd)" "$prefix" --include='*.cmake' --include='*.pc'; then

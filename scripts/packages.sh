@@ -10,4 +10,7 @@ build_packages=(
   xvfb xauth fonts-liberation            # the window tests and the window without a display
   clang clang-format libclang-rt-14-dev  # the format check and the fuzz targets
   doxygen                                # the API reference
+  help2man                               # the man pages, made from the programs' --help
+  dpkg-dev lintian man-db                # the Debian packages: dpkg-shlibdeps, their check, man -w
+  desktop-file-utils appstream           # checks of the desktop entry and the metainfo
 )

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first an optimised build, then the examples built
-# against that build's library installed into a temporary prefix, then the API reference, then a
-# build with the address and undefined-behaviour sanitizers, then the file readers' fuzz targets
-# for a bounded time.
+# against that build's library installed into a temporary prefix, then the API reference, then the
+# Debian packages made from that same build (installed, used and removed again), then a build with
+# the address and undefined-behaviour sanitizers, then the file readers' fuzz targets for a bounded
+# time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step="installing the packages"
@@ -30,6 +31,9 @@ bash scripts/example.sh build/dev
 step="building the API reference (doxygen, warnings as errors)"
 echo "== Building the API reference"
 bash scripts/docs.sh
+step="making, installing and removing the Debian packages"
+echo "== Debian packages from the dev build"
+bash scripts/package.sh build/dev
 
 step="building (preset dev-asan)"
 echo "== Building (preset dev-asan)"
@@ -43,8 +47,8 @@ step="fuzzing"
 echo "== Fuzzing the checkpoint, session, network and population readers"
 bash scripts/fuzz.sh "${QUENLOR_FUZZ_SECONDS:-30}"
 
-# One closing tally: both test runs, the two installed-library examples, the API reference and the
-# three fuzz targets (a failure stopped the script).
+# One closing tally: both test runs, the two installed-library examples, the API reference, the
+# packages and the fuzz targets (a failure stopped the script).
 total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-dev.log build/ctest-dev-asan.log |
-  awk '{ n += $1 } END { print n + 6 }')
+  awk '{ n += $1 } END { print n + 7 }')
 echo "tests: $total passed, 0 failed"

@@ -146,6 +146,9 @@ bool ApplySettingText(std::string_view Name, std::string_view Text, TCycleSettin
     return true;
 }
 
+// GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 std::optional<TSweepAxis> ParseSweepAxis(std::string_view Text, std::string& Error) {
     const auto Equals = Text.find('=');
     if (Equals == std::string_view::npos) {
@@ -191,6 +194,7 @@ std::optional<TSweepAxis> ParseSweepAxis(std::string_view Text, std::string& Err
     }
     return Axis;
 }
+#pragma GCC diagnostic pop
 
 bool TSweepGrid::AddAxis(TSweepAxis Axis, std::string& Error) {
     for (const TSweepAxis& Other : AxisList)

@@ -112,11 +112,16 @@ std::string QuotedArgument(std::string_view Text) {
     return Out + "'";
 }
 
+// GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 std::string UsageEntry(std::string_view Left, std::string_view Text, std::size_t Column) {
     constexpr std::size_t Width = 79;
     std::string Out = "  " + std::string(Left);
-    Out += Out.size() < Column ? std::string(Column - Out.size(), ' ')
-                               : "\n" + std::string(Column, ' ');
+    // Two spaces at least between the option and its text, which is how man-page makers tell
+    // them apart.
+    Out += Out.size() + 2 <= Column ? std::string(Column - Out.size(), ' ')
+                                    : "\n" + std::string(Column, ' ');
     std::size_t At = Column;
     while (!Text.empty()) {
         const auto Space = Text.find(' ');
@@ -134,5 +139,6 @@ std::string UsageEntry(std::string_view Left, std::string_view Text, std::size_t
     }
     return Out + "\n";
 }
+#pragma GCC diagnostic pop
 
 } // namespace MainUnit

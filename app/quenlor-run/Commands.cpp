@@ -10,6 +10,8 @@
 #include "SweepReport.h"
 #include "Verify.h"
 
+#include <Quenlor/Version.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -175,6 +177,10 @@ int RunMain(int Argc, char** Argv) {
         }
         if (Parsed.Help) {
             std::fputs(RunUsage().c_str(), stdout);
+            return FinishOutput(0);
+        }
+        if (Parsed.Version) {
+            std::printf("quenlor-run %s\n", std::string(Quenlor::Version).c_str());
             return FinishOutput(0);
         }
         const TRunConfig& Config = Parsed.Config;

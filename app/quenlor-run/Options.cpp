@@ -240,6 +240,7 @@ const std::vector<TOption>& Options() {
          {},
          "--study"},
         {"--help", Flag<[](A& R) { R.Help = true; }>(), "show this text", {}, {}, {}, "-h"},
+        {"--version", Flag<[](A& R) { R.Version = true; }>(), "show the version"},
     };
     return Table;
 }
@@ -252,7 +253,7 @@ const TOption* Find(std::string_view Name) {
 }
 
 bool Excludes(const TOption& O, const TOption& Other) {
-    if (&O == &Other || Other.Name == "--help")
+    if (&O == &Other || Other.Name == "--help" || Other.Name == "--version")
         return false;
     return std::ranges::any_of(
         O.Excludes, [&Other](std::string_view X) { return X == "*" || X == Other.Name; });

@@ -33,6 +33,7 @@ struct TRunConfig {
 struct TRunArgs {
     TRunConfig Config;
     bool Help = false;
+    bool Version = false;
     std::string Error;
 };
 TRunArgs ParseRunArgs(std::span<const std::string_view> Args);

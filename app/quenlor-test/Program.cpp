@@ -37,6 +37,7 @@ const QList<QCommandLineOption>& Options() {
         O(QStringList{"chart"},
           "open a live chart of the fitness per generation beside the window"),
         O(QStringList{"h", "help"}, "print this text and exit"),
+        O(QStringList{"version"}, "print the version and exit"),
     };
     return List;
 }
@@ -111,6 +112,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
     TCommandLine Result;
     if (Parser.isSet(Option("help")))
         Result.Action = TCommandLine::TAction::Help;
+    else if (Parser.isSet(Option("version")))
+        Result.Action = TCommandLine::TAction::Version;
     Result.Chart = Parser.isSet(Option("chart"));
     if (Parser.isSet(Option("seed"))) {
         const std::string Text = Parser.value(Option("seed")).toLatin1().toStdString();
@@ -130,6 +133,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
     return Result;
 }
 
+// GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 std::string UsageText(std::string_view ProgramName) {
     std::string Synopsis, List;
     for (const QCommandLineOption& O : Options()) {
@@ -146,6 +152,7 @@ std::string UsageText(std::string_view ProgramName) {
            "--name VALUE or --name=VALUE.\n" +
            List;
 }
+#pragma GCC diagnostic pop
 
 bool DisplayAvailable(const std::function<std::optional<std::string>(const char*)>& GetEnv) {
     for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {

@@ -13,7 +13,7 @@ namespace MainUnit {
 
 // What the command line asks for.
 struct TCommandLine {
-    enum class TAction { Run, Help, Refuse };
+    enum class TAction { Run, Help, Version, Refuse };
     TAction Action = TAction::Run;
     // The seed for the random source instead of the clock.
     std::optional<std::uint32_t> Seed;
@@ -27,7 +27,8 @@ struct TCommandLine {
 
 // Reads the arguments after the program name through QCommandLineParser (no QApplication
 // needed): "--seed N" (or "--seed=N") with N from 0 to 4294967295 in plain decimal,
-// "--record FILE" (or "--record=FILE"), "--chart" and "--help" (or "-h"), each at most once.
+// "--record FILE" (or "--record=FILE"), "--chart", "--help" (or "-h") and "--version", each at
+// most once.
 TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
 
 // The usage text printed by --help, for the program called ProgramName.

@@ -8,6 +8,7 @@
 #include "StandardDescriptors.h"
 
 #include <QApplication>
+#include <Quenlor/Version.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -34,6 +35,15 @@ int main(int argc, char* argv[]) {
         const std::string Usage = MainUnit::UsageText(ProgramPath);
         errno = 0;
         if (std::fputs(Usage.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            std::cerr << Name << ": could not write the output: " << std::strerror(errno) << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    case MainUnit::TCommandLine::TAction::Version: {
+        errno = 0;
+        const std::string Line = "quenlor-test " + std::string(Quenlor::Version) + "\n";
+        if (std::fputs(Line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
             std::cerr << Name << ": could not write the output: " << std::strerror(errno) << "\n";
             return 1;
         }

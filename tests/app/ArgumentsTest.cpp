@@ -67,6 +67,9 @@ TEST(Arguments, UsageEntriesWrapUnderTheirColumn) {
     EXPECT_EQ(UsageEntry("--x N", "short", 10), "  --x N   short\n");
     EXPECT_EQ(UsageEntry("--a-very-long-name", "text", 10),
               "  --a-very-long-name\n          text\n");
+    // One space would not tell the option from its text.
+    EXPECT_EQ(UsageEntry("--x NNN", "text", 10), "  --x NNN\n          text\n");
+    EXPECT_EQ(UsageEntry("--x NN", "text", 10), "  --x NN  text\n");
     const std::string Long(30, 'w');
     EXPECT_EQ(UsageEntry("--x", Long + " " + Long + " " + Long, 10),
               "  --x     " + Long + " " + Long + "\n          " + Long + "\n");

@@ -3,6 +3,9 @@
 
 #include "Program.h"
 #include "ApplicationTitle.h"
+#include "MainUnit.h"
+
+#include <Quenlor/Version.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -10,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 
 #include <map>
 #include <sys/stat.h>
@@ -38,6 +43,9 @@ class ProgramTest : public QObject {
     void recordingReplacesTheOldFileOnceTheWindowIsUp();
     void tickRateArguments_data();
     void tickRateArguments();
+    void version_data();
+    void version();
+    void iconFileIsTheWindowIcon();
 };
 
 void ProgramTest::applicationTitle_data() {
@@ -78,6 +86,10 @@ void ProgramTest::commandLine_data() {
                                   << std::optional<std::uint32_t>(4294967295u);
     QTest::newRow("help") << QStringList{"--help"} << int(A::Help) << None;
     QTest::newRow("-h") << QStringList{"-h"} << int(A::Help) << None;
+    QTest::newRow("version") << QStringList{"--version"} << int(A::Version) << None;
+    QTest::newRow("help wins over version")
+        << QStringList{"--version", "--help"} << int(A::Help) << None;
+    QTest::newRow("version=") << QStringList{"--version=1"} << int(A::Refuse) << None;
     QTest::newRow("seed too large")
         << QStringList{"--seed", "4294967296"} << int(A::Refuse) << None;
     QTest::newRow("negative seed") << QStringList{"--seed", "-1"} << int(A::Refuse) << None;
@@ -139,6 +151,8 @@ void ProgramTest::commandLineRefusal_data() {
         << QStringList{"--record", "--chart"}
         << "--record: '--chart' looks like an option, not a file name (for a file of that name, "
            "write './--chart')";
+    QTest::newRow("version twice")
+        << QStringList{"--version", "--version"} << "--version is given more than once";
 }
 
 void ProgramTest::commandLineRefusal() {
@@ -202,6 +216,9 @@ void ProgramTest::programExitStatus_data() {
     QTest::newRow("help") << QStringList{"--help"} << false << 0
                           << "--seed N        seed the random source with N"
                           << "";
+    QTest::newRow("help lists version")
+        << QStringList{"--help"} << false << 0 << "--version       print the version and exit"
+        << "";
     QTest::newRow("unknown option") << QStringList{"--fast"} << true << 2 << ""
                                     << "quenlor-test: unknown option '--fast' (see --help)\n";
     QTest::newRow("bad seed")
@@ -372,6 +389,77 @@ void ProgramTest::tickRateArguments() {
     QCOMPARE(Program.exitCode(), 2);
     QCOMPARE(QString::fromLocal8Bit(Program.readAllStandardError()), "quenlor-tickrate: " + Error);
     QVERIFY(Program.readAllStandardOutput().isEmpty());
+}
+
+// Both window programs answer --version with their name and the project's version, and --help
+// without a display.
+void ProgramTest::version_data() {
+    QTest::addColumn<QString>("Program");
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<QString>("Expected"); // the whole output, or a line of it
+    const QString Version = QString::fromLatin1(Quenlor::Version.data(),
+                                                static_cast<qsizetype>(Quenlor::Version.size()));
+    QTest::newRow("quenlor-test --version")
+        << QUENLOR_TEST_PROGRAM << QStringList{"--version"} << "quenlor-test " + Version + "\n";
+    QTest::newRow("quenlor-tickrate --version")
+        << QUENLOR_TICKRATE_PROGRAM << QStringList{"--version"}
+        << "quenlor-tickrate " + Version + "\n";
+    QTest::newRow("quenlor-tickrate --help") << QUENLOR_TICKRATE_PROGRAM << QStringList{"--help"}
+                                             << "  --version    print the version and exit\n";
+}
+
+void ProgramTest::version() {
+    QFETCH(QString, Program);
+    QFETCH(QStringList, Arguments);
+    QFETCH(QString, Expected);
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        Environment.remove(Name);
+    QProcess Process;
+    Process.setProcessEnvironment(Environment);
+    Process.start(Program, Arguments);
+    QVERIFY(Process.waitForFinished(30000));
+    QCOMPARE(Process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Process.exitCode(), 0);
+    const QString Out = QString::fromLocal8Bit(Process.readAllStandardOutput());
+    if (Arguments.contains("--version"))
+        QCOMPARE(Out, Expected);
+    else
+        QVERIFY2(Out.contains(Expected), qPrintable(Out));
+    QCOMPARE(QString::fromLocal8Bit(Process.readAllStandardError()), QString());
+}
+
+// The icon that the desktop entry shows is the picture that the window paints for itself: the
+// squares of the SVG file, drawn on a transparent field of its size, match the window's icon
+// pixel for pixel.
+void ProgramTest::iconFileIsTheWindowIcon() {
+    QFile File(QUENLOR_ICON_SVG);
+    QVERIFY(File.open(QIODevice::ReadOnly));
+    const QString Svg = QString::fromUtf8(File.readAll());
+    QVERIFY(Svg.contains(R"(viewBox="0 0 32 32")"));
+    QImage Expected(32, 32, QImage::Format_ARGB32);
+    Expected.fill(Qt::transparent);
+    static const QRegularExpression Rect(
+        R"re(<rect x="(\d+)" y="(\d+)" width="(\d+)" height="(\d+)" fill="(#[0-9a-f]{6})"/>)re");
+    int Squares = 0;
+    for (auto Matches = Rect.globalMatch(Svg); Matches.hasNext(); ++Squares) {
+        const QRegularExpressionMatch M = Matches.next();
+        const QRect Area(M.captured(1).toInt(), M.captured(2).toInt(), M.captured(3).toInt(),
+                         M.captured(4).toInt());
+        for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+            for (int X = Area.left(); X <= Area.right(); ++X)
+                Expected.setPixel(X, Y, QColor(M.captured(5)).rgba());
+    }
+    QCOMPARE(Squares, 4);
+
+    const TMain Main(1u);
+    const QImage Shown =
+        Main.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(Shown.size(), Expected.size());
+    for (int Y = 0; Y < 32; ++Y)
+        for (int X = 0; X < 32; ++X)
+            QVERIFY2(Shown.pixel(X, Y) == Expected.pixel(X, Y),
+                     qPrintable(QString("pixel (%1, %2)").arg(X).arg(Y)));
 }
 
 QTEST_MAIN(ProgramTest)

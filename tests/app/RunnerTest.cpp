@@ -3,6 +3,8 @@
 #include "Options.h"
 #include <Quenlor/Version.h>
 
+#include <Quenlor/Version.h>
+
 #include <gtest/gtest.h>
 
 #include "ProgramRunner.h"
@@ -20,9 +22,21 @@ TEST(Runner, HelpNamesEveryOption) {
     const TOutcome O = RunProgram({"--help"});
     EXPECT_EQ(O.Status, 0);
     for (const char* Option : {"--seed", "--ticks", "--colors", "--randomize-every",
-                               "--perfect-only", "--trace", "--weights", "--help"})
+                               "--perfect-only", "--trace", "--weights", "--help", "--version"})
         EXPECT_NE(O.Out.find(Option), std::string::npos) << Option;
     EXPECT_TRUE(O.Err.empty());
+}
+
+TEST(Runner, VersionIsOneLineWithTheProjectVersion) {
+    const std::string Expected = "quenlor-run " + std::string(Quenlor::Version) + "\n";
+    // Like --help, --version wins over what else is given, even options that exclude others.
+    for (const std::vector<std::string>& Args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"--seed", "1", "--version"}, {"--verify", "t.jsonl", "--version"}}) {
+        const TOutcome O = RunProgram(Args);
+        EXPECT_EQ(O.Status, 0) << Args.back();
+        EXPECT_EQ(O.Out, Expected);
+        EXPECT_TRUE(O.Err.empty()) << O.Err;
+    }
 }
 
 TEST(Runner, BadInputIsRefusedWithStatusTwo) {
@@ -138,6 +152,8 @@ TEST(Runner, BadInputIsRefusedWithStatusTwo) {
          "--plot: 'runs.png' does not end in .svg, but the picture is an SVG file"},
         {{"--help", "--bogus"}, "unknown option '--bogus'"},
         {{"-h", "--help"}, "--help is given more than once"},
+        {{"--version", "--version"}, "--version is given more than once"},
+        {{"--version=1"}, "--version takes no value"},
     };
     for (const auto& [Args, Message] : Cases) {
         const TOutcome O = RunProgram(Args);
@@ -299,6 +315,7 @@ TEST(Runner, FullStandardOutputIsAFailure) {
                       "{\"tick\":30,\"action\":\"close\"}\n");
     const std::vector<std::vector<std::string>> Cases = {
         {"--help"},
+        {"--version"},
         {"--verify", QUENLOR_FIXTURES_DIR "/seed1-stop.jsonl"},
         {"--replay", Session},
         {"--study", "3", "--ticks", "50"},
@@ -634,6 +651,9 @@ TEST(Runner, SweepIsTheSameForAnyJobsAndJoinsFromPieces) {
 }
 
 // Each bad sweep is refused before anything runs: one line, status 2, no file.
+// GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST(Runner, BadSweepIsRefusedAndWritesNothing) {
     std::string Rates;
     for (int N = 0; N <= 100; ++N)
@@ -679,3 +699,4 @@ TEST(Runner, BadSweepIsRefusedAndWritesNothing) {
             .Status,
         0);
 }
+#pragma GCC diagnostic pop

@@ -68,6 +68,9 @@ TEST(Checkpoint, JsonRoundTripKeepsEveryBit) {
     EXPECT_EQ(FingerprintText(Expected).size(), 16u);
 }
 
+// GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST(Checkpoint, ResumedRunContinuesTheTraceExactly) {
     // Perfect-only keeps this run from stopping; tick 40 turns a generation over.
     const std::vector<std::string> Course = {
@@ -101,6 +104,7 @@ TEST(Checkpoint, ResumedRunContinuesTheTraceExactly) {
                   std::string::npos);
     }
 }
+#pragma GCC diagnostic pop
 
 TEST(Checkpoint, ResumeAfterAStopGoesOnAsStartingAgainWould) {
     // Seed 1 stops at tick 241; resuming is pressing "Start AI" again.

@@ -17,12 +17,16 @@ TSweepGrid GridOf(const std::vector<std::string>& Texts) {
 }
 
 // "From,From+1,...,To".
+// GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 std::string Wholes(int From, int To) {
     std::string Text = std::to_string(From);
     for (int N = From + 1; N <= To; ++N)
         Text += "," + std::to_string(N);
     return Text;
 }
+#pragma GCC diagnostic pop
 
 // "0.00,0.01,...,0.99": 100 rates.
 std::string Hundredths() {
