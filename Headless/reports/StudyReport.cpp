@@ -2,6 +2,8 @@
 
 #include "JsonWriter.h"
 
+#include <Quenlor/Version.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +27,7 @@ std::string StudyHistogramSvg(const TRunCounts& Counts) {
     Add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
         "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" font-size=\"12\">\n",
         Width, Height, Width, Height);
+    Svg += SvgVersionMetadata();
     Add("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", Width, Height);
     Add("<text x=\"%d\" y=\"22\" text-anchor=\"middle\" font-size=\"14\">Generations to solution "
         "(%llu of %llu runs solved)</text>\n",
@@ -88,7 +91,21 @@ std::string StudyHistogramSvg(const TRunCounts& Counts) {
     return Svg;
 }
 
-void AppendStudySummaryMembers(std::string& Out, const TRunCounts& Counts, std::uint32_t SeedFrom) {
+std::string SvgVersionMetadata() {
+    std::string Out = "<metadata>{";
+    AppendVersionMember(Out);
+    Out += "}</metadata>\n";
+    return Out;
+}
+
+void AppendVersionMember(std::string& Out) {
+    AppendJsonString(Out, "quenlor");
+    Out += ':';
+    AppendJsonString(Out, Quenlor::Version);
+}
+
+void AppendStudySummaryMembers(std::string& Out, const TRunCounts& Counts, std::uint32_t SeedFrom,
+                               std::optional<std::uint32_t> NextSeed) {
     const TCountsSummary S = SummarizeCounts(Counts);
     Out += "\"runs\":";
     AppendJsonInteger(Out, static_cast<std::int64_t>(S.Runs));
@@ -96,30 +113,40 @@ void AppendStudySummaryMembers(std::string& Out, const TRunCounts& Counts, std::
     AppendJsonInteger(Out, SeedFrom);
     Out += ",\"solved\":";
     AppendJsonInteger(Out, static_cast<std::int64_t>(S.Solved));
-    Out += ",\"generations\":{\"min\":";
-    AppendJsonInteger(Out, S.Min);
-    Out += ",\"median\":";
-    AppendJsonInteger(Out, S.Median);
-    Out += ",\"p90\":";
-    AppendJsonInteger(Out, S.P90);
-    Out += ",\"max\":";
-    AppendJsonInteger(Out, S.Max);
+    // Without a solved run there are no generations to solution; a 0 would read as instant.
+    const auto Generations = [&](const char* Name, std::int32_t Value) {
+        Out += Name;
+        if (S.Solved == 0)
+            Out += "null";
+        else
+            AppendJsonInteger(Out, Value);
+    };
+    Generations(",\"generations\":{\"min\":", S.Min);
+    Generations(",\"median\":", S.Median);
+    Generations(",\"p90\":", S.P90);
+    Generations(",\"max\":", S.Max);
     Out += "},\"meanTicks\":";
     char Buffer[64];
     std::snprintf(Buffer, sizeof Buffer, "%.2f", S.MeanTicks);
     Out += Buffer;
+    if (NextSeed) {
+        Out += ",\"interrupted\":true,\"nextSeed\":";
+        AppendJsonInteger(Out, *NextSeed);
+    }
 }
 
-std::string StudySummaryJson(const TRunCounts& Counts, std::uint32_t SeedFrom,
-                             double RunsPerSecond) {
+std::string StudySummaryJson(const TRunCounts& Counts, std::uint32_t SeedFrom, double RunsPerSecond,
+                             std::optional<std::uint32_t> NextSeed) {
     std::string Out = "{";
-    AppendStudySummaryMembers(Out, Counts, SeedFrom);
+    AppendStudySummaryMembers(Out, Counts, SeedFrom, NextSeed);
     if (RunsPerSecond >= 0) {
         char Buffer[64];
         std::snprintf(Buffer, sizeof Buffer, "%.1f", RunsPerSecond);
         Out += ",\"runsPerSecond\":";
         Out += Buffer;
     }
+    Out += ',';
+    AppendVersionMember(Out);
     Out += '}';
     return Out;
 }
