@@ -7,6 +7,7 @@
 #include "Run.h"
 #include "StopOnSignal.h"
 #include "Study.h"
+#include "StudyCsvReport.h"
 #include "StudyReport.h"
 #include "SweepReport.h"
 #include "Verify.h"
@@ -173,6 +174,39 @@ int StudyMain(const TRunConfig& Config) {
     return FinishOutput(Status);
 }
 
+// Prints the summary lines of the study whose CSV pieces the config names, and draws its
+// picture: what the whole study would have printed and drawn, less its speed.
+int ReportMain(const TRunConfig& Config) {
+    std::string Error;
+    TOutputFile Plot;
+    if (!Config.PlotPath.empty() && !Plot.Open(Config.PlotPath, Error)) {
+        std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.PlotPath.c_str(), Error.c_str());
+        return 2;
+    }
+    const std::optional<TStudyCsvReport> Report = ReadStudyCsvFiles(Config.ReportPaths, Error);
+    if (!Report) {
+        std::fprintf(stderr, "quenlor-run: --report: %s\n", Error.c_str());
+        return 2;
+    }
+    const bool Sweep = !Report->Grid.Axes().empty();
+    int Status = 0;
+    if (!Config.PlotPath.empty()) {
+        Plot.Write(Sweep ? SweepPlotSvg(Report->Grid, Report->Cells, Report->SeedFrom)
+                         : StudyHistogramSvg(Report->Cells.front()));
+        if (!Plot.Commit(Error)) {
+            std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.PlotPath.c_str(), Error.c_str());
+            Status = 1;
+        }
+    }
+    for (std::size_t C = 0; C < Report->Cells.size(); ++C)
+        std::printf(
+            "%s\n",
+            Sweep
+                ? SweepCellSummaryJson(Report->Grid, C, Report->Cells[C], Report->SeedFrom).c_str()
+                : StudySummaryJson(Report->Cells[C], Report->SeedFrom, -1).c_str());
+    return FinishOutput(Status);
+}
+
 } // namespace
 
 int RunMain(int Argc, char** Argv) {
@@ -201,6 +235,8 @@ int RunMain(int Argc, char** Argv) {
 
         if (Config.StudyRuns)
             return StudyMain(Config);
+        if (!Config.ReportPaths.empty())
+            return ReportMain(Config);
 
         std::optional<TCheckpoint> Resume;
         if (!Config.ResumePath.empty()) {

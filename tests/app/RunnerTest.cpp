@@ -120,6 +120,13 @@ TEST(Runner, BadInputIsRefusedWithStatusTwo) {
          "--csv and --plot name the same file 'x'"},
         {{"--study", "2", "--csv", "/tmp/../tmp/x", "--plot", "/tmp/x"},
          "--csv and --plot name the same file '/tmp/../tmp/x'"},
+        {{"--plot", "r.svg"}, "--plot needs --study or --report"},
+        {{"--report"}, "--report needs a value"},
+        {{"--report", "a.csv", "--study", "3"},
+         "--report excludes --study: a report takes everything from its CSV files"},
+        {{"--report", "a.csv", "b.csv", "--seed", "3"},
+         "--report excludes --seed: a report takes everything from its CSV files"},
+        {{"--report", "a.csv", "-x"}, "unknown option '-x'"},
         {{"--help", "--bogus"}, "unknown option '--bogus'"},
         {{"-h", "--help"}, "--help is given more than once"},
     };
