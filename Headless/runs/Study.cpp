@@ -117,19 +117,23 @@ TStudyOutcome RunStudy(const TStudySettings& Settings,
             for (std::uint64_t I; (I = Next.fetch_add(1)) < Runs;) {
                 {
                     std::unique_lock Held(Lock);
-                    Room.wait(Held,
-                              [&] { return Stopped.load() || I < Delivered.load() + Window; });
-                    if (Stopped.load())
+                    Room.wait(Held, [&] {
+                        return Stopped.load() || StopAsked() || I < Delivered.load() + Window;
+                    });
+                    if (Stopped.load() || StopAsked())
                         break;
                 }
-                if (StopAsked())
-                    break;
                 const TSweepUnit Unit = SweepUnitAt(I, SeedFrom, Cells);
                 Config.Seed = Unit.Seed;
                 Settings.Grid.ApplyCell(Unit.Cell, Config);
                 std::optional<TRunResult> Result = RunUnlessStopped(Config, Source, Stop);
-                if (!Result)
+                if (!Result) {
+                    // The run is dropped, so the window moves no more: wake those waiting for
+                    // room to see the stop (under the lock, so that no waiter misses it).
+                    const std::lock_guard Hold(Lock);
+                    Room.notify_all();
                     break;
+                }
                 std::unique_lock Held(Lock);
                 Finished[I % Window] = TStudyRun{Unit.Cell, std::move(*Result)};
                 Deliver(Held);
