@@ -445,6 +445,9 @@ TEST(Runner, InterruptedStudyKeepsItsWholeSeeds) {
 // processor holds one population; one whose workers cannot have the memory they need is
 // refused before it starts, in one line.
 TEST(Runner, StudyMemoryIsBounded) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the address-space limit";
+#endif
     const std::vector<std::string> Large = {"--population", "1000",    "--hidden",
                                             "64",           "--ticks", "20"};
     // 50 workers at about 30 MB each would pass the limit; one worker is far below it.
