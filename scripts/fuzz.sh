@@ -7,8 +7,8 @@ build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUENLOR_BUILD_FUZZ=ON -DQUENLOR_BUILD_WINDOW=OFF -DQUENLOR_BUILD_TESTS=OFF \
   -DQUENLOR_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target FuzzCheckpoint FuzzSession FuzzNetwork
-for target in FuzzCheckpoint FuzzSession FuzzNetwork; do
+cmake --build "$build" -j"$(nproc)" --target FuzzCheckpoint FuzzSession FuzzNetwork FuzzStudyCsv
+for target in FuzzCheckpoint FuzzSession FuzzNetwork FuzzStudyCsv; do
   corpus=$(echo "$target" | sed 's/^Fuzz//' | tr 'A-Z' 'a-z')
   work="$build/corpus-$corpus"
   mkdir -p "$work"

@@ -83,6 +83,10 @@ int RememberTemporary(const char* Path) {
     return -1;
 }
 
+void EndBySignal(int Signal) {
+    RemovePendingTemporaries(Signal);
+}
+
 void ForgetTemporary(int Token) {
     if (Token >= 0 && Token < SlotCount)
         Slots[Token].State.store(Free, std::memory_order_release);

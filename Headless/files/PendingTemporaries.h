@@ -10,6 +10,11 @@ namespace MainUnit {
 // it cannot be noted.
 int RememberTemporary(const char* Path);
 
+// Removes every noted temporary file and ends the program by Signal as its default action
+// would: what the handlers do, for a handler of the caller's own that gives up. Safe in a
+// signal handler.
+void EndBySignal(int Signal);
+
 // The temporary file of Token is in place or gone: a signal leaves its name alone from now on.
 void ForgetTemporary(int Token);
 

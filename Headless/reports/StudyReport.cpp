@@ -2,9 +2,12 @@
 
 #include "JsonWriter.h"
 
+#include <Quenlor/Version.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -25,6 +28,7 @@ std::string StudyHistogramSvg(const TRunCounts& Counts) {
     Add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
         "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" font-size=\"12\">\n",
         Width, Height, Width, Height);
+    Svg += SvgVersionMetadata();
     Add("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", Width, Height);
     Add("<text x=\"%d\" y=\"22\" text-anchor=\"middle\" font-size=\"14\">Generations to solution "
         "(%llu of %llu runs solved)</text>\n",
@@ -41,25 +45,30 @@ std::string StudyHistogramSvg(const TRunCounts& Counts) {
     }
 
     // A long tail would squeeze the bulk into one bar: bin up to the 95th percentile and
-    // gather what lies beyond into one last bar of its own colour.
+    // gather what lies beyond the last bin into one bar of its own colour. The bin width is
+    // rounded up to a whole number of generations, so fewer bins may cover the range; the last
+    // one may then reach past the percentile, and what it covers is counted in it.
     const std::int64_t Lo = Generations.begin()->first;
     const std::int64_t Hi = GenerationPercentile(Counts, 95);
-    std::int64_t Beyond = 0;
-    for (auto At = Generations.upper_bound(static_cast<std::int32_t>(Hi)); At != Generations.end();
-         ++At)
-        Beyond += static_cast<std::int64_t>(At->second);
-    const std::int64_t Bins = std::min<std::int64_t>(40, Hi - Lo + 1);
-    const std::int64_t BinWidth = (Hi - Lo + Bins) / Bins; // ceiling of the range over Bins
+    const std::int64_t MostBins = std::min<std::int64_t>(40, Hi - Lo + 1);
+    const std::int64_t BinWidth = (Hi - Lo + MostBins) / MostBins; // ceiling of range / MostBins
+    const std::int64_t Bins = (Hi - Lo + BinWidth) / BinWidth;     // ceiling of range / BinWidth
+    const std::int64_t End = Lo + Bins * BinWidth - 1;             // the last bin's last value
+    std::uint64_t Beyond = 0;
+    for (auto At = Generations.upper_bound(static_cast<std::int32_t>(
+             std::min<std::int64_t>(End, std::numeric_limits<std::int32_t>::max())));
+         At != Generations.end(); ++At)
+        Beyond += At->second;
     std::vector<std::uint64_t> Bars(static_cast<std::size_t>(Bins) + (Beyond > 0), 0);
     for (const auto& [G, Count] : Generations)
-        Bars[G > Hi ? Bars.size() - 1 : static_cast<std::size_t>((G - Lo) / BinWidth)] += Count;
+        Bars[G > End ? Bars.size() - 1 : static_cast<std::size_t>((G - Lo) / BinWidth)] += Count;
     const std::uint64_t Peak = *std::max_element(Bars.begin(), Bars.end());
     const double BarW = static_cast<double>(PlotW) / static_cast<double>(Bars.size());
     for (std::size_t B = 0; B < Bars.size(); ++B) {
         const double H =
             static_cast<double>(PlotH) * static_cast<double>(Bars[B]) / static_cast<double>(Peak);
         const bool Tail = static_cast<std::int64_t>(B) == Bins;
-        const std::int64_t From = Tail ? Hi + 1 : Lo + static_cast<std::int64_t>(B) * BinWidth;
+        const std::int64_t From = Tail ? End + 1 : Lo + static_cast<std::int64_t>(B) * BinWidth;
         const std::int64_t To = Tail ? Generations.rbegin()->first : From + BinWidth - 1;
         Add("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"%s\" "
             "stroke=\"white\"><title>%lld to %lld generations: %llu runs</title></rect>\n",
@@ -67,15 +76,21 @@ std::string StudyHistogramSvg(const TRunCounts& Counts) {
             Tail ? "#c0504d" : "#4a7ab5", static_cast<long long>(From), static_cast<long long>(To),
             static_cast<unsigned long long>(Bars[B]));
     }
+    // The axis is labelled where the bins start and end; the tail's bar says what it holds.
+    const double BinsEndX = Left + BarW * static_cast<double>(Bins);
     Add("<text x=\"%d\" y=\"%d\" text-anchor=\"start\">%lld</text>\n", Left, Top + PlotH + 16,
         static_cast<long long>(Lo));
-    if (Beyond > 0)
-        Add("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%lld | over %lld: %lld runs</text>\n",
-            Left + PlotW, Top + PlotH + 16, static_cast<long long>(Hi), static_cast<long long>(Hi),
-            static_cast<long long>(Beyond));
-    else
+    if (Beyond > 0) {
+        Add("<text x=\"%.2f\" y=\"%d\" text-anchor=\"middle\">%lld</text>\n", BinsEndX,
+            Top + PlotH + 16, static_cast<long long>(End));
+        Add("<text x=\"%d\" y=\"%d\" text-anchor=\"end\" fill=\"#c0504d\">over %lld: %llu "
+            "runs</text>\n",
+            Left + PlotW, Height - 12, static_cast<long long>(End),
+            static_cast<unsigned long long>(Beyond));
+    } else {
         Add("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%lld</text>\n", Left + PlotW,
-            Top + PlotH + 16, static_cast<long long>(Lo + Bins * BinWidth - 1));
+            Top + PlotH + 16, static_cast<long long>(End));
+    }
     Add("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">generations</text>\n", Left + PlotW / 2,
         Height - 12);
     Add("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%llu</text>\n", Left - 6, Top + 4,
@@ -88,7 +103,21 @@ std::string StudyHistogramSvg(const TRunCounts& Counts) {
     return Svg;
 }
 
-void AppendStudySummaryMembers(std::string& Out, const TRunCounts& Counts, std::uint32_t SeedFrom) {
+std::string SvgVersionMetadata() {
+    std::string Out = "<metadata>{";
+    AppendVersionMember(Out);
+    Out += "}</metadata>\n";
+    return Out;
+}
+
+void AppendVersionMember(std::string& Out) {
+    AppendJsonString(Out, "quenlor");
+    Out += ':';
+    AppendJsonString(Out, Quenlor::Version);
+}
+
+void AppendStudySummaryMembers(std::string& Out, const TRunCounts& Counts, std::uint32_t SeedFrom,
+                               std::optional<std::uint32_t> NextSeed) {
     const TCountsSummary S = SummarizeCounts(Counts);
     Out += "\"runs\":";
     AppendJsonInteger(Out, static_cast<std::int64_t>(S.Runs));
@@ -96,30 +125,40 @@ void AppendStudySummaryMembers(std::string& Out, const TRunCounts& Counts, std::
     AppendJsonInteger(Out, SeedFrom);
     Out += ",\"solved\":";
     AppendJsonInteger(Out, static_cast<std::int64_t>(S.Solved));
-    Out += ",\"generations\":{\"min\":";
-    AppendJsonInteger(Out, S.Min);
-    Out += ",\"median\":";
-    AppendJsonInteger(Out, S.Median);
-    Out += ",\"p90\":";
-    AppendJsonInteger(Out, S.P90);
-    Out += ",\"max\":";
-    AppendJsonInteger(Out, S.Max);
+    // Without a solved run there are no generations to solution; a 0 would read as instant.
+    const auto Generations = [&](const char* Name, std::int32_t Value) {
+        Out += Name;
+        if (S.Solved == 0)
+            Out += "null";
+        else
+            AppendJsonInteger(Out, Value);
+    };
+    Generations(",\"generations\":{\"min\":", S.Min);
+    Generations(",\"median\":", S.Median);
+    Generations(",\"p90\":", S.P90);
+    Generations(",\"max\":", S.Max);
     Out += "},\"meanTicks\":";
     char Buffer[64];
     std::snprintf(Buffer, sizeof Buffer, "%.2f", S.MeanTicks);
     Out += Buffer;
+    if (NextSeed) {
+        Out += ",\"interrupted\":true,\"nextSeed\":";
+        AppendJsonInteger(Out, *NextSeed);
+    }
 }
 
-std::string StudySummaryJson(const TRunCounts& Counts, std::uint32_t SeedFrom,
-                             double RunsPerSecond) {
+std::string StudySummaryJson(const TRunCounts& Counts, std::uint32_t SeedFrom, double RunsPerSecond,
+                             std::optional<std::uint32_t> NextSeed) {
     std::string Out = "{";
-    AppendStudySummaryMembers(Out, Counts, SeedFrom);
+    AppendStudySummaryMembers(Out, Counts, SeedFrom, NextSeed);
     if (RunsPerSecond >= 0) {
         char Buffer[64];
         std::snprintf(Buffer, sizeof Buffer, "%.1f", RunsPerSecond);
         Out += ",\"runsPerSecond\":";
         Out += Buffer;
     }
+    Out += ',';
+    AppendVersionMember(Out);
     Out += '}';
     return Out;
 }

@@ -46,7 +46,7 @@ void AppendSweepCsvRow(std::string& Out, const TSweepGrid& Grid, std::size_t Cel
 }
 
 std::string SweepCellSummaryJson(const TSweepGrid& Grid, std::size_t Cell, const TRunCounts& Counts,
-                                 std::uint32_t SeedFrom) {
+                                 std::uint32_t SeedFrom, std::optional<std::uint32_t> NextSeed) {
     std::string Out = "{\"settings\":{";
     for (std::size_t A = 0; A < Grid.Axes().size(); ++A) {
         const TSweepAxis& Axis = Grid.Axes()[A];
@@ -61,7 +61,9 @@ std::string SweepCellSummaryJson(const TSweepGrid& Grid, std::size_t Cell, const
             AppendJsonNumber(Out, Value);
     }
     Out += "},";
-    AppendStudySummaryMembers(Out, Counts, SeedFrom);
+    AppendStudySummaryMembers(Out, Counts, SeedFrom, NextSeed);
+    Out += ',';
+    AppendVersionMember(Out);
     Out += '}';
     return Out;
 }
@@ -172,6 +174,7 @@ std::string SweepPlotSvg(const TSweepGrid& Grid, std::span<const TRunCounts> Cel
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
         "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"12\">\n",
         Width, Height, Width, Height);
+    Svg += SvgVersionMetadata();
     Add(Svg, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", Width, Height);
     Add(Svg,
         "<text x=\"%.0f\" y=\"26\" font-size=\"16\" font-weight=\"bold\">Generations to solution "

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,9 +23,11 @@ void AppendSweepCsvRow(std::string& Out, const TSweepGrid& Grid, std::size_t Cel
                        const TRunResult& Result);
 
 // The summary line of Cell (without its newline): "settings" with each varied setting's value,
-// then what a study's summary line reports (runs, seedFrom, solved, generations, meanTicks).
+// then what a study's summary line reports (runs, seedFrom, solved, generations, meanTicks, and
+// with NextSeed that the sweep was interrupted), then the version.
 std::string SweepCellSummaryJson(const TSweepGrid& Grid, std::size_t Cell, const TRunCounts& Counts,
-                                 std::uint32_t SeedFrom);
+                                 std::uint32_t SeedFrom,
+                                 std::optional<std::uint32_t> NextSeed = std::nullopt);
 
 // An SVG picture with a row per cell, labelled by its settings: the median and the 10th to
 // 90th percentile of generations to solution, and the share of runs solved. Cells[C] holds the

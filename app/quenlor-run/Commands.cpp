@@ -5,7 +5,9 @@
 #include "OutputFile.h"
 #include "Replay.h"
 #include "Run.h"
+#include "StopOnSignal.h"
 #include "Study.h"
+#include "StudyCsvReport.h"
 #include "StudyReport.h"
 #include "SweepReport.h"
 #include "Verify.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -48,7 +51,43 @@ int FinishOutput(int Status) {
     return Status != 0 ? Status : 1;
 }
 
+// Names a signal as the shell does.
+const char* SignalName(int Signal) {
+    return Signal == SIGINT ? "SIGINT" : Signal == SIGTERM ? "SIGTERM" : "a signal";
+}
+
 int StudyMain(const TRunConfig& Config) {
+    const TSweepGrid& Grid = Config.Grid;
+    const bool Sweep = !Grid.Axes().empty();
+    const std::uint64_t Seeds = *Config.StudyRuns;
+    const std::uint64_t Runs = SweepUnitCount(Seeds, Grid.CellCount());
+    const std::uint32_t SeedFrom = Config.SeedFrom.value_or(1);
+    TStudyStop Stop;
+    const TStudySettings Settings{
+        Config.Run, Seeds,
+        SeedFrom,   StudyWorkers(Config.Jobs.value_or(AvailableCores()), Runs, AvailableCores()),
+        Grid,       &Stop};
+
+    // Each worker holds a population: a study that cannot have the memory is refused now, not
+    // ended by the allocator part of the way through.
+    const std::uint64_t Needed = StudyMemoryBytes(Settings, Settings.Jobs);
+    if (const std::uint64_t Reachable = ReachableMemoryBytes();
+        Reachable > 0 && Needed > Reachable) {
+        const auto MiB = [](std::uint64_t Bytes) {
+            return static_cast<unsigned long long>((Bytes + (1u << 20) - 1) >> 20);
+        };
+        std::fprintf(stderr,
+                     "quenlor-run: --study: %u worker%s would need about %llu MiB, more than the "
+                     "%llu MiB this process can have; give fewer --jobs or a smaller "
+                     "--population or --hidden\n",
+                     Settings.Jobs, Settings.Jobs == 1 ? "" : "s", MiB(Needed), MiB(Reachable));
+        return 2;
+    }
+
+    // Ctrl-C and SIGTERM stop the study and keep what is done; set up before the files are
+    // opened, so that the files' own handlers leave these two signals to it.
+    const TStopOnSignal StopOnSignal(Stop);
+
     // The files are opened before the first run, so that one that cannot be written is
     // refused now rather than after a long study.
     std::string Error;
@@ -58,12 +97,6 @@ int StudyMain(const TRunConfig& Config) {
             std::fprintf(stderr, "quenlor-run: %s: %s\n", Path->c_str(), Error.c_str());
             return 2;
         }
-    const TSweepGrid& Grid = Config.Grid;
-    const bool Sweep = !Grid.Axes().empty();
-    const std::uint64_t Seeds = *Config.StudyRuns;
-    const std::uint64_t Runs = SweepUnitCount(Seeds, Grid.CellCount());
-    const std::uint32_t SeedFrom = Config.SeedFrom.value_or(1);
-    const unsigned Jobs = Config.Jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
     const auto Start = std::chrono::steady_clock::now();
     auto Seconds = [&Start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
@@ -84,8 +117,8 @@ int StudyMain(const TRunConfig& Config) {
     if (WriteCsv)
         Csv.Write(SweepCsvHeader(Grid));
     std::string Row;
-    const std::vector<TRunCounts> Cells = RunStudy(
-        TStudySettings{Config.Run, Seeds, SeedFrom, Jobs, Grid},
+    const TStudyOutcome Outcome = RunStudy(
+        Settings,
         [&](const TStudyRun& Run) {
             if (!WriteCsv)
                 return;
@@ -94,12 +127,14 @@ int StudyMain(const TRunConfig& Config) {
             Csv.Write(Row);
         },
         Progress);
+    const std::vector<TRunCounts>& Cells = Outcome.Cells;
     const double Elapsed = Seconds();
     if (Progress)
         std::fputc('\n', stderr);
 
     // A file that fails now costs neither the other file nor the summary: the user keeps what
-    // can be kept, and the status says that something was lost.
+    // can be kept, and the status says that something was lost. An interrupted study keeps its
+    // whole seeds the same way: the user named these files for this study's output.
     int Status = 0;
     if (WriteCsv && !Csv.Commit(Error)) {
         std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.CsvPath.c_str(), Error.c_str());
@@ -112,16 +147,65 @@ int StudyMain(const TRunConfig& Config) {
             Status = 1;
         }
     }
+    std::optional<std::uint32_t> NextSeed;
+    if (Outcome.Stopped)
+        NextSeed = static_cast<std::uint32_t>(SeedFrom + Outcome.Seeds);
     if (Sweep) {
         // The cells' lines leave the speed out, so that they are the same for any --jobs.
         for (std::size_t C = 0; C < Cells.size(); ++C)
-            std::printf("%s\n", SweepCellSummaryJson(Grid, C, Cells[C], SeedFrom).c_str());
+            std::printf("%s\n",
+                        SweepCellSummaryJson(Grid, C, Cells[C], SeedFrom, NextSeed).c_str());
     } else {
-        std::printf("%s\n",
-                    StudySummaryJson(Cells.front(), SeedFrom,
-                                     Elapsed > 0 ? static_cast<double>(Runs) / Elapsed : 0.0)
-                        .c_str());
+        const std::uint64_t Handed = Outcome.Seeds * Grid.CellCount();
+        std::printf("%s\n", StudySummaryJson(
+                                Cells.front(), SeedFrom,
+                                Elapsed > 0 ? static_cast<double>(Handed) / Elapsed : 0.0, NextSeed)
+                                .c_str());
     }
+    if (Stop.Requested()) {
+        if (NextSeed)
+            std::fprintf(stderr,
+                         "quenlor-run: stopped by %s after %llu of %llu seeds; go on with "
+                         "--seed-from %u --study %llu\n",
+                         SignalName(Stop.Reason()), static_cast<unsigned long long>(Outcome.Seeds),
+                         static_cast<unsigned long long>(Seeds), *NextSeed,
+                         static_cast<unsigned long long>(Seeds - Outcome.Seeds));
+        FinishOutput(Status);
+        return 128 + Stop.Reason();
+    }
+    return FinishOutput(Status);
+}
+
+// Prints the summary lines of the study whose CSV pieces the config names, and draws its
+// picture: what the whole study would have printed and drawn, less its speed.
+int ReportMain(const TRunConfig& Config) {
+    std::string Error;
+    TOutputFile Plot;
+    if (!Config.PlotPath.empty() && !Plot.Open(Config.PlotPath, Error)) {
+        std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.PlotPath.c_str(), Error.c_str());
+        return 2;
+    }
+    const std::optional<TStudyCsvReport> Report = ReadStudyCsvFiles(Config.ReportPaths, Error);
+    if (!Report) {
+        std::fprintf(stderr, "quenlor-run: --report: %s\n", Error.c_str());
+        return 2;
+    }
+    const bool Sweep = !Report->Grid.Axes().empty();
+    int Status = 0;
+    if (!Config.PlotPath.empty()) {
+        Plot.Write(Sweep ? SweepPlotSvg(Report->Grid, Report->Cells, Report->SeedFrom)
+                         : StudyHistogramSvg(Report->Cells.front()));
+        if (!Plot.Commit(Error)) {
+            std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.PlotPath.c_str(), Error.c_str());
+            Status = 1;
+        }
+    }
+    for (std::size_t C = 0; C < Report->Cells.size(); ++C)
+        std::printf(
+            "%s\n",
+            Sweep
+                ? SweepCellSummaryJson(Report->Grid, C, Report->Cells[C], Report->SeedFrom).c_str()
+                : StudySummaryJson(Report->Cells[C], Report->SeedFrom, -1).c_str());
     return FinishOutput(Status);
 }
 
@@ -199,6 +283,8 @@ int RunMain(int Argc, char** Argv) {
 
         if (Config.StudyRuns)
             return StudyMain(Config);
+        if (!Config.ReportPaths.empty())
+            return ReportMain(Config);
 
         std::optional<TCheckpoint> Resume;
         if (!Config.ResumePath.empty()) {

@@ -238,7 +238,17 @@ const std::vector<TOption>& Options() {
          "median and 10th to 90th percentile of generations to solution and the runs solved",
          {},
          {},
-         "--study"},
+         "--study or --report"},
+        {"--report",
+         Each<[](A& R) -> std::vector<std::string>& { return R.Config.ReportPaths; }>(
+             "FILE.csv..."),
+         "read the CSV of a study or sweep, whole or in pieces split by --seed-from (in any "
+         "order), and print its summary lines as the whole study would have, without "
+         "runsPerSecond; with --plot draw its picture",
+         {"--seed", "--ticks", "--colors", "--randomize-every", "--perfect-only",
+          "--crossover-rate", "--mutation-rate", "--hidden", "--population", "--trace", "--weights",
+          "--save", "--resume", "--study", "--vary", "--jobs", "--seed-from", "--csv"},
+         "a report takes everything from its CSV files"},
         {"--help", Flag<[](A& R) { R.Help = true; }>(), "show this text", {}, {}, {}, "-h"},
         {"--version", Flag<[](A& R) { R.Version = true; }>(), "show the version"},
     };
@@ -315,7 +325,17 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
     } catch (const CLI::ParseError& Error) {
         return Error.what(); // ValueShapeProblem leaves nothing for CLI11 to refuse
     }
-    if (const std::vector<std::string> Extras = App.remaining(); !Extras.empty()) {
+    std::vector<std::string> Extras = App.remaining();
+    // --report takes every file name that follows it, as a shell pattern gives them.
+    if (const auto Report = std::ranges::find(Table, "--report", &TOption::Name);
+        Declared[static_cast<std::size_t>(Report - Table.begin())]->count() > 0)
+        std::erase_if(Extras, [&Parsed](const std::string& Extra) {
+            if (Extra.empty() || Extra.starts_with('-'))
+                return false;
+            Parsed.Config.ReportPaths.push_back(Extra);
+            return true;
+        });
+    if (!Extras.empty()) {
         const std::string& Extra = Extras.front();
         const bool Option = Extra.size() > 1 && Extra.starts_with('-') && Extra != "--";
         return (Option ? "unknown option " : "unexpected argument ") + QuotedArgument(Extra);
@@ -342,12 +362,32 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
                 return Refusal;
     }
 
-    // What goes with what, in the table's order.
+    // The report's files in the order given: its refusals name them so.
+    if (std::vector<std::string>& Paths = Parsed.Config.ReportPaths; Paths.size() > 1) {
+        std::vector<std::string> InOrder;
+        for (std::string_view Arg : Args) {
+            if (Arg.starts_with("--report="))
+                Arg.remove_prefix(9);
+            if (const auto At = std::ranges::find(Paths, Arg); At != Paths.end()) {
+                InOrder.push_back(std::move(*At));
+                Paths.erase(At);
+            }
+        }
+        InOrder.insert(InOrder.end(), Paths.begin(), Paths.end());
+        Paths = std::move(InOrder);
+    }
+
+    // What goes with what, in the table's order; "A or B" needs either.
     for (std::size_t I = 0; I < Table.size(); ++I) {
         if (!Given[I] || Table[I].Needs.empty())
             continue;
-        const auto Needed = static_cast<std::size_t>(Find(Table[I].Needs) - Table.data());
-        if (!Given[Needed])
+        bool Met = false;
+        for (std::string_view Rest = Table[I].Needs; !Met && !Rest.empty();) {
+            const auto Or = Rest.find(" or ");
+            Met = Given[static_cast<std::size_t>(Find(Rest.substr(0, Or)) - Table.data())];
+            Rest = Or == std::string_view::npos ? std::string_view() : Rest.substr(Or + 4);
+        }
+        if (!Met)
             return std::string(Table[I].Name) + " needs " + std::string(Table[I].Needs);
     }
     for (std::size_t I = 0; I < Table.size(); ++I)
@@ -406,7 +446,7 @@ std::string RunUsage() {
            "per tick, a new generation when each has had its tick, until one network\n"
            "guesses the four colours or the ticks run out.\n"
            "\n"
-           "Options (each at most once but --vary; --name VALUE or --name=VALUE):\n" +
+           "Options (once each but --vary and --report; --name VALUE or --name=VALUE):\n" +
            List +
            "\n"
            "Without --trace one JSON line sums the run up: seed, ticks, generations, total\n"

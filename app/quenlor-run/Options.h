@@ -27,6 +27,7 @@ struct TRunConfig {
     std::string PlotPath;                  // the SVG picture of the study or sweep
     std::vector<std::string> Vary;         // the --vary texts, in the order given
     TSweepGrid Grid;                       // their cells; one cell without --vary
+    std::vector<std::string> ReportPaths;  // CSV files of a study to report on
 };
 
 // Reads the command line (without the program name). Gives an error text on bad input.

@@ -150,6 +150,13 @@ TEST(Runner, BadInputIsRefusedWithStatusTwo) {
              "1' is too close to 0 to be told from it (give 0, or a larger value)"},
         {{"--study", "2", "--plot", "runs.png"},
          "--plot: 'runs.png' does not end in .svg, but the picture is an SVG file"},
+        {{"--plot", "r.svg"}, "--plot needs --study or --report"},
+        {{"--report"}, "--report needs a value"},
+        {{"--report", "a.csv", "--study", "3"},
+         "--report excludes --study: a report takes everything from its CSV files"},
+        {{"--report", "a.csv", "b.csv", "--seed", "3"},
+         "--report excludes --seed: a report takes everything from its CSV files"},
+        {{"--report", "a.csv", "-x"}, "unknown option '-x'"},
         {{"--help", "--bogus"}, "unknown option '--bogus'"},
         {{"-h", "--help"}, "--help is given more than once"},
         {{"--version", "--version"}, "--version is given more than once"},
@@ -493,34 +500,101 @@ TEST(Runner, StudyFilesThatFailAtTheEndKeepTheSummary) {
         << "files left in " << Dir;
 }
 
-// An interrupted study removes the temporary file of its CSV and ends by the signal.
-TEST(Runner, InterruptedStudyLeavesNoTemporaryFile) {
-    const std::string Dir = TestFolder() + "/interrupted";
-    std::system(("rm -rf '" + Dir + "' && mkdir '" + Dir + "'").c_str());
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        const int Null = ::open("/dev/null", O_RDWR);
-        ::dup2(Null, STDOUT_FILENO);
-        ::dup2(Null, STDERR_FILENO);
-        const std::string Csv = Dir + "/runs.csv";
-        ::execl(QUENLOR_RUN_PATH, QUENLOR_RUN_PATH, "--study", "1000000000", "--ticks", "100",
-                "--csv", Csv.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+// Ctrl-C or SIGTERM on a study keeps the rows of the whole seeds done, in order, every cell of
+// a seed or none; the CSV and picture of those replace what stood at their paths; the summary
+// lines say at which seed to go on; the status is 128 + the signal; no temporary file is left.
+TEST(Runner, InterruptedStudyKeepsItsWholeSeeds) {
+    for (const int Signal : {SIGINT, SIGTERM}) {
+        const std::string Dir = TestFolder() + "/interrupted";
+        std::system(("rm -rf '" + Dir + "' && mkdir '" + Dir + "'").c_str());
+        const std::string Csv = Dir + "/runs.csv", Svg = Dir + "/runs.svg";
+        const std::string Out = Dir + "/out.txt", Err = Dir + "/err.txt";
+        WriteAll(Csv, "an older file\n");
+        const pid_t Child = ::fork();
+        if (Child == 0) {
+            ::dup2(::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+            ::dup2(::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+            ::execl(QUENLOR_RUN_PATH, QUENLOR_RUN_PATH, "--study", "1000000000", "--ticks", "3000",
+                    "--seed-from", "5", "--vary", "hidden=1,2,3", "--csv", Csv.c_str(), "--plot",
+                    Svg.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const std::string Mark = ".quenlor-" + std::to_string(Child) + "-";
+        bool Seen = false;
+        for (int Try = 0; Try < 1000 && !Seen; ++Try) {
+            Seen = std::system(("ls -A '" + Dir + "' | grep -q '^" + Mark + "'").c_str()) == 0;
+            if (!Seen)
+                ::usleep(10000);
+        }
+        EXPECT_TRUE(Seen) << "no " << Mark << "* appeared";
+        ::usleep(300000); // some seeds get done
+        ::kill(Child, Signal);
+        int Status = 0;
+        ::waitpid(Child, &Status, 0);
+        ASSERT_TRUE(WIFEXITED(Status)) << Status;
+        EXPECT_EQ(WEXITSTATUS(Status), 128 + Signal);
+
+        const auto Rows = Lines(ReadAll(Csv));
+        ASSERT_GE(Rows.size(), 4u) << "no whole seed kept";
+        EXPECT_EQ(Rows[0], "seed,hidden,solved,generations,ticks,stop");
+        ASSERT_EQ((Rows.size() - 1) % 3, 0u) << "a seed was cut";
+        const std::size_t Seeds = (Rows.size() - 1) / 3;
+        for (std::size_t I = 1; I < Rows.size(); ++I)
+            EXPECT_EQ(Rows[I].rfind(std::to_string(5 + (I - 1) / 3) + "," +
+                                        std::to_string(1 + (I - 1) % 3) + ",",
+                                    0),
+                      0u)
+                << Rows[I];
+        const std::string Next = std::to_string(5 + Seeds);
+        const auto Summary = Lines(ReadAll(Out));
+        ASSERT_EQ(Summary.size(), 3u) << ReadAll(Out);
+        for (const std::string& Line : Summary) {
+            EXPECT_NE(Line.find("\"runs\":" + std::to_string(Seeds) + ",\"seedFrom\":5,"),
+                      std::string::npos)
+                << Line;
+            EXPECT_NE(Line.find(",\"interrupted\":true,\"nextSeed\":" + Next + ","),
+                      std::string::npos)
+                << Line;
+        }
+        EXPECT_EQ(Lines(ReadAll(Err)).back(),
+                  std::string("quenlor-run: stopped by ") +
+                      (Signal == SIGINT ? "SIGINT" : "SIGTERM") + " after " +
+                      std::to_string(Seeds) + " of 1000000000 seeds; go on with --seed-from " +
+                      Next + " --study " + std::to_string(1000000000 - Seeds));
+        EXPECT_NE(ReadAll(Svg).find("<svg "), std::string::npos);
+        EXPECT_NE(ReadAll(Svg).find(std::to_string(Seeds) + " runs in every cell"),
+                  std::string::npos);
+        EXPECT_EQ(std::system(("ls -A '" + Dir + "' | grep -q '^\\.quenlor-'").c_str()) == 0, false)
+            << "a temporary file was left in " << Dir;
     }
-    const std::string Mark = ".quenlor-" + std::to_string(Child) + "-";
-    bool Seen = false;
-    for (int Try = 0; Try < 1000 && !Seen; ++Try) {
-        Seen = std::system(("ls -A '" + Dir + "' | grep -q '^" + Mark + "'").c_str()) == 0;
-        if (!Seen)
-            ::usleep(10000);
-    }
-    EXPECT_TRUE(Seen) << "no " << Mark << "* appeared";
-    ::kill(Child, SIGINT);
-    int Status = 0;
-    ::waitpid(Child, &Status, 0);
-    EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGINT) << Status;
-    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + Dir + "')\"").c_str()), 0)
-        << "files left in " << Dir;
+}
+
+// A study takes no more workers than the processors it may use, so --jobs 1024 on one
+// processor holds one population; one whose workers cannot have the memory they need is
+// refused before it starts, in one line.
+TEST(Runner, StudyMemoryIsBounded) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the address-space limit";
+#endif
+    const std::vector<std::string> Large = {"--population", "1000",    "--hidden",
+                                            "64",           "--ticks", "20"};
+    // 50 workers at about 30 MB each would pass the limit; one worker is far below it.
+    std::vector<std::string> Args = {"--study", "50", "--jobs", "1024"};
+    Args.insert(Args.end(), Large.begin(), Large.end());
+    const TOutcome Pinned =
+        RunProgram(Args, {"ulimit -v 600000; taskset -p -c 0 $$ >/dev/null", ""});
+    EXPECT_EQ(Pinned.Status, 0) << Pinned.Err;
+    EXPECT_EQ(Pinned.Out.rfind("{\"runs\":50,", 0), 0u) << Pinned.Out;
+
+    Args = {"--study", "4", "--jobs", "1"};
+    Args.insert(Args.end(), Large.begin(), Large.end());
+    const TOutcome Refused = RunProgram(Args, {"ulimit -v 100000", ""});
+    EXPECT_EQ(Refused.Status, 2);
+    EXPECT_TRUE(Refused.Out.empty());
+    ASSERT_EQ(Lines(Refused.Err).size(), 1u) << Refused.Err;
+    EXPECT_NE(Refused.Err.find("quenlor-run: --study: 1 worker would need about "),
+              std::string::npos)
+        << Refused.Err;
 }
 
 // The settings' options reach the run, its trace and its verification; given at their defaults

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <Quenlor/Version.h>
+
 #include <string>
 #include <vector>
 
@@ -63,21 +65,25 @@ TEST(SweepReport, CsvHasAColumnPerVariedSettingAfterTheSeed) {
 
 TEST(SweepReport, SummaryLinePerCellFromCounts) {
     const TSweepGrid Grid = TwoByTwo();
+    const std::string Version = ",\"quenlor\":\"" + std::string(Quenlor::Version) + "\"}";
     const std::vector<TRunCounts> C = HandCounts();
     // Cell 0: 3 5 5 40 -> median the 2nd (5), p90 the 4th (40); mean ticks 1073 / 4.
     EXPECT_EQ(SweepCellSummaryJson(Grid, 0, C[0], 11),
               "{\"settings\":{\"mutation-rate\":0.05,\"hidden\":1},\"runs\":4,\"seedFrom\":11,"
               "\"solved\":4,\"generations\":{\"min\":3,\"median\":5,\"p90\":40,\"max\":40},"
-              "\"meanTicks\":268.25}");
+              "\"meanTicks\":268.25" +
+                  Version);
     EXPECT_EQ(SweepCellSummaryJson(Grid, 1, C[1], 11),
               "{\"settings\":{\"mutation-rate\":0.05,\"hidden\":2},\"runs\":4,\"seedFrom\":11,"
-              "\"solved\":0,\"generations\":{\"min\":0,\"median\":0,\"p90\":0,\"max\":0},"
-              "\"meanTicks\":1000.00}");
+              "\"solved\":0,\"generations\":{\"min\":null,\"median\":null,\"p90\":null,"
+              "\"max\":null},\"meanTicks\":1000.00" +
+                  Version);
     // The value as a number: 0.20 written by the user is 0.2.
     EXPECT_EQ(SweepCellSummaryJson(Grid, 2, C[2], 11),
               "{\"settings\":{\"mutation-rate\":0.2,\"hidden\":1},\"runs\":4,\"seedFrom\":11,"
               "\"solved\":3,\"generations\":{\"min\":10,\"median\":10,\"p90\":10,\"max\":10},"
-              "\"meanTicks\":400.75}");
+              "\"meanTicks\":400.75" +
+                  Version);
 }
 
 TEST(SweepReport, PictureShowsEveryCellWithItsNumbers) {

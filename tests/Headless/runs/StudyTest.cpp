@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <dirent.h>
 #include <functional>
@@ -113,7 +114,7 @@ TEST(Study, SweepRunsEverySeedInEveryCellForAnyJobs) {
         Settings.Jobs = Jobs;
         std::vector<TStudyRun> Runs;
         const std::vector<TRunCounts> Cells =
-            RunStudy(Settings, [&](const TStudyRun& R) { Runs.push_back(R); });
+            RunStudy(Settings, [&](const TStudyRun& R) { Runs.push_back(R); }).Cells;
         EXPECT_TRUE(SameRuns(Runs, One)) << Jobs << " jobs";
         EXPECT_EQ(Cells, Expected) << Jobs << " jobs";
     }
@@ -129,7 +130,7 @@ TEST(Study, MemoryDoesNotGrowWithTheNumberOfRuns) {
     const std::int64_t Before = LiveBytes();
     std::int64_t Early = 0, Late = 0;
     std::uint64_t Seen = 0;
-    const std::vector<TRunCounts> Cells = RunStudy({Base, 20000, 1, 3}, [&](const TStudyRun& R) {
+    const TStudyOutcome Outcome = RunStudy({Base, 20000, 1, 3}, [&](const TStudyRun& R) {
         EXPECT_EQ(R.Result.Seed, ++Seen);
         if (Seen % 1000 == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -137,8 +138,10 @@ TEST(Study, MemoryDoesNotGrowWithTheNumberOfRuns) {
         Peak = std::max(Peak, LiveBytes() - Before);
     });
     EXPECT_EQ(Seen, 20000u);
-    ASSERT_EQ(Cells.size(), 1u);
-    EXPECT_EQ(Cells[0].Runs, 20000u);
+    ASSERT_EQ(Outcome.Cells.size(), 1u);
+    EXPECT_EQ(Outcome.Cells[0].Runs, 20000u);
+    EXPECT_EQ(Outcome.Seeds, 20000u);
+    EXPECT_FALSE(Outcome.Stopped);
     // Held for every run, the results alone would take over a megabyte.
     EXPECT_LT(Late - Early, 128 * 1024) << Early << " bytes after 1000 runs, " << Late << " later";
 }
@@ -234,9 +237,13 @@ TEST(Study, OutputIsTheSameAsBeforeForAnyNumberOfJobs) {
         EXPECT_EQ(ReadAll(Temp("same.csv")), ReadAll(Fixtures + "/study-60-from-11.csv")) << Jobs;
         EXPECT_EQ(ReadAll(Temp("same.svg")), ReadAll(Fixtures + "/study-60-from-11.svg")) << Jobs;
         // The summary less its speed.
-        const std::string Summary = ReadAll(Fixtures + "/study-60-from-11.summary");
-        EXPECT_EQ(O.Out.substr(0, O.Out.find(",\"runsPerSecond\"")),
-                  Summary.substr(0, Summary.find(",\"runsPerSecond\"")))
+        const auto LessSpeed = [](const std::string& Line) {
+            const auto At = Line.find(",\"runsPerSecond\":");
+            return At == std::string::npos
+                       ? Line
+                       : Line.substr(0, At) + Line.substr(Line.find(',', At + 1));
+        };
+        EXPECT_EQ(LessSpeed(O.Out), LessSpeed(ReadAll(Fixtures + "/study-60-from-11.summary")))
             << Jobs;
     }
 }
@@ -271,4 +278,107 @@ TEST(Study, AFailureStopsTheStudyAndReachesTheCaller) {
             << Jobs;
         EXPECT_EQ(Handed, 50u) << Jobs;
     }
+}
+
+// A stop asked for from another thread (as a binding would) ends the study with every cell of
+// each seed handed on or none, in order, the counts those of the runs handed on, and the runs
+// the same as those of a study of just those seeds; no thread is left running.
+TEST(Study, StopFromOutsideKeepsWholeSeedsInOrder) {
+    std::string Error;
+    TStudySettings Settings;
+    Settings.Base.Ticks = 3000;
+    Settings.Base.Colors = {clBlue, clRed, clGreen, clOlive};
+    Settings.Runs = 1000000;
+    Settings.SeedFrom = 40;
+    Settings.Grid = *ParseSweepGrid(std::vector<std::string>{"hidden=1,2,3"}, Error);
+    for (const unsigned Jobs : {1u, 3u, 4u}) {
+        for (const bool WithProgress : {false, true}) {
+            TStudyStop Stop;
+            Settings.Stop = &Stop;
+            Settings.Jobs = Jobs;
+            std::vector<TStudyRun> Runs;
+            std::atomic<std::size_t> Handed{0};
+            std::thread Stopper([&] {
+                while (Handed.load() < 25)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                Stop.Request(7);
+            });
+            const TStudyOutcome Outcome = RunStudy(
+                Settings,
+                [&](const TStudyRun& R) {
+                    Runs.push_back(R);
+                    Handed.store(Runs.size());
+                },
+                WithProgress ? std::function<void(std::uint64_t)>([](std::uint64_t) {})
+                             : std::function<void(std::uint64_t)>());
+            Stopper.join();
+            EXPECT_TRUE(Outcome.Stopped) << Jobs;
+            EXPECT_EQ(Stop.Reason(), 7);
+            EXPECT_GE(Outcome.Seeds, 9u) << Jobs;
+            ASSERT_EQ(Runs.size(), Outcome.Seeds * 3) << Jobs << " jobs: a seed was cut";
+            // The same as the study of those seeds alone.
+            TStudySettings Whole = Settings;
+            Whole.Stop = nullptr;
+            Whole.Runs = Outcome.Seeds;
+            std::vector<TStudyRun> Expected;
+            const TStudyOutcome WholeOutcome =
+                RunStudy(Whole, [&](const TStudyRun& R) { Expected.push_back(R); });
+            EXPECT_FALSE(WholeOutcome.Stopped);
+            EXPECT_TRUE(SameRuns(Runs, Expected)) << Jobs;
+            EXPECT_EQ(Outcome.Cells, WholeOutcome.Cells) << Jobs;
+        }
+    }
+}
+
+// A stop reaches a run under way: a study of runs that would go on for days ends at once.
+TEST(Study, StopEndsARunUnderWay) {
+    TStudySettings Settings;
+    Settings.Base.PerfectOnly = true;
+    Settings.Base.Ticks = 1000000000000;
+    Settings.Runs = 4;
+    Settings.Jobs = 2;
+    TStudyStop Stop;
+    Settings.Stop = &Stop;
+    std::thread Stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Stop.Request();
+    });
+    std::uint64_t Handed = 0;
+    const auto Start = std::chrono::steady_clock::now();
+    const TStudyOutcome Outcome = RunStudy(Settings, [&](const TStudyRun&) { ++Handed; });
+    Stopper.join();
+    EXPECT_TRUE(Outcome.Stopped);
+    EXPECT_EQ(Outcome.Seeds, Handed);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(60));
+}
+
+// Workers are bounded by the runs and the cores; the memory estimate grows with the
+// population, the hidden layer, the workers and the largest cell of a sweep.
+TEST(Study, WorkersAndMemoryAreBounded) {
+    const struct {
+        unsigned Jobs;
+        std::uint64_t Units;
+        unsigned Cores;
+        unsigned Workers;
+    } Cases[] = {
+        {1024, 10, 2, 2}, {1024, 1, 8, 1}, {4, 2, 8, 2}, {3, 100, 8, 3},
+        {16, 100, 0, 16}, {1, 0, 4, 1},    {0, 5, 4, 1},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(StudyWorkers(C.Jobs, C.Units, C.Cores), C.Workers)
+            << C.Jobs << " jobs, " << C.Units << " runs, " << C.Cores << " cores";
+
+    TCycleSettings Small, Large;
+    Large.Population = 1000;
+    Large.Hidden = 64;
+    // A population of 1000 networks of 1100 weights holds about 30 MB of weights in its copies.
+    EXPECT_GT(StudyRunBytes(Large), std::uint64_t{30} << 20);
+    EXPECT_LT(StudyRunBytes(Large), std::uint64_t{80} << 20);
+    EXPECT_LT(StudyRunBytes(Small), std::uint64_t{1} << 20);
+
+    std::string Error;
+    TStudySettings Study;
+    Study.Grid = *ParseSweepGrid(std::vector<std::string>{"population=2,1000", "hidden=64"}, Error);
+    const std::uint64_t Two = StudyMemoryBytes(Study, 2), Four = StudyMemoryBytes(Study, 4);
+    EXPECT_EQ(Four - Two, 2 * (StudyRunBytes(Large) + (std::uint64_t{8} << 20)));
 }

@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <memory>
 
 using namespace MainUnit;
@@ -765,6 +766,8 @@ void MainWindowTest::recordingThatCannotBeWrittenSaysSo() {
     QCOMPARE(Closer.Closed, 1); // said once
 }
 
+// The chart shows two different things, each on its own axis: the total fitness of each
+// generation and how many of its networks guessed all four colours.
 void MainWindowTest::chartFollowsTurnoversAndClosesWithTheWindow() {
     auto Main = OpenMain(Seed);
     Main->PerfectScoreBox->setChecked(true); // keep the run going
@@ -772,25 +775,45 @@ void MainWindowTest::chartFollowsTurnoversAndClosesWithTheWindow() {
     QVERIFY(Chart->isVisible());
     QVERIFY(Chart->x() > Main->frameGeometry().right()); // beside the main window
     QTest::mouseClick(Main->StartStopBtn, Qt::LeftButton);
-    QList<int> Totals;
-    for (int N = 0; N < 60; ++N) {
+    QList<int> Totals, Perfects;
+    for (int N = 0; N < 100 * 20; ++N) { // the first perfect network comes near generation 50
+        // Counted from the population itself just before the tick that turns it over.
+        const TEvaluationCycle& Cycle = *Main->Cycle();
+        if (Cycle.Tag == Cycle.Settings.Population - 1)
+            Perfects << static_cast<int>(
+                std::count_if(Cycle.Nets.begin(), Cycle.Nets.end(),
+                              [](const Quenlor::TNeuralNet& Net) { return Net.Fitness == 4; }));
         Main->RunHandler(&TMain::AITimerTimer);
         if (Main->CurrentChromoBox->text() == "20")
             Totals << Main->TotalFitnessBox->text().toInt();
     }
-    QCOMPARE(Totals.size(), 3);
-    QCOMPARE(Chart->TotalSeries()->count(), 3);
-    for (int G = 0; G < 3; ++G) {
+    QVERIFY(Totals.size() >= 3);
+    QCOMPARE(Perfects.size(), Totals.size());
+    QCOMPARE(Chart->TotalSeries()->count(), Totals.size());
+    QCOMPARE(Chart->PerfectSeries()->count(), Totals.size());
+    bool Differ = false, SomePerfect = false;
+    for (int G = 0; G < Totals.size(); ++G) {
         QCOMPARE(Chart->TotalSeries()->at(G), QPointF(G + 1, Totals[G]));
-        QCOMPARE(Chart->AverageSeries()->at(G), QPointF(G + 1, Totals[G] / 20.0));
+        QCOMPARE(Chart->PerfectSeries()->at(G), QPointF(G + 1, Perfects[G]));
+        SomePerfect = SomePerfect || Perfects[G] > 0;
+        // Scaled alike, the lines would lie on each other; they do not.
+        Differ = Differ || Perfects[G] * 4 != Totals[G];
     }
+    QVERIFY(SomePerfect);
+    QVERIFY(Differ);
+    QCOMPARE(Chart->TotalAxis()->max(), 80.0);
+    QCOMPARE(Chart->PerfectAxis()->max(), 20.0);
+    QVERIFY(Chart->TotalSeries()->attachedAxes().contains(Chart->TotalAxis()));
+    QVERIFY(Chart->PerfectSeries()->attachedAxes().contains(Chart->PerfectAxis()));
+    QVERIFY(Chart->TotalSeries()->pen().color() != Chart->PerfectSeries()->pen().color());
 
     // Long runs scroll: the latest generations stay in view and old points go.
-    for (int G = 4; G <= 500; ++G)
-        Chart->AddGeneration(G, G % 81);
+    for (int G = 1000; G <= 1500; ++G)
+        Chart->AddGeneration(G, G % 81, G % 21);
     QCOMPARE(Chart->TotalSeries()->count(), TFitnessChart::Span + 1);
-    QCOMPARE(Chart->GenerationAxis()->max(), 500.0);
-    QCOMPARE(Chart->GenerationAxis()->min(), 500.0 - TFitnessChart::Span);
+    QCOMPARE(Chart->PerfectSeries()->count(), TFitnessChart::Span + 1);
+    QCOMPARE(Chart->GenerationAxis()->max(), 1500.0);
+    QCOMPARE(Chart->GenerationAxis()->min(), 1500.0 - TFitnessChart::Span);
 
     Main->close();
     QVERIFY(!Chart->isVisible());
