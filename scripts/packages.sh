@@ -10,4 +10,7 @@ build_packages=(
   xvfb xauth fonts-liberation            # the window tests and the window without a display
   clang clang-format libclang-rt-14-dev  # the format check and the fuzz targets
   doxygen                                # the API reference
+  pybind11-dev python3-dev               # the Python module (python/)
+  python3-numpy python3-pytest python3-matplotlib
+  python3-venv python3-setuptools python3-wheel  # pip install . from a clone
 )
