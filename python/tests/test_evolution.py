@@ -65,7 +65,8 @@ def test_callback_stops_and_a_later_call_goes_on_as_one_run(tmp_path):
     assert result["stop"] == "callback" and result["generation"] == 2
     split.save(tmp_path / "p.txt")
     loaded = quenlor.Population.load(tmp_path / "p.txt")
-    quenlor.evolve(loaded, xor_score, generations=4, target=5)
+    # generation 2 is evaluated again, then 3 to 6
+    quenlor.evolve(loaded, xor_score, generations=5, target=5)
     assert np.array_equal(loaded.genes, whole.genes)
 
 

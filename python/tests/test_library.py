@@ -37,7 +37,7 @@ def test_evaluate_matches_the_library(reference, inputs, layers, binary, seed):
     rows = np.random.default_rng(seed % 1000).normal(scale=3.0, size=(40, inputs))
     # whole numbers too, where a binary neuron's threshold is met exactly
     rows[:10] = np.round(rows[:10])
-    text = "\n".join(" ".join(x.hex() for x in row) for row in rows)
+    text = "\n".join(" ".join(repr(float(x)) for x in row) for row in rows)
     out = reference("evaluate", seed, inputs, int(binary), *layers, stdin=text)
     net = quenlor.Network(inputs, layers, binary=binary, random=quenlor.Random(seed))
     assert net.weights.tolist() == floats(out[0])
@@ -106,7 +106,7 @@ def test_breed_matches_the_library(reference, seed, members, genes, crossover, m
     fitness = rng.integers(0, 13, size=members)
     fitness[0] = 0
     text = " ".join(map(str, fitness)) + "\n"
-    text += "\n".join(" ".join(g.hex() for g in row) for row in parents)
+    text += "\n".join(" ".join(repr(float(g)) for g in row) for row in parents)
     out = reference("breed", seed, crossover, mutation, members, genes, stdin=text)
     source = quenlor.Random(seed)
     before = parents.copy()

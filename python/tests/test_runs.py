@@ -94,7 +94,7 @@ def test_study_reports_progress_and_refuses_bad_arguments():
     rows = quenlor.study(6, jobs=2, progress=lambda done, total: seen.append((done, total)), ticks=300)
     assert len(rows) == 6 and seen and seen[-1] == (6, 6)
     assert all(total == 6 and 0 <= done <= 6 for done, total in seen)
-    with pytest.raises(ValueError, match="unknown setting 'ticks'"):
+    with pytest.raises(ValueError, match='unknown setting "ticks"'):
         quenlor.study(2, vary={"ticks": [1, 2]})
     with pytest.raises(ValueError, match="mutation-rate"):
         quenlor.study(2, vary={"mutation_rate": [2]})
