@@ -19,7 +19,8 @@ solved = [[r for r in rows if r["mutation_rate"] == rate and r["solved"]] for ra
 fig, (left, right) = plt.subplots(1, 2, figsize=(9, 3.5))
 left.bar([str(r) for r in rates], [len(s) / 40 for s in solved])
 left.set(xlabel="mutation rate", ylabel="runs solved", ylim=(0, 1))
-right.plot(rates, [statistics.median(r["generations"] for r in s) if s else float("nan") for s in solved], "o-")
+medians = [statistics.median(r["generations"] for r in s) if s else float("nan") for s in solved]
+right.plot(rates, medians, "o-")
 right.set(xlabel="mutation rate", ylabel="median generations to solution")
 fig.tight_layout()
 fig.savefig(out)

@@ -27,7 +27,12 @@ def xor_scores(genes):
 
 OPERATORS = [
     ("roulette", 0, "replace", {}),
-    ("tournament", 2, "add_gaussian", {"selection": "tournament", "elitism": 2, "mutation": "add_gaussian"}),
+    (
+        "tournament",
+        2,
+        "add_gaussian",
+        {"selection": "tournament", "elitism": 2, "mutation": "add_gaussian"},
+    ),
 ]
 
 
@@ -40,7 +45,8 @@ def test_loop_matches_the_cpp_loop(reference, seed, selection, elitism, mutation
     expected_stop = ["target", "callback", "generations"][int(out[stop_line][1])]
     expected_genes = np.array([floats(r) for r in out[stop_line + 1 :]])
 
-    for fitness, extra in ((xor_score, {}), (xor_score, {"threads": 2}), (xor_scores, {"vectorized": True})):
+    ways = [(xor_score, {}), (xor_score, {"threads": 2}), (xor_scores, {"vectorized": True})]
+    for fitness, extra in ways:
         population = quenlor.Population(2, [4, 1], 30, seed)
         reports = []
 

@@ -98,7 +98,12 @@ def test_a_damaged_file_raises_quenlor_error_naming_it(tmp_path):
 
 @pytest.mark.parametrize(
     "seed,members,genes,crossover,mutation",
-    [(1, 20, 29, 0.7, 0.05), (77, 7, 3, 1.0, 0.5), (4000000000, 50, 1, 0.0, 0.0), (5, 2, 120, 0.3, 1.0)],
+    [
+        (1, 20, 29, 0.7, 0.05),
+        (77, 7, 3, 1.0, 0.5),
+        (4000000000, 50, 1, 0.0, 0.0),
+        (5, 2, 120, 0.3, 1.0),
+    ],
 )
 def test_breed_matches_the_library(reference, seed, members, genes, crossover, mutation):
     rng = np.random.default_rng(seed % 100)

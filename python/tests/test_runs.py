@@ -10,7 +10,10 @@ import quenlor
 
 RUNS = [
     ({"seed": 1}, []),
-    ({"seed": 7, "colors": ("red", "Blue", "RED", "green")}, ["--colors", "red,Blue,RED,green"]),
+    (
+        {"seed": 7, "colors": ("red", "Blue", "RED", "green")},
+        ["--colors", "red,Blue,RED,green"],
+    ),
     ({"seed": 3, "ticks": 50}, ["--ticks", 50]),
     ({"seed": 4294967295, "randomize_every": 2}, ["--randomize-every", 2]),
     ({"seed": 11, "perfect_only": True, "ticks": 3000}, ["--perfect-only", "--ticks", 3000]),
@@ -18,7 +21,10 @@ RUNS = [
         {"seed": 2, "population": 7, "hidden": 3, "crossover_rate": 0.25, "mutation_rate": 0.2},
         ["--population", 7, "--hidden", 3, "--crossover-rate", 0.25, "--mutation-rate", 0.2],
     ),
-    ({"seed": 0, "colors": ["Olive", "Yellow", "Violet", "Red"]}, ["--colors", "olive,yellow,violet,red"]),
+    (
+        {"seed": 0, "colors": ["Olive", "Yellow", "Violet", "Red"]},
+        ["--colors", "olive,yellow,violet,red"],
+    ),
 ]
 
 
@@ -35,11 +41,23 @@ def test_run_gives_the_summary_line(quenlor_run, kwargs, options):
         ({"seed": 2**32}, ValueError, "from 0 to 4294967295"),
         ({"seed": 1.5}, TypeError, "seed must be an int"),
         ({"seed": 1, "ticks": 0}, ValueError, "ticks: '0' is not a whole number from 1"),
-        ({"seed": 1, "colors": ("Red", "Pink", "Red", "Red")}, ValueError, "'Pink' is not a colour"),
+        (
+            {"seed": 1, "colors": ("Red", "Pink", "Red", "Red")},
+            ValueError,
+            "'Pink' is not a colour",
+        ),
         ({"seed": 1, "colors": "RedRedRedRed"}, ValueError, "four colours"),
-        ({"seed": 1, "population": 1}, ValueError, "population: '1' is not a whole number from 2 to 1000"),
+        (
+            {"seed": 1, "population": 1},
+            ValueError,
+            "population: '1' is not a whole number from 2 to 1000",
+        ),
         ({"seed": 1, "hidden": 65}, ValueError, "from 1 to 64"),
-        ({"seed": 1, "mutation_rate": 1.5}, ValueError, "mutation_rate: '1.5' is not a number from 0 to 1"),
+        (
+            {"seed": 1, "mutation_rate": 1.5},
+            ValueError,
+            "mutation_rate: '1.5' is not a number from 0 to 1",
+        ),
         ({"seed": 1, "crossover_rate": float("nan")}, ValueError, "crossover_rate"),
     ],
 )
@@ -54,8 +72,9 @@ def read_csv(path):
 
 
 def typed(row, whole):
+    # the CSV names a varied setting as --vary does; Python with underscores
     return {
-        key: (
+        key.replace("-", "_"): (
             int(value)
             if key in ("seed", "generations", "ticks") or key in whole
             else value == "true" if key == "solved"
@@ -68,13 +87,21 @@ def typed(row, whole):
 
 STUDIES = [
     ({}, [], set()),
-    ({"ticks": 400, "colors": ("Red", "Green", "Blue", "Olive")}, ["--ticks", 400, "--colors", "red,green,blue,olive"], set()),
+    (
+        {"ticks": 400, "colors": ("Red", "Green", "Blue", "Olive")},
+        ["--ticks", 400, "--colors", "red,green,blue,olive"],
+        set(),
+    ),
     (
         {"vary": {"mutation_rate": [0.05, 0.2], "hidden": [1, 2]}, "ticks": 2000},
         ["--vary", "mutation-rate=0.05,0.2", "--vary", "hidden=1,2", "--ticks", 2000],
         {"hidden"},
     ),
-    ({"vary": {"population": ["10", 30]}, "perfect_only": True, "ticks": 1500}, ["--vary", "population=10,30", "--perfect-only", "--ticks", 1500], {"population"}),
+    (
+        {"vary": {"population": ["10", 30]}, "perfect_only": True, "ticks": 1500},
+        ["--vary", "population=10,30", "--perfect-only", "--ticks", 1500],
+        {"population"},
+    ),
 ]
 
 
@@ -91,7 +118,7 @@ def test_study_gives_the_csv_rows(quenlor_run, tmp_path, kwargs, options, whole)
 
 def test_study_reports_progress_and_refuses_bad_arguments():
     seen = []
-    rows = quenlor.study(6, jobs=2, progress=lambda done, total: seen.append((done, total)), ticks=300)
+    rows = quenlor.study(6, jobs=2, progress=lambda *args: seen.append(args), ticks=300)
     assert len(rows) == 6 and seen and seen[-1] == (6, 6)
     assert all(total == 6 and 0 <= done <= 6 for done, total in seen)
     with pytest.raises(ValueError, match='unknown setting "ticks"'):
