@@ -10,6 +10,7 @@
 import json
 import os
 import pathlib
+import resource
 import subprocess
 import sys
 import time
@@ -45,22 +46,34 @@ py = best_of(20, lambda: net.evaluate_many(x))
 print(f"evaluate_many {rows} rows: C++ loop {cpp * 1e3:.2f} ms, Python {py * 1e3:.2f} ms, "
       f"ratio {py / cpp:.2f}")
 
-# 2. study against quenlor-run --study (the same runs, the same jobs)
-runs = 400
-settings = ["--ticks", "20000"]
+# 2. study against quenlor-run --study (the same runs, the same jobs), by turns. On a shared
+# machine the wall clock depends on the neighbours' load, so the CPU time of all threads is
+# given too: runs per CPU second.
+runs = 1000
 
 
-def cli():
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+cli_wall, cli_cpu, py_wall, py_cpu = [], [], [], []
+for _ in range(3):
+    wall, cpu = time.perf_counter(), children_cpu()
     subprocess.run(
-        [build / "quenlor-run", "--study", str(runs), "--jobs", str(jobs), *settings],
+        [build / "quenlor-run", "--study", str(runs), "--jobs", str(jobs), "--ticks", "20000"],
         check=True, capture_output=True,
     )
-
-
-cli_time = best_of(3, cli)
-py_time = best_of(3, lambda: quenlor.study(runs, jobs=jobs, ticks=20000))
-print(f"study {runs} runs on {jobs} jobs: quenlor-run {runs / cli_time:.1f} runs/s, "
-      f"quenlor.study {runs / py_time:.1f} runs/s, ratio {cli_time / py_time:.3f}")
+    cli_wall.append(time.perf_counter() - wall)
+    cli_cpu.append(children_cpu() - cpu)
+    wall, cpu = time.perf_counter(), time.process_time()
+    quenlor.study(runs, jobs=jobs, ticks=20000)
+    py_wall.append(time.perf_counter() - wall)
+    py_cpu.append(time.process_time() - cpu)
+cli_time, py_time = min(cli_wall), min(py_wall)
+print(f"study {runs} runs on {jobs} jobs: quenlor-run {runs / cli_time:.1f} runs/s "
+      f"({runs / min(cli_cpu):.1f} per CPU s), quenlor.study {runs / py_time:.1f} runs/s "
+      f"({runs / min(py_cpu):.1f} per CPU s)")
 
 # 3. the cost per call of a Python fitness callable: a trivial callable against a vectorised one
 # over the same generations, the difference spread over the calls.
@@ -82,4 +95,5 @@ whole = best_of(3, vectorised)
 print(f"Python fitness callable: {(each - whole) / calls * 1e6:.2f} us per call "
       f"({calls} calls: {each:.3f} s per member, {whole:.3f} s vectorised)")
 print(json.dumps({"evaluate_ratio": py / cpp, "study_ratio": cli_time / py_time,
+                  "study_cpu_ratio": min(cli_cpu) / min(py_cpu),
                   "callable_us": (each - whole) / calls * 1e6}))
