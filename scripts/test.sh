@@ -49,6 +49,6 @@ bash scripts/fuzz.sh "${QUENLOR_FUZZ_SECONDS:-30}"
 # One closing tally: both test runs, the Python tests, the two installed-library examples, the API
 # reference and the three fuzz targets (a failure stopped the script).
 total=$({ sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-dev.log build/ctest-dev-asan.log
-  sed -n 's/^=* \([0-9]*\) passed.*/\1/p' build/pytest-dev.log; } |
+  sed -n 's/^=* *\([0-9][0-9]*\) passed.*/\1/p' build/pytest-dev.log; } |
   awk '{ n += $1 } END { print n + 6 }')
 echo "tests: $total passed, 0 failed"
