@@ -4,6 +4,7 @@
 #include <Quenlor/Chromosome.h>
 #include <Quenlor/Errors.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -21,6 +22,11 @@ namespace {
 // Threads that share out the members of a generation, kept for a whole evolution so that a
 // generation does not pay for starting threads. Which thread scores a member never matters:
 // each member's score is computed on its own network.
+//
+// A generation ends when all its members are scored, not when every worker has woken up: on a
+// busy machine a worker may be scheduled only after the others have done its share. Members are
+// claimed from one counter tagged with the generation's round, so a worker that wakes late
+// claims nothing of a round that is over.
 class TWorkers {
   public:
     explicit TWorkers(std::int32_t Extra) {
@@ -41,51 +47,66 @@ class TWorkers {
 
     // Runs Job(0) .. Job(Count - 1) on the calling thread and the workers; Job must not throw.
     void Run(std::size_t Count, const std::function<void(std::size_t)>& Job) {
+        std::uint32_t This = 0;
         {
             const std::lock_guard Lock(Mutex);
             CurrentJob = &Job;
             JobCount = Count;
-            NextIndex.store(0);
-            Busy = Threads.size();
-            ++Round;
+            This = ++Round;
+            Completed.store(0);
+            Claims.store(std::uint64_t{This} << 32);
         }
         Start.notify_all();
-        Drain();
+        Drain(This, Count, &Job);
         std::unique_lock Lock(Mutex);
-        Done.wait(Lock, [this] { return Busy == 0; });
+        Done.wait(Lock, [&] { return Completed.load() == Count; });
     }
 
   private:
-    void Drain() {
-        for (std::size_t I = NextIndex.fetch_add(1); I < JobCount; I = NextIndex.fetch_add(1))
-            (*CurrentJob)(I);
+    // Scores members of round This until none is left to claim. Job is followed only after a
+    // claim of round This succeeds: a worker that woke after its round ended holds a Job that
+    // is gone.
+    void Drain(std::uint32_t This, std::size_t Count, const std::function<void(std::size_t)>* Job) {
+        for (;;) {
+            std::uint64_t Claim = Claims.load();
+            do {
+                if (Claim >> 32 != This || (Claim & 0xffffffffu) >= Count)
+                    return;
+            } while (!Claims.compare_exchange_weak(Claim, Claim + 1));
+            (*Job)(static_cast<std::size_t>(Claim & 0xffffffffu));
+            if (Completed.fetch_add(1) + 1 == Count) {
+                const std::lock_guard Lock(Mutex);
+                Done.notify_all();
+            }
+        }
     }
 
     void Work() {
-        std::uint64_t Seen = 0;
+        std::uint32_t Seen = 0;
         for (;;) {
+            const std::function<void(std::size_t)>* Job = nullptr;
+            std::size_t Count = 0;
             {
                 std::unique_lock Lock(Mutex);
                 Start.wait(Lock, [&] { return Quit || Round != Seen; });
                 if (Quit)
                     return;
                 Seen = Round;
+                Job = CurrentJob;
+                Count = JobCount;
             }
-            Drain();
-            const std::lock_guard Lock(Mutex);
-            if (--Busy == 0)
-                Done.notify_one();
+            Drain(Seen, Count, Job);
         }
     }
 
     std::mutex Mutex;
     std::condition_variable Start, Done;
-    std::uint64_t Round = 0;
+    std::uint32_t Round = 0;
     bool Quit = false;
     const std::function<void(std::size_t)>* CurrentJob = nullptr;
     std::size_t JobCount = 0;
-    std::atomic<std::size_t> NextIndex{0};
-    std::size_t Busy = 0;
+    std::atomic<std::uint64_t> Claims{0}; // the round above, the next member below
+    std::atomic<std::size_t> Completed{0};
     std::vector<std::thread> Threads;
 };
 

@@ -130,7 +130,9 @@ bool IsPlainBreeding(const TOperators& Ops) {
 std::int32_t WholeScore(double Score, std::size_t I) {
     if (std::isnan(Score))
         throw EInvalidArgument("The score of member " + std::to_string(I) + " is not a number");
-    if (!(Score >= -2147483648.0 && Score <= 2147483647.0 && Score == std::trunc(Score)))
+    // In range, the conversion drops the fraction; a score that has one does not come back.
+    if (!(Score >= -2147483648.0 && Score <= 2147483647.0 &&
+          static_cast<double>(static_cast<std::int32_t>(Score)) == Score))
         throw EInvalidArgument("The score of member " + std::to_string(I) + ", " + Text(Score) +
                                ", is not a whole number from -2147483648 to 2147483647, which "
                                "roulette selection needs");

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 using namespace Quenlor;
@@ -16,6 +17,12 @@ using TClock = std::chrono::steady_clock;
 
 double Seconds(TClock::time_point From) {
     return std::chrono::duration<double>(TClock::now() - From).count();
+}
+
+// The processor time this process has used: on a shared machine it leaves out the time that
+// other programs took, which the clock on the wall does not.
+double ProcessorSeconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 // The window's networks: four inputs, layers of 1 and 12 neurons, binary, 20 members.
@@ -36,16 +43,13 @@ double WindowScore(TNeuralNet& Net) {
 
 // The loop against the same generations written by hand (score, GetChromosomes,
 // BreedPopulation, PutChromosomes), timed side by side in each iteration so that both see the
-// same machine; "overhead" is the loop's time over the hand-written one's, less 1, from the
-// fastest iteration of each (a shared machine slows some iterations down, never speeds one up).
+// same machine; "overhead" is the loop's processor time over the hand-written one's, less 1.
 void LoopOverhead(benchmark::State& State) {
-    double Hand = 0, Loop = 0, HandBest = 1e9, LoopBest = 1e9;
-    for (auto _ : State) {
+    double Hand = 0, Loop = 0;
+    const auto ByHand = [] {
         TPopulation A(4, WindowLayers, true, WindowMembers, 1);
-        TPopulation B(4, WindowLayers, true, WindowMembers, 1);
         const std::int32_t G = A.NumGenes();
-
-        auto Start = TClock::now();
+        const double Start = ProcessorSeconds();
         for (std::int64_t Generation = 1; Generation <= Generations; ++Generation) {
             for (TNeuralNet& Net : A.Nets)
                 Net.Fitness = static_cast<std::int32_t>(WindowScore(Net));
@@ -55,23 +59,36 @@ void LoopOverhead(benchmark::State& State) {
             BreedPopulation(A.Chromosomes, G, A.Source);
             PutChromosomes(A.Nets, A.Chromosomes);
         }
-        const double HandTime = Seconds(Start);
-
+        const double Time = ProcessorSeconds() - Start;
+        benchmark::DoNotOptimize(A.Source.Seed());
+        return Time;
+    };
+    const auto ByLoop = [] {
+        TPopulation B(4, WindowLayers, true, WindowMembers, 1);
         TEvolutionSettings Settings;
         Settings.MaxGenerations = Generations;
-        Start = TClock::now();
+        const double Start = ProcessorSeconds();
         Evolve(B, WindowScore, Settings);
-        const double LoopTime = Seconds(Start);
-        Hand += HandTime;
-        Loop += LoopTime;
-        HandBest = std::min(HandBest, HandTime);
-        LoopBest = std::min(LoopBest, LoopTime);
-        benchmark::DoNotOptimize(A.Source.Seed() ^ B.Source.Seed());
+        const double Time = ProcessorSeconds() - Start;
+        benchmark::DoNotOptimize(B.Source.Seed());
+        return Time;
+    };
+    bool HandFirst = true;
+    for (auto _ : State) {
+        // By turns first and second, so that neither gains from what the other left in a cache.
+        if (HandFirst) {
+            Hand += ByHand();
+            Loop += ByLoop();
+        } else {
+            Loop += ByLoop();
+            Hand += ByHand();
+        }
+        HandFirst = !HandFirst;
     }
     const auto N = static_cast<double>(State.iterations());
     State.counters["hand_us_per_generation"] = 1e6 * Hand / N / Generations;
     State.counters["loop_us_per_generation"] = 1e6 * Loop / N / Generations;
-    State.counters["overhead"] = LoopBest / HandBest - 1;
+    State.counters["overhead"] = Loop / Hand - 1;
 }
 
 // About 10 microseconds of arithmetic that depends on every weight.

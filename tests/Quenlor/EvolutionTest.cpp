@@ -356,3 +356,27 @@ TEST(Evolution, WholePopulationEvaluationRefusesMissingScores) {
     EXPECT_EQ(AllWeights(P), Before);
     EXPECT_EQ(P.Generation, 0);
 }
+
+// Many short generations on more threads than members: workers that wake after their
+// generation is over must claim nothing of it, nor of the next one's members twice.
+TEST(Evolution, ManyShortGenerationsOnManyThreadsGiveTheSameRun) {
+    const auto Run = [](std::int32_t Threads) {
+        TPopulation P(2, XorLayers, true, 6, 77);
+        TEvolutionSettings Settings;
+        Settings.Threads = Threads;
+        Settings.MaxGenerations = 2000;
+        std::int64_t Calls = 0;
+        std::vector<double> Sums;
+        Evolve(P, XorScore, Settings, [&](const TGenerationReport& R) {
+            ++Calls;
+            Sums.push_back(R.MeanScore);
+            return true;
+        });
+        EXPECT_EQ(Calls, 2000);
+        std::vector<double> State = AllWeights(P);
+        State.insert(State.end(), Sums.begin(), Sums.end());
+        return State;
+    };
+    const std::vector<double> One = Run(1);
+    EXPECT_EQ(Run(8), One);
+}

@@ -115,6 +115,18 @@ TEST(NetworkFile, SavesAndLoadsFiles) {
     EXPECT_EQ(Refusal(Big), Big + ": is larger than the limit of 67108864 bytes");
     std::remove(Big.c_str());
     EXPECT_THROW(SaveNetwork(Net, testing::TempDir() + "no-such-folder/net.txt"), EFileError);
+    // A weight that could not be read back is refused before the file is touched.
+    TNeuralNet Infinite = AwkwardNet(true);
+    std::vector<double> W(static_cast<std::size_t>(Infinite.GetNumberOfWeights()), 0.5);
+    W[3] = std::numeric_limits<double>::infinity();
+    Infinite.PutWeights(W);
+    try {
+        SaveNetwork(Infinite, Path);
+        ADD_FAILURE() << "an infinite weight was written";
+    } catch (const EInvalidArgument& E) {
+        EXPECT_STREQ(E.what(), "weight 3 is not a finite number and cannot be written");
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path));
 }
 
 // Every cut of a good file is refused, however it falls: at a line's end, inside a number.

@@ -81,7 +81,8 @@ using TGenerationCallback = std::function<bool(const TGenerationReport& Report)>
 /// deterministic fitness function, just as if the evolution had gone on).
 ///
 /// With the default operators a generation is exactly GetChromosomes, BreedPopulation on
-/// Population.Source and PutChromosomes; each network's Fitness is its whole score.
+/// Population.Source and PutChromosomes. Once a generation is scored, each network's Fitness is
+/// its whole score with the roulette, 0 with the tournament.
 ///
 /// Errors: bad settings or operators (EInvalidArgument) are refused before anything runs. A
 /// fitness function that throws stops the evolution and its error is rethrown, that of the
