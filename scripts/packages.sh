@@ -13,4 +13,7 @@ build_packages=(
   help2man                               # the man pages, made from the programs' --help
   dpkg-dev lintian man-db                # the Debian packages: dpkg-shlibdeps, their check, man -w
   desktop-file-utils appstream           # checks of the desktop entry and the metainfo
+  pybind11-dev python3-dev               # the Python module (python/)
+  python3-numpy python3-pytest python3-matplotlib
+  python3-venv python3-setuptools python3-wheel  # pip install . from a clone
 )

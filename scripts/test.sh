@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: first an optimised build, then the examples built
-# against that build's library installed into a temporary prefix, then the API reference, then the
-# Debian packages made from that same build (installed, used and removed again), then a build with
-# the address and undefined-behaviour sanitizers, then the file readers' fuzz targets for a bounded
-# time.
+# Builds everything and runs every test: first an optimised build with the Python module and its
+# tests (pytest), then the examples built against that build's library installed into a temporary
+# prefix, then the API reference, then the Debian packages made from that same build (installed,
+# used and removed again), then a build with the address and undefined-behaviour sanitizers, then
+# the file readers' fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step="installing the packages"
@@ -18,7 +18,8 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 step="configuring (preset dev)"
 echo "== Building (preset dev)"
-cmake --preset dev >/dev/null
+# The Python module is part of this build: its libraries are built once, position-independent.
+cmake --preset dev -DQUENLOR_BUILD_PYTHON=ON -DPython_EXECUTABLE=/usr/bin/python3 >/dev/null
 step="checking that scripts/deps.sh installs everything the build found"
 bash scripts/check-deps.sh build/dev
 step="building (preset dev)"
@@ -26,6 +27,8 @@ cmake --build --preset dev -j"$jobs"
 step="testing (preset dev)"
 echo "== Testing (preset dev)"
 ctest --preset dev | tee build/ctest-dev.log
+step="testing the Python module (pytest)"
+bash scripts/python.sh build/dev
 step="installing the library and building the examples against it"
 bash scripts/example.sh build/dev
 step="building the API reference (doxygen, warnings as errors)"
@@ -44,11 +47,12 @@ echo "== Testing (preset dev-asan)"
 ctest --preset dev-asan | tee build/ctest-dev-asan.log
 
 step="fuzzing"
-echo "== Fuzzing the checkpoint, session, network and population readers"
+echo "== Fuzzing the checkpoint, session, network, population and study CSV readers"
 bash scripts/fuzz.sh "${QUENLOR_FUZZ_SECONDS:-30}"
 
-# One closing tally: both test runs, the two installed-library examples, the API reference, the
-# packages and the fuzz targets (a failure stopped the script).
-total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-dev.log build/ctest-dev-asan.log |
-  awk '{ n += $1 } END { print n + 7 }')
+# One closing tally: both test runs, the Python tests, the two installed-library examples, the API
+# reference, the packages and the four fuzz targets (a failure stopped the script).
+total=$({ sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-dev.log build/ctest-dev-asan.log
+  sed -n 's/^=* *\([0-9][0-9]*\) passed.*/\1/p' build/pytest-dev.log; } |
+  awk '{ n += $1 } END { print n + 8 }')
 echo "tests: $total passed, 0 failed"

@@ -1,0 +1,33 @@
+"""Neuro-evolution with exact, reproducible results: the Python face of the C++ library.
+
+Networks (:class:`Network`), their breeding (:func:`breed`), the evolution loop
+(:class:`Population`, :func:`evolve`) and the colour game's runs without a window
+(:func:`run`, :func:`study`). Every rule lives in C++; the same seed gives the same bits as
+the C++ programs.
+"""
+
+from ._quenlor import (
+    Error,
+    GenerationReport,
+    Network,
+    Population,
+    Random,
+    breed,
+    evolve,
+    run,
+    study,
+)
+from ._quenlor import __version__
+
+__all__ = [
+    "Error",
+    "GenerationReport",
+    "Network",
+    "Population",
+    "Random",
+    "breed",
+    "evolve",
+    "run",
+    "study",
+    "__version__",
+]

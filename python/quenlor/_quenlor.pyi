@@ -1,0 +1,183 @@
+from collections.abc import Callable, Mapping, Sequence
+from os import PathLike
+from typing import Any, Literal, TypedDict, overload
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+
+_Path = str | PathLike[str]
+_Vector = Sequence[float] | npt.NDArray[np.float64]
+_Matrix = Sequence[Sequence[float]] | npt.NDArray[np.float64]
+
+class Error(Exception):
+    """A file that cannot be read or written: the message names the file and the problem."""
+
+class Random:
+    def __init__(self, seed: int = 0) -> None: ...
+    seed: int
+    def random(self) -> float: ...
+    def below(self, n: int) -> int: ...
+
+class Network:
+    def __init__(
+        self,
+        inputs: int,
+        layers: Sequence[int],
+        binary: bool = True,
+        random: Random | None = None,
+    ) -> None: ...
+    @property
+    def inputs(self) -> int: ...
+    @property
+    def outputs(self) -> int: ...
+    @property
+    def layers(self) -> list[int]: ...
+    @property
+    def binary(self) -> bool: ...
+    @property
+    def weight_count(self) -> int: ...
+    @property
+    def weights(self) -> npt.NDArray[np.float64]: ...
+    @weights.setter
+    def weights(self, value: _Vector) -> None: ...
+    fitness: int
+    def evaluate(self, x: _Vector) -> npt.NDArray[np.float64]: ...
+    def evaluate_many(self, x: _Matrix) -> npt.NDArray[np.float64]: ...
+    def copy(self) -> Network: ...
+    def save(self, path: _Path) -> None: ...
+    @staticmethod
+    def load(path: _Path) -> Network: ...
+
+def breed(
+    genes: _Matrix,
+    fitness: Sequence[int] | npt.NDArray[Any],
+    crossover_rate: float = 0.7,
+    mutation_rate: float = 0.05,
+    random: Random | None = None,
+) -> npt.NDArray[np.float64]: ...
+
+class GenerationReport:
+    @property
+    def generation(self) -> int: ...
+    @property
+    def best_score(self) -> float: ...
+    @property
+    def best_member(self) -> int: ...
+    @property
+    def mean_score(self) -> float: ...
+    @property
+    def scores(self) -> npt.NDArray[np.float64]: ...
+
+class Population:
+    def __init__(
+        self, inputs: int, layers: Sequence[int], size: int, seed: int, binary: bool = True
+    ) -> None: ...
+    @property
+    def size(self) -> int: ...
+    @property
+    def gene_count(self) -> int: ...
+    @property
+    def layers(self) -> list[int]: ...
+    @property
+    def inputs(self) -> int: ...
+    @property
+    def binary(self) -> bool: ...
+    @property
+    def generation(self) -> int: ...
+    @property
+    def seed(self) -> int: ...
+    @property
+    def genes(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def fitness(self) -> list[int]: ...
+    def network(self, member: int) -> Network: ...
+    def save(self, path: _Path) -> None: ...
+    @staticmethod
+    def load(path: _Path) -> Population: ...
+
+class EvolutionResult(TypedDict):
+    stop: Literal["target", "callback", "generations"]
+    generation: int
+    best_score: float
+    best_member: int
+    mean_score: float
+
+@overload
+def evolve(
+    population: Population,
+    fitness: Callable[[Network], float],
+    *,
+    vectorized: Literal[False] = False,
+    generations: int = 1000,
+    target: float | None = None,
+    threads: int = 1,
+    callback: Callable[[GenerationReport], bool | None] | None = None,
+    selection: Literal["roulette", "tournament"] = "roulette",
+    tournament_size: int = 2,
+    elitism: int = 0,
+    crossover: Literal["one_point", "uniform"] = "one_point",
+    crossover_rate: float = 0.7,
+    mutation: Literal["replace", "replace_range", "add_uniform", "add_gaussian"] = "replace",
+    mutation_rate: float = 0.05,
+    mutation_low: float = 0.0,
+    mutation_high: float = 1.0,
+    mutation_step: float = 0.1,
+) -> EvolutionResult: ...
+@overload
+def evolve(
+    population: Population,
+    fitness: Callable[[npt.NDArray[np.float64]], _Vector],
+    *,
+    vectorized: Literal[True],
+    generations: int = 1000,
+    target: float | None = None,
+    threads: int = 1,
+    callback: Callable[[GenerationReport], bool | None] | None = None,
+    selection: Literal["roulette", "tournament"] = "roulette",
+    tournament_size: int = 2,
+    elitism: int = 0,
+    crossover: Literal["one_point", "uniform"] = "one_point",
+    crossover_rate: float = 0.7,
+    mutation: Literal["replace", "replace_range", "add_uniform", "add_gaussian"] = "replace",
+    mutation_rate: float = 0.05,
+    mutation_low: float = 0.0,
+    mutation_high: float = 1.0,
+    mutation_step: float = 0.1,
+) -> EvolutionResult: ...
+
+class RunSummary(TypedDict):
+    seed: int
+    ticks: int
+    generations: int
+    total: int
+    stop: str | None
+
+def run(
+    seed: int,
+    ticks: int = 1000000,
+    colors: Sequence[str] = ("Red", "Red", "Red", "Red"),
+    randomize_every: int = 0,
+    perfect_only: bool = False,
+    population: int = 20,
+    hidden: int = 1,
+    crossover_rate: float = 0.7,
+    mutation_rate: float = 0.05,
+) -> RunSummary: ...
+def study(
+    runs: int,
+    seed_from: int = 1,
+    jobs: int | None = None,
+    vary: Mapping[str, Sequence[float | int | str]] | None = None,
+    progress: Callable[[int, int], object] | None = None,
+    *,
+    ticks: int = ...,
+    colors: Sequence[str] = ...,
+    randomize_every: int = ...,
+    perfect_only: bool = ...,
+    population: int = ...,
+    hidden: int = ...,
+    crossover_rate: float = ...,
+    mutation_rate: float = ...,
+) -> list[dict[str, Any]]: ...

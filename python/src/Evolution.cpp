@@ -1,0 +1,267 @@
+#include "Bindings.h"
+#include "Network.h"
+
+#include <Quenlor/Evolution.h>
+#include <Quenlor/NetworkFile.h>
+#include <Quenlor/Population.h>
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <Python.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+// A population holds vectors of move-only members, which std::is_copy_constructible cannot see:
+// told here, pybind11 moves populations instead of trying to copy them.
+namespace pybind11::detail {
+template <> struct is_copy_constructible<Quenlor::TPopulation> : std::false_type {};
+} // namespace pybind11::detail
+
+namespace QuenlorPython {
+
+using Quenlor::TPopulation;
+
+namespace {
+
+// A generation's report as Python keeps it: the scores copied, since the loop's span is valid
+// during the callback only.
+struct TPyReport {
+    std::int64_t Generation = 0;
+    double BestScore = 0.0;
+    std::int32_t BestMember = 0;
+    double MeanScore = 0.0;
+    py::array_t<double> Scores;
+};
+
+TPyReport ReportOf(const Quenlor::TGenerationReport& R) {
+    py::array_t<double> Scores(static_cast<py::ssize_t>(R.Scores.size()));
+    std::copy(R.Scores.begin(), R.Scores.end(), Scores.mutable_data());
+    return {R.Generation, R.BestScore, R.BestMember, R.MeanScore, std::move(Scores)};
+}
+
+py::array_t<double> Genes(const TPopulation& P) {
+    const auto Count = static_cast<std::size_t>(P.NumGenes());
+    py::array_t<double> Out({static_cast<py::ssize_t>(P.Size()), static_cast<py::ssize_t>(Count)});
+    for (std::size_t I = 0; I < P.Nets.size(); ++I)
+        P.Nets[I].GetWeights({Out.mutable_data() + I * Count, Count});
+    return Out;
+}
+
+// A pending Ctrl-C (or an error its handler raised) becomes an exception here, on the thread
+// that holds the GIL; only the main thread sees signals, so the others find nothing.
+void CheckSignals() {
+    if (PyErr_CheckSignals() != 0)
+        throw py::error_already_set();
+}
+
+template <class T>
+T Choice(const std::string& Name, const std::string& Text,
+         std::initializer_list<std::pair<const char*, T>> Choices) {
+    std::string Known;
+    for (const auto& [Word, Value] : Choices) {
+        if (Text == Word)
+            return Value;
+        Known += (Known.empty() ? "" : ", ") + std::string(Word);
+    }
+    throw py::value_error(Name + ": '" + Text + "' is not one of " + Known);
+}
+
+py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
+                std::int64_t Generations, const py::object& Target, std::int32_t Threads,
+                const py::object& Callback, const std::string& Selection,
+                std::int32_t TournamentSize, std::int32_t Elitism, const std::string& Crossover,
+                double CrossoverRate, const std::string& Mutation, double MutationRate,
+                double MutationLow, double MutationHigh, double MutationStep) {
+    using namespace Quenlor;
+    TEvolutionSettings S;
+    S.Threads = Threads;
+    S.MaxGenerations = Generations;
+    if (!Target.is_none())
+        S.TargetScore = Target.cast<double>();
+    TOperators& O = S.Operators;
+    O.Selection = Choice<TSelection>(
+        "selection", Selection,
+        {{"roulette", TSelection::Roulette}, {"tournament", TSelection::Tournament}});
+    O.TournamentSize = TournamentSize;
+    O.Elitism = Elitism;
+    O.Crossover =
+        Choice<TCrossover>("crossover", Crossover,
+                           {{"one_point", TCrossover::OnePoint}, {"uniform", TCrossover::Uniform}});
+    O.CrossoverRate = CrossoverRate;
+    O.Mutation = Choice<TMutation>("mutation", Mutation,
+                                   {{"replace", TMutation::Replace},
+                                    {"replace_range", TMutation::ReplaceRange},
+                                    {"add_uniform", TMutation::AddUniform},
+                                    {"add_gaussian", TMutation::AddGaussian}});
+    O.MutationRate = MutationRate;
+    O.MutationLow = MutationLow;
+    O.MutationHigh = MutationHigh;
+    O.MutationStep = MutationStep;
+
+    TGenerationCallback Report;
+    if (!Callback.is_none())
+        Report = [&Callback](const TGenerationReport& R) {
+            py::gil_scoped_acquire Held;
+            const py::object Answer = Callback(ReportOf(R));
+            CheckSignals();
+            if (Answer.is_none())
+                return true;
+            const int Truth = PyObject_IsTrue(Answer.ptr());
+            if (Truth < 0)
+                throw py::error_already_set();
+            return Truth == 1;
+        };
+
+    TEvolutionResult Result;
+    if (Vectorized) {
+        const TPopulationFitness Scores = [&Fitness](std::span<const double> Genes,
+                                                     std::int32_t Count, std::span<double> Out) {
+            py::gil_scoped_acquire Held;
+            py::array_t<double> In(
+                {static_cast<py::ssize_t>(Out.size()), static_cast<py::ssize_t>(Count)});
+            std::copy(Genes.begin(), Genes.end(), In.mutable_data());
+            const auto Answer =
+                py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(Fitness(In));
+            if (!Answer)
+                throw py::error_already_set();
+            if (Answer.ndim() != 1 || static_cast<std::size_t>(Answer.shape(0)) != Out.size())
+                throw py::value_error("the fitness function must return one score per member (" +
+                                      std::to_string(Out.size()) + ")");
+            std::copy(Answer.data(), Answer.data() + Out.size(), Out.begin());
+            CheckSignals();
+        };
+        py::gil_scoped_release Free;
+        Result = Quenlor::Evolve(P, Scores, S, Report);
+    } else {
+        const TFitnessFunction Score = [&Fitness](TNeuralNet& Net) {
+            py::gil_scoped_acquire Held;
+            // The network is lent for this call only; the Python object may outlive it.
+            const py::object Lent = py::cast(TPyNetwork(&Net));
+            struct TEnd {
+                TPyNetwork* Network;
+                ~TEnd() { Network->EndLoan(); }
+            } End{Lent.cast<TPyNetwork*>()};
+            const py::object Answer = Fitness(Lent);
+            const double Value = PyFloat_AsDouble(Answer.ptr());
+            if (Value == -1.0 && PyErr_Occurred() != nullptr)
+                throw py::error_already_set();
+            CheckSignals();
+            return Value;
+        };
+        py::gil_scoped_release Free;
+        Result = Quenlor::Evolve(P, Score, S, Report);
+    }
+    static const char* const Stops[] = {"target", "callback", "generations"};
+    py::dict Out;
+    Out["stop"] = Stops[static_cast<int>(Result.Stop)];
+    Out["generation"] = Result.Last.Generation;
+    Out["best_score"] = Result.Last.BestScore;
+    Out["best_member"] = Result.Last.BestMember;
+    Out["mean_score"] = Result.Last.MeanScore;
+    return Out;
+}
+
+} // namespace
+
+void BindEvolution(py::module_& M) {
+    py::class_<TPyReport>(M, "GenerationReport",
+                          "What one generation gave, as the callback sees it.")
+        .def_readonly("generation", &TPyReport::Generation, "The generation, counted from 1.")
+        .def_readonly("best_score", &TPyReport::BestScore, "The highest score.")
+        .def_readonly("best_member", &TPyReport::BestMember,
+                      "The member with the highest score (of several, the lowest index).")
+        .def_readonly("mean_score", &TPyReport::MeanScore, "The mean score.")
+        .def_readonly("scores", &TPyReport::Scores, "Every member's score, member i at index i.");
+
+    py::class_<TPopulation>(
+        M, "Population", R"doc(Networks of one shape, their genes and a random source of their own.
+
+Population(inputs, layers, size, seed, binary=True) builds ``size`` networks one after the
+other from Random(seed): everything an evolution's course depends on. quenlor.evolve breeds it.)doc")
+        .def(py::init([](std::int32_t Inputs, const std::vector<std::int32_t>& Layers,
+                         std::int32_t Size, std::uint32_t Seed,
+                         bool Binary) { return TPopulation(Inputs, Layers, Binary, Size, Seed); }),
+             py::arg("inputs"), py::arg("layers"), py::arg("size"), py::arg("seed"),
+             py::arg("binary") = true)
+        .def_property_readonly("size", &TPopulation::Size, "The members' count.")
+        .def_property_readonly("gene_count", &TPopulation::NumGenes,
+                               "The genes of each member: a network's weight count.")
+        .def_property_readonly("layers", &TPopulation::LayerSizes,
+                               "Each layer's neuron count, from the input side.")
+        .def_property_readonly(
+            "inputs", [](const TPopulation& P) { return P.Nets.front().NumInputs; },
+            "The inputs of each network.")
+        .def_property_readonly(
+            "binary", [](const TPopulation& P) { return P.Nets.front().BinaryOutput; },
+            "True when the networks' neurons give 0 or 1.")
+        .def_readonly("generation", &TPopulation::Generation,
+                      "The generations bred so far: the next one evaluated is generation + 1.")
+        .def_property_readonly(
+            "seed", [](const TPopulation& P) { return P.Source.Seed(); },
+            "The seed of the population's random source as it stands.")
+        .def_property_readonly("genes", &Genes,
+                               "A copy of every member's genes: a 2-D array, members x genes.")
+        .def_property_readonly(
+            "fitness",
+            [](const TPopulation& P) {
+                std::vector<std::int32_t> F;
+                for (const auto& Net : P.Nets)
+                    F.push_back(Net.Fitness);
+                return F;
+            },
+            "Each network's fitness as the last evaluation left it.")
+        .def(
+            "network",
+            [](const TPopulation& P, std::int32_t I) {
+                if (I < 0 || I >= P.Size())
+                    throw py::index_error("member " + std::to_string(I) + " of " +
+                                          std::to_string(P.Size()));
+                return TPyNetwork(CopyNetwork(P.Nets[static_cast<std::size_t>(I)]));
+            },
+            py::arg("member"), "A copy of member's network.")
+        .def(
+            "save",
+            [](const TPopulation& P, const py::object& Path) {
+                Quenlor::SavePopulation(P, PathText(Path));
+            },
+            py::arg("path"),
+            "Writes the population file (genes, seed, generation; not the scores); an evolution "
+            "of the loaded file continues exactly as this one would.")
+        .def_static(
+            "load", [](const py::object& Path) { return Quenlor::LoadPopulation(PathText(Path)); },
+            py::arg("path"), "Reads a population file; quenlor.Error when it is damaged.");
+
+    M.def("evolve", &Evolve, py::arg("population"), py::arg("fitness"), py::kw_only(),
+          py::arg("vectorized") = false, py::arg("generations") = 1000,
+          py::arg("target") = py::none(), py::arg("threads") = 1, py::arg("callback") = py::none(),
+          py::arg("selection") = "roulette", py::arg("tournament_size") = 2, py::arg("elitism") = 0,
+          py::arg("crossover") = "one_point", py::arg("crossover_rate") = Quenlor::CrossoverRate,
+          py::arg("mutation") = "replace", py::arg("mutation_rate") = Quenlor::MutationRate,
+          py::arg("mutation_low") = 0.0, py::arg("mutation_high") = 1.0,
+          py::arg("mutation_step") = 0.1,
+          R"doc(Evolves population until the best score reaches target, callback returns False, or
+`generations` generations were evaluated in this call. Returns a dict: stop ("target",
+"callback" or "generations"), generation, best_score, best_member and mean_score of the last
+generation evaluated, which the population then holds unbred.
+
+fitness takes one Network (lent for that call only) and returns its score; with
+vectorized=True it takes the whole population's genes (a 2-D array, members x genes) and
+returns one score per member. Higher is better; the roulette needs whole scores within 32 bits.
+With threads > 1 a per-member Python callable is still called with the GIL held, one at a time,
+so it gains nothing from more threads: a vectorized callable (numpy over the whole
+population) is the way to use the cores.
+
+callback(report) sees each generation's GenerationReport; returning False stops.
+selection: "roulette" or "tournament"; crossover: "one_point" or "uniform"; mutation:
+"replace", "replace_range" (mutation_low to mutation_high), "add_uniform" or "add_gaussian"
+(scaled by mutation_step). The defaults breed exactly as quenlor.breed.
+
+Ctrl-C raises KeyboardInterrupt, and an error in fitness or callback is raised as it is; the
+population is then as of its last whole generation.)doc");
+}
+
+} // namespace QuenlorPython

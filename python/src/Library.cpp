@@ -1,0 +1,225 @@
+#include "Bindings.h"
+#include "Network.h"
+
+#include <Quenlor/Breeding.h>
+#include <Quenlor/Chromosome.h>
+#include <Quenlor/NetworkFile.h>
+#include <Quenlor/Operators.h>
+#include <Quenlor/Random.h>
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace QuenlorPython {
+
+using Quenlor::TNeuralNet;
+using Quenlor::TRandom;
+using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+Quenlor::TNeuralNet CopyNetwork(const TNeuralNet& Net) {
+    std::vector<std::int32_t> Sizes;
+    for (const auto& Layer : Net.Layers)
+        Sizes.push_back(Layer.NumNeurons);
+    TRandom Unused; // the weights drawn are replaced at once
+    TNeuralNet Copy(Net.NumInputs, Sizes, Net.BinaryOutput, Unused);
+    std::vector<double> Weights(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+    Net.GetWeights(Weights);
+    Copy.PutWeights(Weights);
+    Copy.Fitness = Net.Fitness;
+    return Copy;
+}
+
+namespace {
+
+TRandom& SourceOf(const py::object& Random) {
+    return Random.is_none() ? Quenlor::DefaultRandom() : Random.cast<TRandom&>();
+}
+
+std::string Shape(const py::array& A) {
+    std::string Out = "(";
+    for (py::ssize_t D = 0; D < A.ndim(); ++D)
+        Out += (D > 0 ? ", " : "") + std::to_string(A.shape(D));
+    return Out + (A.ndim() == 1 ? ",)" : ")");
+}
+
+py::array_t<double> Evaluate(TNeuralNet& Net, const Array& X) {
+    if (X.ndim() != 1 || X.shape(0) != Net.NumInputs)
+        throw py::value_error("evaluate: the network takes " + std::to_string(Net.NumInputs) +
+                              " inputs, got an array of shape " + Shape(X));
+    py::array_t<double> Out(Net.NumOutputs);
+    Net.Evaluate({X.data(), static_cast<std::size_t>(Net.NumInputs)},
+                 {Out.mutable_data(), static_cast<std::size_t>(Net.NumOutputs)});
+    return Out;
+}
+
+py::array_t<double> EvaluateMany(TNeuralNet& Net, const Array& X) {
+    if (X.ndim() != 2 || X.shape(1) != Net.NumInputs)
+        throw py::value_error("evaluate_many: the network takes rows of " +
+                              std::to_string(Net.NumInputs) + " inputs, got an array of shape " +
+                              Shape(X));
+    const py::ssize_t Rows = X.shape(0);
+    const auto In = static_cast<std::size_t>(Net.NumInputs);
+    const auto Outs = static_cast<std::size_t>(Net.NumOutputs);
+    py::array_t<double> Out({Rows, static_cast<py::ssize_t>(Outs)});
+    const double* Source = X.data();
+    double* Target = Out.mutable_data();
+    // The GIL stays held: the network's scratch buffer is not for two threads at once.
+    for (py::ssize_t R = 0; R < Rows; ++R)
+        Net.Evaluate({Source + R * In, In}, {Target + R * Outs, Outs});
+    return Out;
+}
+
+py::array_t<double> Weights(const TNeuralNet& Net) {
+    py::array_t<double> Out(Net.GetNumberOfWeights());
+    Net.GetWeights({Out.mutable_data(), static_cast<std::size_t>(Net.GetNumberOfWeights())});
+    return Out;
+}
+
+void SetWeights(TNeuralNet& Net, const Array& W) {
+    if (W.ndim() != 1 || W.shape(0) != Net.GetNumberOfWeights())
+        throw py::value_error("weights: the network has " +
+                              std::to_string(Net.GetNumberOfWeights()) +
+                              " weights, got an array of shape " + Shape(W));
+    Net.PutWeights({W.data(), static_cast<std::size_t>(W.shape(0))});
+}
+
+std::vector<std::int32_t> LayerSizes(const TNeuralNet& Net) {
+    std::vector<std::int32_t> Sizes;
+    for (const auto& Layer : Net.Layers)
+        Sizes.push_back(Layer.NumNeurons);
+    return Sizes;
+}
+
+py::array_t<double> Breed(const Array& Genes, const Array& Fitness, double Crossover,
+                          double Mutation, const py::object& Random) {
+    if (Genes.ndim() != 2)
+        throw py::value_error("breed: genes must be a 2-D array (members x genes), got shape " +
+                              Shape(Genes));
+    if (Fitness.ndim() != 1 || Fitness.shape(0) != Genes.shape(0))
+        throw py::value_error("breed: fitness must hold one score per member (" +
+                              std::to_string(Genes.shape(0)) + "), got shape " + Shape(Fitness));
+    if (Genes.shape(1) > INT32_MAX)
+        throw py::value_error("breed: too many genes per member");
+    const auto Members = static_cast<std::size_t>(Genes.shape(0));
+    const auto Count = static_cast<std::int32_t>(Genes.shape(1));
+    std::vector<Quenlor::TChromosome> Population;
+    Population.reserve(Members);
+    for (std::size_t I = 0; I < Members; ++I) {
+        Population.emplace_back(Count);
+        Population.back().PutChromo({Genes.data() + I * Count, static_cast<std::size_t>(Count)});
+        Population.back().Fitness = Quenlor::WholeScore(Fitness.data()[I], I);
+    }
+    Quenlor::BreedPopulation(Population, Count, Crossover, Mutation, SourceOf(Random));
+    py::array_t<double> Out({Genes.shape(0), Genes.shape(1)});
+    for (std::size_t I = 0; I < Members; ++I)
+        std::copy(Population[I].Genes.begin(), Population[I].Genes.end(),
+                  Out.mutable_data() + I * Count);
+    return Out;
+}
+
+} // namespace
+
+void BindLibrary(py::module_& M) {
+    py::class_<TRandom>(M, "Random", R"doc(A random source of its own.
+
+The same seed gives the same draws as the C++ library's TRandom. Functions that take
+``random=None`` draw from the library's process-wide source instead, which every call
+without a source of its own shares.)doc")
+        .def(py::init<std::uint32_t>(), py::arg("seed") = 0,
+             "A source with the given seed (a whole number from 0 to 4294967295).")
+        .def_property("seed", &TRandom::Seed, &TRandom::SetSeed, "The seed as it stands.")
+        .def(
+            "random", [](TRandom& R) { return R.Random(); },
+            "A real draw in [0, 1): the next seed times 2**-32.")
+        .def(
+            "below", [](TRandom& R, std::int32_t N) { return R.Random(N); }, py::arg("n"),
+            "An integer draw from 0 to n - 1 (0 when n < 1, still taking a draw).")
+        .def("__repr__",
+             [](const TRandom& R) { return "quenlor.Random(" + std::to_string(R.Seed()) + ")"; });
+
+    py::class_<TPyNetwork>(M, "Network",
+                           R"doc(A feed-forward network of fixed shape with an integer fitness.
+
+Network(inputs, layers, binary=True, random=None) builds ``layers`` (each layer's neuron
+count, from the input side) over ``inputs`` inputs. Its weights are drawn from ``random``,
+or, with random=None, from the library's process-wide source. ``binary`` neurons give 0 or 1
+by their threshold; otherwise the logistic function.)doc")
+        .def(py::init([](std::int32_t Inputs, const std::vector<std::int32_t>& Layers, bool Binary,
+                         const py::object& Random) {
+                 return TPyNetwork(TNeuralNet(Inputs, Layers, Binary, SourceOf(Random)));
+             }),
+             py::arg("inputs"), py::arg("layers"), py::arg("binary") = true,
+             py::arg("random") = py::none())
+        .def_property_readonly(
+            "inputs", [](const TPyNetwork& N) { return N.Get().NumInputs; },
+            "The number of inputs that evaluate takes.")
+        .def_property_readonly(
+            "outputs", [](const TPyNetwork& N) { return N.Get().NumOutputs; },
+            "The number of outputs: the last layer's neurons.")
+        .def_property_readonly(
+            "layers", [](const TPyNetwork& N) { return LayerSizes(N.Get()); },
+            "Each layer's neuron count, from the input side.")
+        .def_property_readonly(
+            "binary", [](const TPyNetwork& N) { return N.Get().BinaryOutput; },
+            "True when every neuron gives 0 or 1; False for the logistic function.")
+        .def_property_readonly(
+            "weight_count", [](const TPyNetwork& N) { return N.Get().GetNumberOfWeights(); },
+            "The length of the flat weight vector.")
+        .def_property(
+            "weights", [](const TPyNetwork& N) { return Weights(N.Get()); },
+            [](TPyNetwork& N, const Array& W) { SetWeights(N.Get(), W); },
+            "A copy of the flat weights (layer by layer, neuron by neuron, threshold first); "
+            "set it with an array of weight_count numbers.")
+        .def_property(
+            "fitness", [](const TPyNetwork& N) { return N.Get().Fitness; },
+            [](TPyNetwork& N, std::int32_t F) { N.Get().Fitness = F; },
+            "The score, a 32-bit whole number; the network never reads it.")
+        .def(
+            "evaluate", [](TPyNetwork& N, const Array& X) { return Evaluate(N.Get(), X); },
+            py::arg("x"),
+            "The outputs for one input vector of `inputs` numbers, as a 1-D float64 array. "
+            "An input of another length raises ValueError.")
+        .def(
+            "evaluate_many", [](TPyNetwork& N, const Array& X) { return EvaluateMany(N.Get(), X); },
+            py::arg("x"),
+            "The outputs for each row of a 2-D array of `inputs` columns, one row each, "
+            "computed in a loop in C++.")
+        .def(
+            "copy", [](const TPyNetwork& N) { return TPyNetwork(CopyNetwork(N.Get())); },
+            "A network of its own with the same shape, weights and fitness.")
+        .def(
+            "save",
+            [](const TPyNetwork& N, const py::object& Path) {
+                Quenlor::SaveNetwork(N.Get(), PathText(Path));
+            },
+            py::arg("path"),
+            "Writes the network file at path (replacing it); quenlor.Error when it cannot.")
+        .def_static(
+            "load",
+            [](const py::object& Path) { return TPyNetwork(Quenlor::LoadNetwork(PathText(Path))); },
+            py::arg("path"),
+            "Reads a network file; quenlor.Error names the file and the problem when it is "
+            "damaged or cannot be read.")
+        .def("__repr__", [](const TPyNetwork& N) {
+            std::string Out = "quenlor.Network(" + std::to_string(N.Get().NumInputs) + ", [";
+            const auto Sizes = LayerSizes(N.Get());
+            for (std::size_t I = 0; I < Sizes.size(); ++I)
+                Out += (I > 0 ? ", " : "") + std::to_string(Sizes[I]);
+            return Out + "], binary=" + (N.Get().BinaryOutput ? "True" : "False") + ")";
+        });
+
+    M.def("breed", &Breed, py::arg("genes"), py::arg("fitness"),
+          py::arg("crossover_rate") = Quenlor::CrossoverRate,
+          py::arg("mutation_rate") = Quenlor::MutationRate, py::arg("random") = py::none(),
+          R"doc(The next generation bred from genes (a 2-D array, members x genes) and fitness
+(one whole number per member, within 32 bits): roulette selection by fitness, one-point
+crossover, per-gene mutation, drawing exactly as the library's BreedPopulation. Returns the
+children as a new array; the arguments are left as they were. random=None draws from the
+library's process-wide source.)doc");
+}
+
+} // namespace QuenlorPython

@@ -1,0 +1,42 @@
+#include "Bindings.h"
+
+#include <Quenlor/Errors.h>
+#include <Quenlor/NetworkFile.h>
+
+#include <Python.h>
+
+namespace QuenlorPython {
+
+std::string PathText(const py::object& Path) {
+    return py::module_::import("os").attr("fspath")(Path).cast<std::string>();
+}
+
+} // namespace QuenlorPython
+
+PYBIND11_MODULE(_quenlor, M) {
+    namespace py = pybind11;
+    M.doc() = "The C++ core of the quenlor package; import quenlor instead.";
+    M.attr("__version__") = QUENLOR_VERSION;
+
+    // Damaged or unwritable files; the library's argument errors become ValueError, so that a
+    // script tells a bad call from a bad file.
+    static py::exception<Quenlor::EFileError> Error(M, "Error", PyExc_Exception);
+    Error.doc() = "A file that cannot be read or written: the message names the file and the "
+                  "problem.";
+    py::register_exception_translator([](std::exception_ptr Thrown) {
+        try {
+            if (Thrown)
+                std::rethrow_exception(Thrown);
+        } catch (const Quenlor::EFileError& E) {
+            PyErr_SetString(Error.ptr(), E.what());
+        } catch (const Quenlor::EInvalidArgument& E) {
+            PyErr_SetString(PyExc_ValueError, E.what());
+        } catch (const Quenlor::ESizeMismatch& E) {
+            PyErr_SetString(PyExc_ValueError, E.what());
+        }
+    });
+
+    QuenlorPython::BindLibrary(M);
+    QuenlorPython::BindEvolution(M);
+    QuenlorPython::BindRuns(M);
+}

@@ -1,0 +1,306 @@
+#include "Bindings.h"
+
+#include "Colors.h"
+#include "Run.h"
+#include "Study.h"
+#include "Sweep.h"
+
+#include <pybind11/stl.h>
+
+#include <Python.h>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace QuenlorPython {
+
+using namespace MainUnit;
+
+namespace {
+
+constexpr std::int64_t MaxSeed = 4294967295;
+
+// A whole number from Min to Max, refused as the command line refuses it (with the argument's
+// name in place of the option's).
+std::int64_t Whole(const char* Name, const py::handle Value, std::int64_t Min, std::int64_t Max) {
+    // Anything that is an integer (numpy's too), but not a bool.
+    if (PyBool_Check(Value.ptr()) || !PyIndex_Check(Value.ptr()))
+        throw py::type_error(std::string(Name) + " must be an int, not " +
+                             std::string(py::str(Value.get_type().attr("__name__"))));
+    const auto Index = py::reinterpret_steal<py::object>(PyNumber_Index(Value.ptr()));
+    if (!Index)
+        throw py::error_already_set();
+    int Overflow = 0;
+    const long long N = PyLong_AsLongLongAndOverflow(Index.ptr(), &Overflow);
+    if (Overflow != 0 || N < Min || N > Max)
+        throw py::value_error(std::string(Name) + ": '" + std::string(py::str(Value)) +
+                              "' is not a whole number from " + std::to_string(Min) + " to " +
+                              std::to_string(Max));
+    return N;
+}
+
+// A setting that a study can vary, taken from Python as a number and checked against the very
+// range that --vary and the single option check.
+void ApplySetting(const char* Name, const py::handle Value, TCycleSettings& Cycle) {
+    std::string Option = Name;
+    for (char& C : Option)
+        if (C == '_')
+            C = '-';
+    const TSweepSetting& S = *FindSweepSetting(Option);
+    double Number = 0;
+    if (S.Whole) {
+        Number = static_cast<double>(
+            Whole(Name, Value, static_cast<std::int64_t>(S.Min), static_cast<std::int64_t>(S.Max)));
+    } else {
+        if (PyBool_Check(Value.ptr()) || !(PyFloat_Check(Value.ptr()) || PyLong_Check(Value.ptr())))
+            throw py::type_error(std::string(Name) + " must be a float, not " +
+                                 std::string(py::str(Value.get_type().attr("__name__"))));
+        Number = Value.cast<double>();
+        if (!(Number >= S.Min && Number <= S.Max))
+            throw py::value_error(std::string(Name) + ": '" + std::string(py::str(Value)) +
+                                  "' is not a number from " +
+                                  std::to_string(static_cast<std::int64_t>(S.Min)) + " to " +
+                                  std::to_string(static_cast<std::int64_t>(S.Max)));
+    }
+    ApplySweepValue(S, Number, Cycle);
+}
+
+TColorQuad Colours(const py::handle Value) {
+    if (py::isinstance<py::str>(Value) || !py::isinstance<py::sequence>(Value) ||
+        py::len(Value) != 4)
+        throw py::value_error("colors: " + std::string(py::repr(Value)) +
+                              " does not name four colours A,B,C,D");
+    TColorQuad Quad{};
+    std::size_t K = 0;
+    for (const py::handle Name : Value) {
+        std::string Known;
+        for (const TColorRow& Row : ColorTable)
+            Known += (Known.empty() ? "" : ", ") + std::string(Row.Caption);
+        const auto Colour =
+            py::isinstance<py::str>(Name) ? ColorOfCaption(Name.cast<std::string>()) : std::nullopt;
+        if (!Colour)
+            throw py::value_error("colors: " + std::string(py::repr(Name)) + " is not a colour (" +
+                                  Known + ")");
+        Quad[K++] = *Colour;
+    }
+    return Quad;
+}
+
+// The settings that run and study share, by their Python names; anything else is refused.
+TRunSettings RunSettings(const py::dict& Given) {
+    TRunSettings S;
+    for (const auto& [Key, Value] : Given) {
+        const std::string Name = py::str(Key);
+        if (Name == "ticks")
+            S.Ticks = static_cast<std::uint64_t>(Whole("ticks", Value, 1, 1000000000000000000));
+        else if (Name == "colors")
+            S.Colors = Colours(Value);
+        else if (Name == "randomize_every") {
+            // 0 keeps the colours, as the command line without --randomize-every.
+            const auto K = Whole("randomize_every", Value, 0, 2147483647);
+            S.RandomizeEvery = K == 0 ? std::nullopt : std::optional(static_cast<std::int32_t>(K));
+        } else if (Name == "perfect_only") {
+            S.PerfectOnly = py::cast<bool>(Value);
+        } else if (Name == "population" || Name == "hidden" || Name == "crossover_rate" ||
+                   Name == "mutation_rate")
+            ApplySetting(Name.c_str(), Value, S.Cycle);
+        else
+            throw py::type_error("unexpected keyword argument '" + Name + "'");
+    }
+    return S;
+}
+
+[[noreturn]] void RaiseQuenlorError(const std::string& Message) {
+    const py::object Error = py::module_::import("quenlor._quenlor").attr("Error");
+    PyErr_SetString(Error.ptr(), Message.c_str());
+    throw py::error_already_set();
+}
+
+py::object RunOne(const py::handle Seed, const py::handle Ticks, const py::handle Colors,
+                  const py::handle RandomizeEvery, bool PerfectOnly, const py::handle Population,
+                  const py::handle Hidden, const py::handle CrossoverRate,
+                  const py::handle MutationRate) {
+    py::dict Given;
+    Given["ticks"] = Ticks;
+    Given["colors"] = Colors;
+    Given["randomize_every"] = RandomizeEvery;
+    Given["perfect_only"] = PerfectOnly;
+    Given["population"] = Population;
+    Given["hidden"] = Hidden;
+    Given["crossover_rate"] = CrossoverRate;
+    Given["mutation_rate"] = MutationRate;
+    TRunSettings Settings = RunSettings(Given);
+    Settings.Seed = static_cast<std::uint32_t>(Whole("seed", Seed, 0, MaxSeed));
+    TRunResult Result;
+    {
+        py::gil_scoped_release Free;
+        Quenlor::TRandom Source; // the run's own, so that other threads' draws never mix in
+        Result = Run(Settings, nullptr, nullptr, &Source);
+    }
+    if (Result.LimitError)
+        RaiseQuenlorError(*Result.LimitError);
+    // The summary line itself, read back: the keys and values are the command line's.
+    std::string Line;
+    AppendSummaryLine(Line, Result);
+    return py::module_::import("json").attr("loads")(Line);
+}
+
+// A value of a --vary list as text: the command line's reader then checks it and keeps the text
+// for the CSV column. Reals are written positionally (0.00001, not 1e-05), as that reader takes.
+std::string VaryText(const char* Setting, const py::handle Value) {
+    if (py::isinstance<py::str>(Value))
+        return Value.cast<std::string>();
+    if (PyBool_Check(Value.ptr()))
+        throw py::type_error(std::string("vary: ") + Setting + ": a value must be a number");
+    if (PyLong_Check(Value.ptr()))
+        return py::str(Value);
+    if (PyFloat_Check(Value.ptr()))
+        return py::module_::import("numpy")
+            .attr("format_float_positional")(Value, py::arg("trim") = "-")
+            .cast<std::string>();
+    throw py::type_error(std::string("vary: ") + Setting + ": a value must be a number");
+}
+
+TSweepGrid Grid(const py::handle Vary) {
+    TSweepGrid Out;
+    if (Vary.is_none())
+        return Out;
+    if (!py::isinstance<py::dict>(Vary))
+        throw py::type_error("vary must be a dict of a setting to a list of values");
+    for (const auto& [Key, Values] : Vary.cast<py::dict>()) {
+        std::string Name = py::str(Key);
+        for (char& C : Name)
+            if (C == '_')
+                C = '-';
+        if (py::isinstance<py::str>(Values) || !py::isinstance<py::sequence>(Values))
+            throw py::type_error("vary: " + Name + ": the values must be a list");
+        std::string Text = Name + "=";
+        bool First = true;
+        for (const py::handle V : Values) {
+            Text += (First ? "" : ",") + VaryText(Name.c_str(), V);
+            First = false;
+        }
+        std::string Error;
+        auto Axis = ParseSweepAxis(Text, Error);
+        if (!Axis || !Out.AddAxis(std::move(*Axis), Error))
+            throw py::value_error("vary: " + Error);
+    }
+    return Out;
+}
+
+// The study stops at the next run handed on once Stop is set (the study's own stop comes from
+// an exception thrown where the runs are handed on).
+struct TStopRequested {};
+
+py::list Study(const py::handle Runs, const py::handle SeedFrom, const py::handle Jobs,
+               const py::handle Vary, const py::handle Progress, const py::kwargs& Settings) {
+    TStudySettings S;
+    S.Base = RunSettings(Settings);
+    S.Runs = static_cast<std::uint64_t>(Whole("runs", Runs, 1, 1000000000));
+    S.SeedFrom = static_cast<std::uint32_t>(Whole("seed_from", SeedFrom, 0, MaxSeed));
+    if (S.SeedFrom + S.Runs - 1 > static_cast<std::uint64_t>(MaxSeed))
+        throw py::value_error("runs: the seeds from seed_from " + std::to_string(S.SeedFrom) +
+                              " on would pass " + std::to_string(MaxSeed));
+    S.Jobs = Jobs.is_none() ? std::max(1u, std::thread::hardware_concurrency())
+                            : static_cast<unsigned>(Whole("jobs", Jobs, 1, 1024));
+    S.Grid = Grid(Vary);
+    const std::uint64_t Total = SweepUnitCount(S.Runs, S.Grid.CellCount());
+
+    std::vector<TStudyRun> Done;
+    Done.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(Total, 1u << 20)));
+    std::atomic<bool> Stop{false};
+    std::optional<py::error_already_set> Raised;
+    {
+        py::gil_scoped_release Free;
+        try {
+            RunStudy(
+                S,
+                [&](const TStudyRun& Run) {
+                    if (Stop.load())
+                        throw TStopRequested{};
+                    Done.push_back(Run);
+                },
+                // Called on this thread between the workers' runs: the place to see Ctrl-C and
+                // to call the user's progress.
+                [&](std::uint64_t Count) {
+                    if (Stop.load())
+                        return;
+                    py::gil_scoped_acquire Held;
+                    try {
+                        if (!Progress.is_none())
+                            Progress(Count, Total);
+                        if (PyErr_CheckSignals() != 0)
+                            throw py::error_already_set();
+                    } catch (py::error_already_set& E) {
+                        Raised.emplace(std::move(E));
+                        Stop.store(true);
+                    }
+                });
+        } catch (const TStopRequested&) {
+        }
+    }
+    if (Raised)
+        throw std::move(*Raised);
+
+    py::list Rows;
+    const auto& Axes = S.Grid.Axes();
+    for (const TStudyRun& Run : Done) {
+        py::dict Row;
+        Row["seed"] = Run.Result.Seed;
+        for (std::size_t A = 0; A < Axes.size(); ++A) {
+            std::string Column(Axes[A].Setting->Name);
+            for (char& C : Column)
+                if (C == '-')
+                    C = '_';
+            const double Value = Axes[A].Values[S.Grid.ValueIndex(Run.Cell, A)].Number;
+            if (Axes[A].Setting->Whole)
+                Row[Column.c_str()] = static_cast<std::int64_t>(Value);
+            else
+                Row[Column.c_str()] = Value;
+        }
+        Row["solved"] = Run.Result.StopMessage.has_value();
+        Row["generations"] = Run.Result.Generations;
+        Row["ticks"] = Run.Result.Ticks;
+        Row["stop"] = Run.Result.StopMessage ? py::cast(*Run.Result.StopMessage) : py::none();
+        Rows.append(std::move(Row));
+    }
+    return Rows;
+}
+
+} // namespace
+
+void BindRuns(py::module_& M) {
+    M.def("run", &RunOne, py::arg("seed"), py::arg("ticks") = 1000000,
+          py::arg("colors") = py::make_tuple("Red", "Red", "Red", "Red"),
+          py::arg("randomize_every") = 0, py::arg("perfect_only") = false,
+          py::arg("population") = 20, py::arg("hidden") = 1, py::arg("crossover_rate") = 0.7,
+          py::arg("mutation_rate") = 0.05,
+          R"doc(One run of the colour game without a window, as quenlor-run --seed SEED runs it.
+
+Returns the summary line as a dict: seed, ticks, generations, total, and stop (the message, or
+None when the tick limit came first). colors are four names (Red, Violet, Blue, Green, Yellow,
+Olive, in any letter case); randomize_every=K picks new colours every K generations (0: never).
+The run holds no GIL and draws from a random source of its own.)doc");
+
+    M.def(
+        "study", &Study, py::arg("runs"), py::arg("seed_from") = 1, py::arg("jobs") = py::none(),
+        py::arg("vary") = py::none(), py::arg("progress") = py::none(),
+        R"doc(runs runs with the seeds seed_from, seed_from + 1, ..., as quenlor-run --study runs them.
+
+Returns one dict per run, the rows of quenlor-run --study ... --csv in the same order: seed,
+each varied setting (by its name with underscores), solved, generations, ticks and stop (None
+when unsolved). vary maps a setting (crossover_rate, mutation_rate, hidden, population) to a
+list of values; the runs then go through every combination, seed by seed. The other keyword
+arguments are run's settings (ticks, colors, randomize_every, perfect_only, population,
+hidden, crossover_rate, mutation_rate).
+
+The runs go on jobs threads (None: one per core) without the GIL; progress(done, total), when
+given, is called about five times a second on the calling thread. Ctrl-C (or an error raised by
+progress) stops the study at the next finished run and is raised here.)doc");
+}
+
+} // namespace QuenlorPython

@@ -1,0 +1,131 @@
+"""The evolution loop with Python fitness callables against the C++ loop."""
+
+import signal
+
+import numpy as np
+import pytest
+
+import quenlor
+from conftest import floats
+
+CASES = [((0, 0), 0), ((0, 1), 1), ((1, 0), 1), ((1, 1), 0)]
+
+
+def xor_score(net):
+    return sum(net.evaluate(x)[0] == y for x, y in CASES)
+
+
+def xor_scores(genes):
+    # the vectorised form: the same score from each member's genes
+    net = quenlor.Network(2, [4, 1], random=quenlor.Random(0))
+    scores = []
+    for row in genes:
+        net.weights = row
+        scores.append(xor_score(net))
+    return np.array(scores, dtype=float)
+
+
+OPERATORS = [
+    ("roulette", 0, "replace", {}),
+    (
+        "tournament",
+        2,
+        "add_gaussian",
+        {"selection": "tournament", "elitism": 2, "mutation": "add_gaussian"},
+    ),
+]
+
+
+@pytest.mark.parametrize("selection,elitism,mutation,options", OPERATORS)
+@pytest.mark.parametrize("seed", [1, 99])
+def test_loop_matches_the_cpp_loop(reference, seed, selection, elitism, mutation, options):
+    out = reference("evolve", seed, 30, 40, selection, elitism, mutation)
+    stop_line = next(i for i, row in enumerate(out) if row[0] == "stop")
+    expected_reports = [(int(r[0]), *floats(r[1:])) for r in out[:stop_line]]
+    expected_stop = ["target", "callback", "generations"][int(out[stop_line][1])]
+    expected_genes = np.array([floats(r) for r in out[stop_line + 1 :]])
+
+    ways = [(xor_score, {}), (xor_score, {"threads": 2}), (xor_scores, {"vectorized": True})]
+    for fitness, extra in ways:
+        population = quenlor.Population(2, [4, 1], 30, seed)
+        reports = []
+
+        def seen(report):
+            reports.append((report.generation, report.best_score, report.mean_score))
+            assert len(report.scores) == 30 and report.scores.max() == report.best_score
+
+        result = quenlor.evolve(
+            population, fitness, generations=40, target=4, callback=seen, **options, **extra
+        )
+        assert reports == expected_reports
+        assert result["stop"] == expected_stop
+        assert result["generation"] == expected_reports[-1][0]
+        assert np.array_equal(population.genes, expected_genes)
+
+
+def test_callback_stops_and_a_later_call_goes_on_as_one_run(tmp_path):
+    whole = quenlor.Population(2, [4, 1], 20, 5)
+    quenlor.evolve(whole, xor_score, generations=6, target=5)
+    split = quenlor.Population(2, [4, 1], 20, 5)
+    result = quenlor.evolve(split, xor_score, generations=6, callback=lambda r: r.generation < 2)
+    assert result["stop"] == "callback" and result["generation"] == 2
+    split.save(tmp_path / "p.txt")
+    loaded = quenlor.Population.load(tmp_path / "p.txt")
+    # generation 2 is evaluated again, then 3 to 6
+    quenlor.evolve(loaded, xor_score, generations=5, target=5)
+    assert np.array_equal(loaded.genes, whole.genes)
+
+
+def test_ctrl_c_raises_and_keeps_the_last_whole_generation():
+    whole = quenlor.Population(2, [4, 1], 20, 8)
+    quenlor.evolve(whole, xor_score, generations=5, target=5)
+
+    calls = []
+
+    def interrupted(net):
+        calls.append(1)
+        if len(calls) == 20 * 2 + 7:  # during the third generation
+            signal.raise_signal(signal.SIGINT)
+        return xor_score(net)
+
+    population = quenlor.Population(2, [4, 1], 20, 8)
+    with pytest.raises(KeyboardInterrupt):
+        quenlor.evolve(population, interrupted, generations=5, target=5)
+    assert population.generation == 2
+    quenlor.evolve(population, xor_score, generations=3, target=5)
+    assert np.array_equal(population.genes, whole.genes)
+
+
+def test_errors_of_the_callable_and_of_the_settings():
+    population = quenlor.Population(2, [4, 1], 10, 3)
+    before = population.genes
+
+    def fails(net):
+        raise LookupError("from the script")
+
+    with pytest.raises(LookupError, match="from the script"):
+        quenlor.evolve(population, fails)
+    with pytest.raises(ValueError, match="member"):
+        quenlor.evolve(population, lambda net: 0.5)  # the roulette needs whole scores
+    with pytest.raises(ValueError, match="member"):
+        quenlor.evolve(population, lambda net: 2**40)
+    with pytest.raises(TypeError):
+        quenlor.evolve(population, lambda net: "high")
+    with pytest.raises(ValueError, match="one score per member"):
+        quenlor.evolve(population, lambda genes: [1, 2], vectorized=True)
+    with pytest.raises(ValueError, match="selection"):
+        quenlor.evolve(population, xor_score, selection="best")
+    with pytest.raises(ValueError):
+        quenlor.evolve(population, xor_score, elitism=10)
+    with pytest.raises(ValueError):
+        quenlor.evolve(population, xor_score, threads=0)
+    assert np.array_equal(population.genes, before) and population.generation == 0
+
+
+def test_a_network_kept_past_its_call_raises_instead_of_dangling():
+    kept = []
+    population = quenlor.Population(2, [4, 1], 4, 3)
+    quenlor.evolve(population, lambda net: kept.append(net) or 1, generations=1)
+    with pytest.raises(RuntimeError, match="lent"):
+        kept[0].evaluate([0, 1])
+    assert population.network(0).evaluate([0, 1]).shape == (1,)

@@ -1,0 +1,131 @@
+"""Random, Network and breed against the C++ library, bit for bit."""
+
+import numpy as np
+import pytest
+
+import quenlor
+from conftest import floats
+
+
+def test_random_draws_are_the_library_sequence():
+    source = quenlor.Random(12345)
+    seed = 12345
+    for n in (1, 2, 7, 1000, 2**31 - 1):
+        seed = (seed * 134775813 + 1) % 2**32
+        assert source.below(n) == (seed * n) >> 32
+        seed = (seed * 134775813 + 1) % 2**32
+        assert source.random() == seed / 2**32
+    assert source.seed == seed
+    source.seed = 5
+    assert source.seed == 5
+    # n < 1 still takes a draw and gives 0
+    assert source.below(0) == 0 and source.seed != 5
+
+
+SHAPES = [
+    (4, [1, 12], True),  # the game's network
+    (4, [3, 12], False),
+    (2, [4, 1], True),
+    (5, [6, 3, 2], False),
+    (1, [1], True),
+]
+
+
+@pytest.mark.parametrize("inputs,layers,binary", SHAPES)
+@pytest.mark.parametrize("seed", [0, 1, 4294967295])
+def test_evaluate_matches_the_library(reference, inputs, layers, binary, seed):
+    rows = np.random.default_rng(seed % 1000).normal(scale=3.0, size=(40, inputs))
+    # whole numbers too, where a binary neuron's threshold is met exactly
+    rows[:10] = np.round(rows[:10])
+    text = "\n".join(" ".join(repr(float(x)) for x in row) for row in rows)
+    out = reference("evaluate", seed, inputs, int(binary), *layers, stdin=text)
+    net = quenlor.Network(inputs, layers, binary=binary, random=quenlor.Random(seed))
+    assert net.weights.tolist() == floats(out[0])
+    expected = np.array([floats(r) for r in out[1:]])
+    many = net.evaluate_many(rows)
+    assert many.shape == (len(rows), net.outputs)
+    assert np.array_equal(many, expected)
+    for row, want in zip(rows, expected):
+        assert np.array_equal(net.evaluate(list(row)), want)
+
+
+def test_network_refuses_what_the_library_cannot_take():
+    net = quenlor.Network(4, [1, 12], random=quenlor.Random(1))
+    for bad in ([1.0, 2.0, 3.0], np.zeros(5), np.zeros((1, 4))):
+        with pytest.raises(ValueError, match="4 inputs"):
+            net.evaluate(bad)
+    with pytest.raises(ValueError, match="rows of 4 inputs"):
+        net.evaluate_many(np.zeros((3, 5)))
+    with pytest.raises(ValueError, match=f"{net.weight_count} weights"):
+        net.weights = np.zeros(net.weight_count + 1)
+    with pytest.raises(ValueError):
+        quenlor.Network(-1, [2])
+    with pytest.raises(ValueError):
+        quenlor.Network(2, [])
+    with pytest.raises(TypeError):
+        net.fitness = 2**31
+    with pytest.raises(TypeError):
+        net.evaluate(["a", "b", "c", "d"])
+
+
+def test_weights_fitness_and_files_round_trip(tmp_path):
+    net = quenlor.Network(4, [2, 12], binary=False, random=quenlor.Random(3))
+    weights = np.random.default_rng(1).normal(size=net.weight_count)
+    net.weights = weights
+    net.fitness = -7
+    assert np.array_equal(net.weights, weights) and net.fitness == -7
+    path = tmp_path / "n.txt"
+    net.save(path)
+    back = quenlor.Network.load(str(path))
+    assert (back.inputs, back.layers, back.binary) == (4, [2, 12], False)
+    assert np.array_equal(back.weights, weights)
+    x = np.linspace(-1, 1, 4)
+    assert np.array_equal(back.evaluate(x), net.evaluate(x))
+    assert np.array_equal(net.copy().weights, weights)
+
+
+def test_a_damaged_file_raises_quenlor_error_naming_it(tmp_path):
+    path = tmp_path / "bad.txt"
+    path.write_text("quenlor-network 1\ninputs two\n")
+    with pytest.raises(quenlor.Error, match="bad.txt"):
+        quenlor.Network.load(path)
+    with pytest.raises(quenlor.Error, match="missing.txt"):
+        quenlor.Network.load(tmp_path / "missing.txt")
+    with pytest.raises(quenlor.Error):
+        quenlor.Population.load(path)
+    assert issubclass(quenlor.Error, Exception)
+
+
+@pytest.mark.parametrize(
+    "seed,members,genes,crossover,mutation",
+    [
+        (1, 20, 29, 0.7, 0.05),
+        (77, 7, 3, 1.0, 0.5),
+        (4000000000, 50, 1, 0.0, 0.0),
+        (5, 2, 120, 0.3, 1.0),
+    ],
+)
+def test_breed_matches_the_library(reference, seed, members, genes, crossover, mutation):
+    rng = np.random.default_rng(seed % 100)
+    parents = rng.random((members, genes))
+    fitness = rng.integers(0, 13, size=members)
+    fitness[0] = 0
+    text = " ".join(map(str, fitness)) + "\n"
+    text += "\n".join(" ".join(repr(float(g)) for g in row) for row in parents)
+    out = reference("breed", seed, crossover, mutation, members, genes, stdin=text)
+    source = quenlor.Random(seed)
+    before = parents.copy()
+    children = quenlor.breed(parents, fitness, crossover, mutation, random=source)
+    assert np.array_equal(children, np.array([floats(r) for r in out]))
+    assert np.array_equal(parents, before)
+
+
+def test_breed_refuses_bad_scores_and_shapes():
+    genes = np.zeros((3, 4))
+    for bad in ([1, 2, 2.5], [1, 2, 2**31], [1, 2, float("nan")]):
+        with pytest.raises(ValueError, match="member 2"):
+            quenlor.breed(genes, bad)
+    with pytest.raises(ValueError, match="one score per member"):
+        quenlor.breed(genes, [1, 2])
+    with pytest.raises(ValueError, match="2-D"):
+        quenlor.breed(np.zeros(4), [1])

@@ -1,0 +1,148 @@
+"""run and study against quenlor-run's summary line and CSV."""
+
+import csv
+import json
+import signal
+
+import pytest
+
+import quenlor
+
+RUNS = [
+    ({"seed": 1}, []),
+    (
+        {"seed": 7, "colors": ("red", "Blue", "RED", "green")},
+        ["--colors", "red,Blue,RED,green"],
+    ),
+    ({"seed": 3, "ticks": 50}, ["--ticks", 50]),
+    ({"seed": 4294967295, "randomize_every": 2}, ["--randomize-every", 2]),
+    ({"seed": 11, "perfect_only": True, "ticks": 3000}, ["--perfect-only", "--ticks", 3000]),
+    (
+        {"seed": 2, "population": 7, "hidden": 3, "crossover_rate": 0.25, "mutation_rate": 0.2},
+        ["--population", 7, "--hidden", 3, "--crossover-rate", 0.25, "--mutation-rate", 0.2],
+    ),
+    (
+        {"seed": 0, "colors": ["Olive", "Yellow", "Violet", "Red"]},
+        ["--colors", "olive,yellow,violet,red"],
+    ),
+]
+
+
+@pytest.mark.parametrize("kwargs,options", RUNS)
+def test_run_gives_the_summary_line(quenlor_run, kwargs, options):
+    line = quenlor_run("--seed", kwargs["seed"], *options)
+    assert quenlor.run(**kwargs) == json.loads(line)
+
+
+@pytest.mark.parametrize(
+    "kwargs,error,message",
+    [
+        ({"seed": -1}, ValueError, "seed: '-1' is not a whole number from 0 to 4294967295"),
+        ({"seed": 2**32}, ValueError, "from 0 to 4294967295"),
+        ({"seed": 1.5}, TypeError, "seed must be an int"),
+        ({"seed": 1, "ticks": 0}, ValueError, "ticks: '0' is not a whole number from 1"),
+        (
+            {"seed": 1, "colors": ("Red", "Pink", "Red", "Red")},
+            ValueError,
+            "'Pink' is not a colour",
+        ),
+        ({"seed": 1, "colors": "RedRedRedRed"}, ValueError, "four colours"),
+        (
+            {"seed": 1, "population": 1},
+            ValueError,
+            "population: '1' is not a whole number from 2 to 1000",
+        ),
+        ({"seed": 1, "hidden": 65}, ValueError, "from 1 to 64"),
+        (
+            {"seed": 1, "mutation_rate": 1.5},
+            ValueError,
+            "mutation_rate: '1.5' is not a number from 0 to 1",
+        ),
+        ({"seed": 1, "crossover_rate": float("nan")}, ValueError, "crossover_rate"),
+    ],
+)
+def test_run_refuses_bad_arguments(kwargs, error, message):
+    with pytest.raises(error, match=message.replace("(", r"\(")):
+        quenlor.run(**kwargs)
+
+
+def read_csv(path):
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
+def typed(row, whole):
+    # the CSV names a varied setting as --vary does; Python with underscores
+    return {
+        key.replace("-", "_"): (
+            int(value)
+            if key in ("seed", "generations", "ticks") or key in whole
+            else value == "true" if key == "solved"
+            else (value or None) if key == "stop"
+            else float(value)
+        )
+        for key, value in row.items()
+    }
+
+
+STUDIES = [
+    ({}, [], set()),
+    (
+        {"ticks": 400, "colors": ("Red", "Green", "Blue", "Olive")},
+        ["--ticks", 400, "--colors", "red,green,blue,olive"],
+        set(),
+    ),
+    (
+        {"vary": {"mutation_rate": [0.05, 0.2], "hidden": [1, 2]}, "ticks": 2000},
+        ["--vary", "mutation-rate=0.05,0.2", "--vary", "hidden=1,2", "--ticks", 2000],
+        {"hidden"},
+    ),
+    (
+        {"vary": {"population": ["10", 30]}, "perfect_only": True, "ticks": 1500},
+        ["--vary", "population=10,30", "--perfect-only", "--ticks", 1500],
+        {"population"},
+    ),
+]
+
+
+@pytest.mark.parametrize("kwargs,options,whole", STUDIES)
+def test_study_gives_the_csv_rows(quenlor_run, tmp_path, kwargs, options, whole):
+    path = tmp_path / "s.csv"
+    quenlor_run("--study", 12, "--seed-from", 5, "--jobs", 2, "--csv", path, *options)
+    expected = [typed(row, whole) for row in read_csv(path)]
+    for jobs in (1, 2):
+        rows = quenlor.study(12, seed_from=5, jobs=jobs, **kwargs)
+        assert rows == expected
+        assert [list(r) for r in rows] == [list(r) for r in expected]
+
+
+def test_study_reports_progress_and_refuses_bad_arguments():
+    seen = []
+    rows = quenlor.study(6, jobs=2, progress=lambda *args: seen.append(args), ticks=300)
+    assert len(rows) == 6 and seen and seen[-1] == (6, 6)
+    assert all(total == 6 and 0 <= done <= 6 for done, total in seen)
+    with pytest.raises(ValueError, match='unknown setting "ticks"'):
+        quenlor.study(2, vary={"ticks": [1, 2]})
+    with pytest.raises(ValueError, match="mutation-rate"):
+        quenlor.study(2, vary={"mutation_rate": [2]})
+    with pytest.raises(TypeError, match="unexpected keyword argument 'speed'"):
+        quenlor.study(2, speed=3)
+    with pytest.raises(ValueError, match="would pass 4294967295"):
+        quenlor.study(2, seed_from=4294967295)
+    with pytest.raises(ValueError, match="jobs"):
+        quenlor.study(2, jobs=0)
+
+
+def test_ctrl_c_or_an_error_in_progress_stops_a_study():
+    def interrupt(done, total):
+        signal.raise_signal(signal.SIGINT)
+
+    # a study long enough to be stopped midway: every run goes on to its tick limit
+    with pytest.raises(KeyboardInterrupt):
+        quenlor.study(100000, jobs=2, progress=interrupt, perfect_only=True, ticks=20000)
+
+    def fails(done, total):
+        raise LookupError("stop here")
+
+    with pytest.raises(LookupError, match="stop here"):
+        quenlor.study(100000, jobs=2, progress=fails, perfect_only=True, ticks=20000)
