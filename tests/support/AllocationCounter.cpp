@@ -45,3 +45,15 @@ void operator delete(void* P) noexcept {
 void operator delete(void* P, std::size_t) noexcept {
     operator delete(P);
 }
+// The library's temporary buffers (std::stable_sort) take memory through the nothrow form and give
+// it back through the plain delete above, so that form must come from the same heap.
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(Size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* P, const std::nothrow_t&) noexcept {
+    operator delete(P);
+}
