@@ -39,6 +39,7 @@ class TWorkers {
         {
             const std::lock_guard Lock(Mutex);
             Quit = true;
+            Quitting.store(true);
         }
         Start.notify_all();
         for (std::thread& T : Threads)
@@ -53,11 +54,16 @@ class TWorkers {
             CurrentJob = &Job;
             JobCount = Count;
             This = ++Round;
+            Published.store(This);
             Completed.store(0);
             Claims.store(std::uint64_t{This} << 32);
         }
         Start.notify_all();
         Drain(This, Count, &Job);
+        // A worker's last member usually ends within microseconds of ours: waiting for it
+        // without sleeping spares the wake-up, which costs more than a short member.
+        for (int Spin = 0; Spin < SpinLimit && Completed.load() != Count; ++Spin)
+            std::this_thread::yield();
         std::unique_lock Lock(Mutex);
         Done.wait(Lock, [&] { return Completed.load() == Count; });
     }
@@ -86,6 +92,11 @@ class TWorkers {
         for (;;) {
             const std::function<void(std::size_t)>* Job = nullptr;
             std::size_t Count = 0;
+            // The next generation follows within a breeding's time: look for it a while
+            // before sleeping, for the same reason as in Run.
+            for (int Spin = 0; Spin < SpinLimit && Published.load() == Seen && !Quitting.load();
+                 ++Spin)
+                std::this_thread::yield();
             {
                 std::unique_lock Lock(Mutex);
                 Start.wait(Lock, [&] { return Quit || Round != Seen; });
@@ -107,6 +118,12 @@ class TWorkers {
     std::size_t JobCount = 0;
     std::atomic<std::uint64_t> Claims{0}; // the round above, the next member below
     std::atomic<std::size_t> Completed{0};
+    // Round and Quit as read without the lock, only to decide when to stop looking and sleep.
+    std::atomic<std::uint32_t> Published{0};
+    std::atomic<bool> Quitting{false};
+    // About a few hundred microseconds of yields: longer than a generation's breeding, short
+    // enough that an idle evolution soon sleeps.
+    static constexpr int SpinLimit = 2000;
     std::vector<std::thread> Threads;
 };
 
