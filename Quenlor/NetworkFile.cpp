@@ -46,9 +46,10 @@ class TReader {
     void Expect(std::string_view Wanted) {
         const std::string_view Got = Word();
         if (Got.empty())
-            Fail("the file is cut short: \"" + std::string(Wanted) + "\" is missing");
+            Fail(std::string("the file is cut short: \"").append(Wanted).append("\" is missing"));
         if (Got != Wanted)
-            Fail("\"" + std::string(Wanted) + "\" expected, found " + Quoted(Got));
+            Fail(
+                std::string("\"").append(Wanted).append("\" expected, found ").append(Quoted(Got)));
     }
 
     std::int64_t Whole(std::string_view What, std::int64_t Min, std::int64_t Max) {
@@ -182,9 +183,11 @@ void WriteNumber(std::string& Out, double Value) {
 }
 
 void WriteShape(std::string& Out, const TNeuralNet& Net) {
-    Out += "inputs " + std::to_string(Net.NumInputs) + "\nlayers " + std::to_string(Net.NumLayers);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal + std::string.
+    Out.append("inputs ").append(std::to_string(Net.NumInputs));
+    Out.append("\nlayers ").append(std::to_string(Net.NumLayers));
     for (const TNeuronLayer& Layer : Net.Layers)
-        Out += " " + std::to_string(Layer.NumNeurons);
+        Out.append(" ").append(std::to_string(Layer.NumNeurons));
     Out += Net.BinaryOutput ? "\nmode binary\n" : "\nmode logistic\n";
 }
 

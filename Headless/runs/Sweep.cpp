@@ -146,9 +146,12 @@ bool ApplySettingText(std::string_view Name, std::string_view Text, TCycleSettin
     return true;
 }
 
-// GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651).
+// GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651); clang,
+// which builds the fuzz targets, has no such warning to silence.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::optional<TSweepAxis> ParseSweepAxis(std::string_view Text, std::string& Error) {
     const auto Equals = Text.find('=');
     if (Equals == std::string_view::npos) {
