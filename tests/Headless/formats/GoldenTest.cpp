@@ -32,30 +32,29 @@ INSTANTIATE_TEST_SUITE_P(Recorded, GoldenTrace,
                                          // settings, every network's genes, a solution stop.
                                          "v3-seed6-settings-weights.jsonl"));
 
-TEST(GoldenCheckpoint, ResumesToTheRecordedTrace) {
-    const auto Result = RunProgram(
-        {"--resume", Fixtures + "/seed5-at700.ckpt", "--ticks", "1300", "--trace", "--weights"});
+// A checkpoint, the ticks its run went on for, and the trace of that resumed run as written then.
+struct TResumed {
+    const char* Checkpoint;
+    const char* Ticks;
+    const char* Trace;
+};
+
+class GoldenCheckpoint : public testing::TestWithParam<TResumed> {};
+
+TEST_P(GoldenCheckpoint, ResumesToTheRecordedTrace) {
+    const TResumed& Case = GetParam();
+    const auto Result = RunProgram({"--resume", Fixtures + "/" + Case.Checkpoint, "--ticks",
+                                    Case.Ticks, "--trace", "--weights"});
     ASSERT_EQ(Result.Status, 0) << Result.Err;
-    EXPECT_TRUE(Result.Out == ReadAll(Fixtures + "/seed5-resumed.jsonl"))
-        << "the resumed trace differs from tests/fixtures/seed5-resumed.jsonl";
+    EXPECT_TRUE(Result.Out == ReadAll(Fixtures + "/" + Case.Trace))
+        << "the resumed trace differs from tests/fixtures/" << Case.Trace;
 }
 
-// A checkpoint of format version 2 and the trace of its resumed run, as written then.
-TEST(GoldenCheckpoint, Version2ResumesToTheRecordedTrace) {
-    const auto Result = RunProgram(
-        {"--resume", Fixtures + "/v2-seed9-at500.ckpt", "--ticks", "700", "--trace", "--weights"});
-    ASSERT_EQ(Result.Status, 0) << Result.Err;
-    EXPECT_TRUE(Result.Out == ReadAll(Fixtures + "/v2-seed9-resumed.jsonl"))
-        << "the resumed trace differs from tests/fixtures/v2-seed9-resumed.jsonl";
-}
-
-// A checkpoint of format version 3, with its digest, and the trace of its resumed run.
-TEST(GoldenCheckpoint, Version3ResumesToTheRecordedTrace) {
-    const auto Result = RunProgram(
-        {"--resume", Fixtures + "/v3-seed12-at300.ckpt", "--ticks", "400", "--trace", "--weights"});
-    ASSERT_EQ(Result.Status, 0) << Result.Err;
-    EXPECT_TRUE(Result.Out == ReadAll(Fixtures + "/v3-seed12-resumed.jsonl"))
-        << "the resumed trace differs from tests/fixtures/v3-seed12-resumed.jsonl";
-}
+// Format version 1; version 2; version 3, with its digest.
+INSTANTIATE_TEST_SUITE_P(
+    Recorded, GoldenCheckpoint,
+    testing::Values(TResumed{"seed5-at700.ckpt", "1300", "seed5-resumed.jsonl"},
+                    TResumed{"v2-seed9-at500.ckpt", "700", "v2-seed9-resumed.jsonl"},
+                    TResumed{"v3-seed12-at300.ckpt", "400", "v3-seed12-resumed.jsonl"}));
 
 } // namespace
