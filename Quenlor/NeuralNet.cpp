@@ -176,73 +176,83 @@ void TNeuronLayer::Evaluate(std::span<const double> Inputs, std::span<double> Ou
     std::copy(Values.begin(), Values.end(), Outputs.begin());
 }
 
-void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
-                                     bool BinaryInputs) const {
-    // With inputs of exactly 0.0 or 1.0 (a binary layer's outputs) the first step
-    // 0 + X * W is exact in double arithmetic, the same bits as in extended precision, NaN and
-    // signed zeros included; it spares a layer of one-input neurons every extended step.
-    const auto FirstStep = [BinaryInputs](double X, double W) {
-        return BinaryInputs ? 0.0 + X * W : AddProduct(0.0, X, W);
-    };
-    // Each neuron's sum is a chain of dependent extended-precision steps, so one neuron at a
-    // time waits on every step. Four neurons advance side by side instead: each sum still
-    // takes its inputs in order and is stored as a double after each, so results are the same.
+// Behind a binary layer, with many inputs: each neuron sums only the weights of the inputs of
+// 1. False, having written nothing, when an input is neither 0 nor 1 (a neuron of the layer
+// before may have been made a logistic one). Out of line: its list of inputs takes a large
+// stack frame that small layers should not pay for.
+[[gnu::noinline]] bool TNeuronLayer::EvaluateOnes(const double* Inputs, double* Outputs) const {
     const TNeuron* N = Neurons.data();
     std::int32_t J = 0;
-    if (BinaryInputs && InputsPerNeuron >= SkipZerosFrom && InputsPerNeuron <= SkipZerosUpTo) {
-        std::array<std::int32_t, SkipZerosUpTo> Active;
-        std::size_t NumActive = 0;
-        // A neuron of the layer before may have been made a logistic one: its inputs are then
-        // not all 0 and 1.
-        bool ZerosAndOnes = true;
-        for (std::int32_t I = 1; I <= InputsPerNeuron; ++I) {
-            const double X = Inputs[I - 1];
-            ZerosAndOnes = ZerosAndOnes && (X == 0.0 || X == 1.0);
-            Active[NumActive] = I;
-            NumActive += X != 0.0 ? 1 : 0;
-        }
-        if (ZerosAndOnes) {
-            // A step skipped for an input of 0 adds 0 times the weight: +-0 for a finite weight,
-            // which leaves the sum as it is, not-a-number otherwise. So a neuron's answer from the
-            // inputs of 1 stands when its weights are finite, and also when it is a binary 0: a
-            // sum of not-a-number would give 0 as well. Otherwise the neuron takes every step.
-            const auto Checked = [this, N, Inputs](std::int32_t K, double Sum) {
-                const double Out = N[K].Output(Sum);
-                if ((N[K].BinaryOutput && Out == 0.0) ||
-                    FiniteWeights(N[K].Weights.data(), InputsPerNeuron))
-                    return Out;
-                return N[K].EvaluateUnchecked(Inputs);
-            };
-            constexpr std::int32_t Width = 8;
-            for (; J < NumNeurons; J += Width) {
-                const std::int32_t End = std::min(J + Width, NumNeurons);
-                bool Block = End - J == Width;
-                for (std::int32_t K = J; K < End; ++K)
-                    Block = Block && N[K].NumInputs == InputsPerNeuron;
-                if (Block) {
-                    std::array<const double*, Width> W;
-                    for (std::int32_t K = 0; K < Width; ++K)
-                        W[static_cast<std::size_t>(K)] = N[J + K].Weights.data();
-                    std::array<double, Width> Sums;
-                    SumsOfOnes<Width>(W.data(), Active.data(), NumActive, Sums.data());
-                    for (std::int32_t K = 0; K < Width; ++K)
-                        Outputs[J + K] = Checked(J + K, Sums[static_cast<std::size_t>(K)]);
-                    continue;
-                }
-                for (std::int32_t K = J; K < End; ++K) {
-                    if (N[K].NumInputs == InputsPerNeuron) {
-                        const double* W = N[K].Weights.data();
-                        double Sum;
-                        SumsOfOnes<1>(&W, Active.data(), NumActive, &Sum);
-                        Outputs[K] = Checked(K, Sum);
-                    } else {
-                        Outputs[K] = N[K].EvaluateUnchecked(Inputs);
-                    }
+    std::array<std::int32_t, SkipZerosUpTo> Active;
+    std::size_t NumActive = 0;
+    bool ZerosAndOnes = true;
+    for (std::int32_t I = 1; I <= InputsPerNeuron; ++I) {
+        const double X = Inputs[I - 1];
+        ZerosAndOnes = ZerosAndOnes && (X == 0.0 || X == 1.0);
+        Active[NumActive] = I;
+        NumActive += X != 0.0 ? 1 : 0;
+    }
+    if (ZerosAndOnes) {
+        // A step skipped for an input of 0 adds 0 times the weight: +-0 for a finite weight,
+        // which leaves the sum as it is, not-a-number otherwise. So a neuron's answer from the
+        // inputs of 1 stands when its weights are finite, and also when it is a binary 0: a
+        // sum of not-a-number would give 0 as well. Otherwise the neuron takes every step.
+        const auto Checked = [this, N, Inputs](std::int32_t K, double Sum) {
+            const double Out = N[K].Output(Sum);
+            if ((N[K].BinaryOutput && Out == 0.0) ||
+                FiniteWeights(N[K].Weights.data(), InputsPerNeuron))
+                return Out;
+            return N[K].EvaluateUnchecked(Inputs);
+        };
+        constexpr std::int32_t Width = 8;
+        for (; J < NumNeurons; J += Width) {
+            const std::int32_t End = std::min(J + Width, NumNeurons);
+            bool Block = End - J == Width;
+            for (std::int32_t K = J; K < End; ++K)
+                Block = Block && N[K].NumInputs == InputsPerNeuron;
+            if (Block) {
+                std::array<const double*, Width> W;
+                for (std::int32_t K = 0; K < Width; ++K)
+                    W[static_cast<std::size_t>(K)] = N[J + K].Weights.data();
+                std::array<double, Width> Sums;
+                SumsOfOnes<Width>(W.data(), Active.data(), NumActive, Sums.data());
+                for (std::int32_t K = 0; K < Width; ++K)
+                    Outputs[J + K] = Checked(J + K, Sums[static_cast<std::size_t>(K)]);
+                continue;
+            }
+            for (std::int32_t K = J; K < End; ++K) {
+                if (N[K].NumInputs == InputsPerNeuron) {
+                    const double* W = N[K].Weights.data();
+                    double Sum;
+                    SumsOfOnes<1>(&W, Active.data(), NumActive, &Sum);
+                    Outputs[K] = Checked(K, Sum);
+                } else {
+                    Outputs[K] = N[K].EvaluateUnchecked(Inputs);
                 }
             }
-            return;
         }
+        return true;
     }
+    return false;
+}
+
+void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
+                                     bool BinaryInputs) const {
+    if (BinaryInputs && InputsPerNeuron >= SkipZerosFrom && InputsPerNeuron <= SkipZerosUpTo &&
+        EvaluateOnes(Inputs, Outputs))
+        return;
+    // Every first step is 0 + Inputs[0] * W. With Inputs[0] exactly 0.0 or 1.0 (what a binary
+    // neuron gives) the product is exact, so double arithmetic gives the extended step's bits,
+    // signed zeros included; it spares a layer of one-input neurons every extended step.
+    const bool ExactFirst = InputsPerNeuron > 0 && (Inputs[0] == 0.0 || Inputs[0] == 1.0);
+    const auto FirstStep = [ExactFirst](double X, double W) {
+        return ExactFirst ? 0.0 + X * W : AddProduct(0.0, X, W);
+    };
+    // Each neuron's sum is a chain of dependent extended-precision steps, so one neuron at a
+    // time waits on every step. Neurons advance side by side instead: each sum still takes its
+    // inputs in order and is stored as a double after each, so results are the same.
+    const TNeuron* N = Neurons.data();
+    std::int32_t J = 0;
     // Neurons of many inputs go eight side by side: enough chains to keep the extended adder
     // and the stores of the sums busy.
     constexpr std::int32_t Wide = 8;

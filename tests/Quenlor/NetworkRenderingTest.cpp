@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -134,12 +135,10 @@ TEST(NetworkRendering, OddWeightsAndNeuronsBehindABinaryLayerGiveThePlainOutputs
             for (int K = 0; K < Count; ++K)
                 Flat[G() % Flat.size()] = Odd[G() % Odd.size()];
             Net.PutWeights(Flat);
-            // Not the first neuron of a layer: the step for the first input of a layer behind a
-            // binary one is taken in double arithmetic, exact for 0 and 1 only.
             TNeuron* Turned = nullptr;
             if (Round % 3 == 1) {
                 TNeuronLayer& Layer = Net.Layers[G() % 2];
-                Turned = &Layer.Neurons[1 + G() % (Layer.Neurons.size() - 1)];
+                Turned = &Layer.Neurons[G() % Layer.Neurons.size()];
                 Turned->BinaryOutput = false;
             }
             for (double& X : In)
@@ -150,4 +149,40 @@ TEST(NetworkRendering, OddWeightsAndNeuronsBehindABinaryLayerGiveThePlainOutputs
                 Turned->BinaryOutput = true;
         }
     }
+}
+
+// A binary network whose first hidden neuron was made a logistic one: the layer behind it sees
+// an input that is neither 0 nor 1, and its first step must round as the extended step does.
+// The weight is one whose product rounds differently straight to a double than through the
+// extended format, and the threshold is the larger of the two sums, so a step taken in double
+// arithmetic would give the other answer.
+TEST(NetworkRendering, AFirstNeuronMadeLogisticIsFollowedByExtendedSteps) {
+    TRandom Source(1);
+    TNeuralNet Net(1, std::vector<std::int32_t>{1, 4}, true, Source);
+    TNeuron& Hidden = Net.Layers[0].Neurons[0];
+    Hidden.BinaryOutput = false;
+    Hidden.Weights = {0.0, 0.7};
+    const std::vector<double> In = {0.3};
+    const double X = Hidden.Evaluate(In);
+    ASSERT_GT(X, 0.0);
+    ASSERT_LT(X, 1.0);
+    std::mt19937_64 G(5);
+    std::uniform_real_distribution<double> Weight(0.5, 1.0);
+    double W = 0.0;
+    double Extended = 0.0;
+    for (int Try = 0; Try < 1000000 && W == 0.0; ++Try) {
+        const double Candidate = Weight(G);
+        Extended = static_cast<double>(0.0L + static_cast<long double>(X) * Candidate);
+        if (Extended != X * Candidate)
+            W = Candidate;
+    }
+    ASSERT_NE(W, 0.0) << "no weight rounds differently through the extended format";
+    // Four alike: neurons of one input also go four side by side.
+    const double Threshold = std::max(Extended, X * W);
+    for (TNeuron& Out : Net.Layers[1].Neurons)
+        Out.Weights = {Threshold, W};
+    std::vector<double> Result(4);
+    Net.Evaluate(In, Result);
+    EXPECT_EQ(Result, std::vector<double>(4, Extended >= Threshold ? 1.0 : 0.0));
+    EXPECT_EQ(Bits(Result), Bits(PlainNet(Net, In)));
 }

@@ -60,6 +60,7 @@ class TNeuronLayer {
     friend class TNeuralNet;
     std::int32_t InputsPerNeuron;
     void EvaluateUnchecked(const double* Inputs, double* Outputs, bool BinaryInputs = false) const;
+    bool EvaluateOnes(const double* Inputs, double* Outputs) const;
 };
 
 /// A feed-forward network of fixed shape with an integer score.
