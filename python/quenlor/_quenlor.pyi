@@ -14,6 +14,13 @@ _Matrix = Sequence[Sequence[float]] | npt.NDArray[np.float64]
 class Error(Exception):
     """A file that cannot be read or written: the message names the file and the problem."""
 
+class StudyInterrupted(KeyboardInterrupt):
+    """Ctrl-C during study: rows holds the runs of the seeds finished in every cell, seed_from
+    to next_seed - 1, as a study of just those seeds would give them."""
+
+    rows: list[dict[str, Any]]
+    next_seed: int
+
 class Random:
     def __init__(self, seed: int = 0) -> None: ...
     seed: int

@@ -9,7 +9,6 @@
 
 #include <Python.h>
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -192,10 +191,6 @@ TSweepGrid Grid(const py::handle Vary) {
     return Out;
 }
 
-// The study stops at the next run handed on once Stop is set (the study's own stop comes from
-// an exception thrown where the runs are handed on).
-struct TStopRequested {};
-
 py::list Study(const py::handle Runs, const py::handle SeedFrom, const py::handle Jobs,
                const py::handle Vary, const py::handle Progress, const py::kwargs& Settings) {
     TStudySettings S;
@@ -212,39 +207,33 @@ py::list Study(const py::handle Runs, const py::handle SeedFrom, const py::handl
 
     std::vector<TStudyRun> Done;
     Done.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(Total, 1u << 20)));
-    std::atomic<bool> Stop{false};
+    // Ctrl-C or an error in progress asks the study to stop: the runs under way end within a few
+    // thousand ticks, and the seeds already whole are still handed on.
+    TStudyStop Stop;
+    S.Stop = &Stop;
     std::optional<py::error_already_set> Raised;
+    TStudyOutcome Outcome;
     {
         py::gil_scoped_release Free;
-        try {
-            RunStudy(
-                S,
-                [&](const TStudyRun& Run) {
-                    if (Stop.load())
-                        throw TStopRequested{};
-                    Done.push_back(Run);
-                },
-                // Called on this thread between the workers' runs: the place to see Ctrl-C and
-                // to call the user's progress.
-                [&](std::uint64_t Count) {
-                    if (Stop.load())
-                        return;
-                    py::gil_scoped_acquire Held;
-                    try {
-                        if (!Progress.is_none())
-                            Progress(Count, Total);
-                        if (PyErr_CheckSignals() != 0)
-                            throw py::error_already_set();
-                    } catch (py::error_already_set& E) {
-                        Raised.emplace(std::move(E));
-                        Stop.store(true);
-                    }
-                });
-        } catch (const TStopRequested&) {
-        }
+        Outcome = RunStudy(
+            S, [&](const TStudyRun& Run) { Done.push_back(Run); },
+            // Called on this thread between the workers' runs: the place to see Ctrl-C and to
+            // call the user's progress.
+            [&](std::uint64_t Count) {
+                if (Stop.Requested())
+                    return;
+                py::gil_scoped_acquire Held;
+                try {
+                    if (!Progress.is_none())
+                        Progress(Count, Total);
+                    if (PyErr_CheckSignals() != 0)
+                        throw py::error_already_set();
+                } catch (py::error_already_set& E) {
+                    Raised.emplace(std::move(E));
+                    Stop.Request();
+                }
+            });
     }
-    if (Raised)
-        throw std::move(*Raised);
 
     py::list Rows;
     const auto& Axes = S.Grid.Axes();
@@ -268,8 +257,24 @@ py::list Study(const py::handle Runs, const py::handle SeedFrom, const py::handl
         Row["stop"] = Run.Result.StopMessage ? py::cast(*Run.Result.StopMessage) : py::none();
         Rows.append(std::move(Row));
     }
+    if (Raised) {
+        // Ctrl-C keeps the whole seeds' rows: they go with the exception, with the seed to go on
+        // from. Any other error is raised as it came.
+        if (!Raised->matches(PyExc_KeyboardInterrupt))
+            throw std::move(*Raised);
+        const py::object Interrupted =
+            py::module_::import("quenlor._quenlor").attr("StudyInterrupted");
+        py::object E = Interrupted("the study was interrupted; its whole seeds are in rows");
+        E.attr("rows") = Rows;
+        E.attr("next_seed") = static_cast<std::uint64_t>(S.SeedFrom) + Outcome.Seeds;
+        PyErr_SetObject(Interrupted.ptr(), E.ptr());
+        throw py::error_already_set();
+    }
     return Rows;
 }
+
+// Stands for the Python exception type StudyInterrupted; never thrown in C++.
+struct TStopRequested {};
 
 } // namespace
 
@@ -300,7 +305,12 @@ hidden, crossover_rate, mutation_rate).
 
 The runs go on jobs threads (None: one per core) without the GIL; progress(done, total), when
 given, is called about five times a second on the calling thread. Ctrl-C (or an error raised by
-progress) stops the study at the next finished run and is raised here.)doc");
+progress) stops the study within a few thousand ticks of each run under way. Ctrl-C raises
+StudyInterrupted (a KeyboardInterrupt) whose rows are those of the seeds finished in every cell,
+seed_from to next_seed - 1, as a whole study of them would give; an error raised by progress is
+raised as it came.)doc");
+    static py::exception<TStopRequested> Interrupted(M, "StudyInterrupted",
+                                                     PyExc_KeyboardInterrupt);
 }
 
 } // namespace QuenlorPython

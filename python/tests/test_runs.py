@@ -146,3 +146,33 @@ def test_ctrl_c_or_an_error_in_progress_stops_a_study():
 
     with pytest.raises(LookupError, match="stop here"):
         quenlor.study(100000, jobs=2, progress=fails, perfect_only=True, ticks=20000)
+
+
+def test_ctrl_c_keeps_the_whole_seeds_of_a_study():
+    calls = []
+
+    def interrupt_later(done, total):
+        calls.append(done)
+        if done >= 8:
+            signal.raise_signal(signal.SIGINT)
+
+    grid = {"mutation_rate": [0.05, 0.2]}
+    with pytest.raises(quenlor.StudyInterrupted) as caught:
+        quenlor.study(100000, seed_from=5, jobs=2, vary=grid, progress=interrupt_later,
+                      perfect_only=True, ticks=20000)
+    kept, next_seed = caught.value.rows, caught.value.next_seed
+    assert isinstance(caught.value, KeyboardInterrupt)
+    # whole seeds only, in order, and each row what an uninterrupted study of them gives
+    assert next_seed >= 9 and len(kept) == 2 * (next_seed - 5)
+    assert kept == quenlor.study(next_seed - 5, seed_from=5, jobs=2, vary=grid,
+                                 perfect_only=True, ticks=20000)
+
+
+def test_ctrl_c_stops_the_runs_under_way():
+    # Runs far longer than the test: the stop must reach them, not wait for them to end.
+    def interrupt(done, total):
+        signal.raise_signal(signal.SIGINT)
+
+    with pytest.raises(quenlor.StudyInterrupted) as caught:
+        quenlor.study(4, jobs=2, progress=interrupt, perfect_only=True, ticks=2_000_000_000)
+    assert caught.value.rows == [] and caught.value.next_seed == 1
