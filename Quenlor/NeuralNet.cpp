@@ -78,6 +78,8 @@ TFlat* CopyRows(TNeuronT* N, std::size_t Count, TFlat* Flat) {
 // the inputs of 1: a step for an input of 0 adds +-0, which leaves a sum as it was.
 constexpr std::int32_t SkipZerosFrom = 16;
 constexpr std::int32_t SkipZerosUpTo = 4096;
+// Layers of fewer inputs per neuron than this go one neuron at a time.
+constexpr std::int32_t SmallLayerInputs = 8;
 
 // True when the weights after the threshold are all finite, so that 0 times each is +-0 (an
 // infinite or not-a-number weight makes 0 times it not-a-number, which a skipped step would
@@ -114,6 +116,47 @@ void SumsOfOnes(const double* const* W, const std::int32_t* Active, std::size_t 
     }
     for (std::size_t K = 0; K < Width; ++K)
         Sums[K] = S[K];
+}
+
+// The sum of a neuron whose first input is X0 (exactly 0.0 or 1.0 when ExactFirst): every step
+// in extended precision, but for an exact first step, which is exact in double arithmetic too.
+inline double SmallSum(const double* W, std::int32_t Count, const double* Inputs, bool ExactFirst) {
+    if (Count < 1)
+        return 0.0;
+    double Sum = ExactFirst ? 0.0 + Inputs[0] * W[1] : AddProduct(0.0, Inputs[0], W[1]);
+    for (std::int32_t I = 2; I <= Count; ++I)
+        Sum = AddProduct(Sum, Inputs[I - 1], W[I]);
+    return Sum;
+}
+
+// A layer of few inputs per neuron, one neuron at a time and all inline: for such a layer the
+// bookkeeping of the side-by-side paths costs more than it spares. With Binary (the last layer
+// of a binary network) a logistic neuron's output is given as 1.0 when above 0, else 0.0.
+inline void EvaluateSmallLayer(const TNeuron* N, std::int32_t NumNeurons, std::int32_t NumInputs,
+                               const double* Inputs, double* Outputs, bool Binary) {
+    // Every first step is 0 + Inputs[0] * W. With Inputs[0] exactly 0.0 or 1.0 (what a binary
+    // neuron gives) the product is exact, so double arithmetic gives the extended step's bits,
+    // signed zeros included; a one-input neuron (the window's output layer) then needs no
+    // extended step at all.
+    const double X0 = NumInputs > 0 ? Inputs[0] : 0.0;
+    const bool ExactFirst = X0 == 0.0 || X0 == 1.0;
+    for (std::int32_t J = 0; J < NumNeurons; ++J) {
+        const TNeuron& Neuron = N[J];
+        const double* W = Neuron.Weights.data();
+        const std::int32_t Count = Neuron.NumInputs;
+        if (Count == 1 && ExactFirst && Neuron.BinaryOutput) [[likely]] {
+            Outputs[J] = 0.0 + X0 * W[1] >= W[0] ? 1.0 : 0.0;
+            continue;
+        }
+        const double Sum = SmallSum(W, Count, Inputs, ExactFirst);
+        if (Neuron.BinaryOutput) {
+            Outputs[J] = Sum >= W[0] ? 1.0 : 0.0;
+        } else {
+            const double Out =
+                Detail::Logistic(static_cast<double>(static_cast<long double>(Sum) - W[0]));
+            Outputs[J] = Binary ? (Out > 0.0 ? 1.0 : 0.0) : Out;
+        }
+    }
 }
 
 } // namespace
@@ -348,13 +391,30 @@ void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outp
         return;
     RequireLength(Outputs.size(), NumOutputs, "The output vector");
     const double* Current = Inputs.data();
+    double* Out = Outputs.data();
     for (std::int32_t K = 0; K < NumLayers; ++K) {
+        const TNeuronLayer& Layer = Layers[static_cast<std::size_t>(K)];
+        // A binary network's small layers go one neuron at a time; logistic neurons gain more from
+        // going side by side, where their long outputs overlap.
+        if (BinaryOutput && Layer.InputsPerNeuron < SmallLayerInputs) {
+            // A last layer behind another writes the outputs itself: its inputs are in Scratch,
+            // so Outputs may be any buffer, the input vector included.
+            if (K == NumLayers - 1 && K > 0) {
+                EvaluateSmallLayer(Layer.Neurons.data(), Layer.NumNeurons, Layer.InputsPerNeuron,
+                                   Current, Out, BinaryOutput);
+                return;
+            }
+            double* Next = Scratch.data() + (K % 2) * WidestLayer;
+            EvaluateSmallLayer(Layer.Neurons.data(), Layer.NumNeurons, Layer.InputsPerNeuron,
+                               Current, Next, false);
+            Current = Next;
+            continue;
+        }
         double* Next = Scratch.data() + (K % 2) * WidestLayer;
         // Behind the first layer of a binary network every input is 0.0 or 1.0.
-        Layers[static_cast<std::size_t>(K)].EvaluateUnchecked(Current, Next, BinaryOutput && K > 0);
+        Layer.EvaluateUnchecked(Current, Next, BinaryOutput && K > 0);
         Current = Next;
     }
-    double* Out = Outputs.data();
     if (BinaryOutput)
         for (std::int32_t I = 0; I < NumOutputs; ++I)
             Out[I] = Current[I] > 0.0 ? 1.0 : 0.0;
