@@ -140,15 +140,21 @@ inline void EvaluateSmallLayer(const TNeuron* N, std::int32_t NumNeurons, std::i
     // extended step at all.
     const double X0 = NumInputs > 0 ? Inputs[0] : 0.0;
     const bool ExactFirst = X0 == 0.0 || X0 == 1.0;
-    for (std::int32_t J = 0; J < NumNeurons; ++J) {
+    std::int32_t J = 0;
+    if (ExactFirst)
+        for (; J < NumNeurons; ++J) {
+            const TNeuron& Neuron = N[J];
+            if (Neuron.NumInputs != 1 || !Neuron.BinaryOutput)
+                break;
+            // The sum 0 + X0 * W[1] differs from the product only by turning -0 into +0, which
+            // compares the same.
+            const double* W = Neuron.Weights.data();
+            Outputs[J] = X0 * W[1] >= W[0] ? 1.0 : 0.0;
+        }
+    for (; J < NumNeurons; ++J) {
         const TNeuron& Neuron = N[J];
         const double* W = Neuron.Weights.data();
-        const std::int32_t Count = Neuron.NumInputs;
-        if (Count == 1 && ExactFirst && Neuron.BinaryOutput) [[likely]] {
-            Outputs[J] = 0.0 + X0 * W[1] >= W[0] ? 1.0 : 0.0;
-            continue;
-        }
-        const double Sum = SmallSum(W, Count, Inputs, ExactFirst);
+        const double Sum = SmallSum(W, Neuron.NumInputs, Inputs, ExactFirst);
         if (Neuron.BinaryOutput) {
             Outputs[J] = Sum >= W[0] ? 1.0 : 0.0;
         } else {
