@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -61,8 +62,12 @@ TFlat* CopyRows(TNeuronT* N, std::size_t Count, TFlat* Flat) {
         if (N[J].Weights.size() != 2 || N[J + 1].Weights.size() != 2 ||
             N[J + 2].Weights.size() != 2 || N[J + 3].Weights.size() != 2)
             break;
+        // A row of two weights is one 16-byte move.
         for (std::size_t K = 0; K < 4; ++K)
-            Copy(N[J + K], Flat + 2 * K, 2);
+            if constexpr (ToFlat)
+                std::memcpy(Flat + 2 * K, N[J + K].Weights.data(), 2 * sizeof(double));
+            else
+                std::memcpy(N[J + K].Weights.data(), Flat + 2 * K, 2 * sizeof(double));
         Flat += 8;
     }
     for (; J < Count; ++J) {
