@@ -19,7 +19,7 @@ namespace {
 
 double PlainNeuron(const TNeuron& N, const std::vector<double>& In) {
     double Sum = 0.0;
-    for (std::size_t I = 0; I < In.size(); ++I)
+    for (std::size_t I = 0; I < static_cast<std::size_t>(N.NumInputs); ++I)
         Sum = static_cast<double>(static_cast<long double>(Sum) +
                                   static_cast<long double>(In[I]) *
                                       static_cast<long double>(N.Weights[I + 1]));
@@ -185,4 +185,52 @@ TEST(NetworkRendering, AFirstNeuronMadeLogisticIsFollowedByExtendedSteps) {
     Net.Evaluate(In, Result);
     EXPECT_EQ(Result, std::vector<double>(4, Extended >= Threshold ? 1.0 : 0.0));
     EXPECT_EQ(Bits(Result), Bits(PlainNet(Net, In)));
+}
+
+// Small layers of binary networks go one neuron at a time, and the last one writes the outputs
+// itself: neurons made logistic anywhere (the last layer's then give 1 for any value above 0),
+// neurons whose input count was changed, and odd weights all give what the plain steps give.
+TEST(NetworkRendering, SmallLayersOfBinaryNetworksWithOddNeuronsGiveThePlainOutputs) {
+    const double Inf = std::numeric_limits<double>::infinity();
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> Odd = {Inf, -Inf, NaN, -0.0, 0.0, 1e308, -1e308, 5e-324, 1.0, -1.0};
+    std::mt19937_64 G(11);
+    std::uniform_real_distribution<double> Unit(0.0, 1.0), Weight(-1.0, 1.0);
+    for (const TShape& Shape :
+         std::vector<TShape>{{4, {1, 12}}, {3, {2, 5, 4}}, {1, {1}}, {6, {3}}}) {
+        TRandom Source(1);
+        TNeuralNet Net(Shape.Inputs, Shape.Layers, true, Source);
+        std::vector<double> Flat(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+        std::vector<double> In(static_cast<std::size_t>(Shape.Inputs));
+        std::vector<double> Out(static_cast<std::size_t>(Net.NumOutputs));
+        for (int Round = 0; Round < 3000; ++Round) {
+            for (double& W : Flat)
+                W = Weight(G);
+            for (int K = 0; K < Round % 3; ++K)
+                Flat[G() % Flat.size()] = Odd[G() % Odd.size()];
+            Net.PutWeights(Flat);
+            std::vector<TNeuron*> Turned;
+            for (int K = 0; K < Round % 4; ++K) {
+                TNeuronLayer& Layer = Net.Layers[G() % Net.Layers.size()];
+                Turned.push_back(&Layer.Neurons[G() % Layer.Neurons.size()]);
+                Turned.back()->BinaryOutput = false;
+            }
+            // An input count lowered below the layer's: the neuron reads only its first inputs.
+            TNeuron* Shortened = nullptr;
+            if (Round % 7 == 3) {
+                TNeuronLayer& Layer = Net.Layers[G() % Net.Layers.size()];
+                Shortened = &Layer.Neurons[G() % Layer.Neurons.size()];
+                Shortened->NumInputs = static_cast<std::int32_t>(G() % (Shortened->NumInputs + 1));
+            }
+            for (double& X : In)
+                X = Round % 5 == 0 ? static_cast<double>(G() % 2) : Unit(G);
+            Net.Evaluate(In, Out);
+            ASSERT_EQ(Bits(Out), Bits(PlainNet(Net, In)))
+                << ShapeName(Shape.Inputs, Shape.Layers, true) << ", round " << Round;
+            for (TNeuron* N : Turned)
+                N->BinaryOutput = true;
+            if (Shortened != nullptr)
+                Shortened->NumInputs = static_cast<std::int32_t>(Shortened->Weights.size()) - 1;
+        }
+    }
 }
