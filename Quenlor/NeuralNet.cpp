@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -123,6 +124,13 @@ void SumsOfOnes(const double* const* W, const std::int32_t* Active, std::size_t 
         Sums[K] = S[K];
 }
 
+// 1.0 when Reached, else 0.0, made from the bits rather than chosen by a branch: whether a
+// neuron fires is as good as a coin toss, so a branch on it would be mispredicted half the time.
+inline double OneIf(bool Reached) {
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(1.0) &
+                                 (std::uint64_t{0} - static_cast<std::uint64_t>(Reached)));
+}
+
 // The sum of a neuron whose first input is X0 (exactly 0.0 or 1.0 when ExactFirst): every step
 // in extended precision, but for an exact first step, which is exact in double arithmetic too.
 inline double SmallSum(const double* W, std::int32_t Count, const double* Inputs, bool ExactFirst) {
@@ -154,14 +162,14 @@ inline void EvaluateSmallLayer(const TNeuron* N, std::int32_t NumNeurons, std::i
             // The sum 0 + X0 * W[1] differs from the product only by turning -0 into +0, which
             // compares the same.
             const double* W = Neuron.Weights.data();
-            Outputs[J] = X0 * W[1] >= W[0] ? 1.0 : 0.0;
+            Outputs[J] = OneIf(X0 * W[1] >= W[0]);
         }
     for (; J < NumNeurons; ++J) {
         const TNeuron& Neuron = N[J];
         const double* W = Neuron.Weights.data();
         const double Sum = SmallSum(W, Neuron.NumInputs, Inputs, ExactFirst);
         if (Neuron.BinaryOutput) {
-            Outputs[J] = Sum >= W[0] ? 1.0 : 0.0;
+            Outputs[J] = OneIf(Sum >= W[0]);
         } else {
             const double Out =
                 Detail::Logistic(static_cast<double>(static_cast<long double>(Sum) - W[0]));
