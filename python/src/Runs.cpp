@@ -258,15 +258,22 @@ py::list Study(const py::handle Runs, const py::handle SeedFrom, const py::handl
         Rows.append(std::move(Row));
     }
     if (Raised) {
-        // Ctrl-C keeps the whole seeds' rows: they go with the exception, with the seed to go on
-        // from. Any other error is raised as it came.
-        if (!Raised->matches(PyExc_KeyboardInterrupt))
+        // The whole seeds' rows go with the exception, with the seed to go on from: Ctrl-C
+        // raises StudyInterrupted, any other error is raised as it came, carrying them too when
+        // its type takes attributes.
+        const auto NextSeed = static_cast<std::uint64_t>(S.SeedFrom) + Outcome.Seeds;
+        if (!Raised->matches(PyExc_KeyboardInterrupt)) {
+            if (PyObject_SetAttrString(Raised->value().ptr(), "rows", Rows.ptr()) != 0 ||
+                PyObject_SetAttrString(Raised->value().ptr(), "next_seed",
+                                       py::int_(NextSeed).ptr()) != 0)
+                PyErr_Clear();
             throw std::move(*Raised);
+        }
         const py::object Interrupted =
             py::module_::import("quenlor._quenlor").attr("StudyInterrupted");
         py::object E = Interrupted("the study was interrupted; its whole seeds are in rows");
         E.attr("rows") = Rows;
-        E.attr("next_seed") = static_cast<std::uint64_t>(S.SeedFrom) + Outcome.Seeds;
+        E.attr("next_seed") = NextSeed;
         PyErr_SetObject(Interrupted.ptr(), E.ptr());
         throw py::error_already_set();
     }
@@ -308,7 +315,7 @@ given, is called about five times a second on the calling thread. Ctrl-C (or an 
 progress) stops the study within a few thousand ticks of each run under way. Ctrl-C raises
 StudyInterrupted (a KeyboardInterrupt) whose rows are those of the seeds finished in every cell,
 seed_from to next_seed - 1, as a whole study of them would give; an error raised by progress is
-raised as it came.)doc");
+raised as it came, with the same rows and next_seed attributes when its type takes them.)doc");
     static py::exception<TStopRequested> Interrupted(M, "StudyInterrupted",
                                                      PyExc_KeyboardInterrupt);
 }

@@ -144,8 +144,10 @@ def test_ctrl_c_or_an_error_in_progress_stops_a_study():
     def fails(done, total):
         raise LookupError("stop here")
 
-    with pytest.raises(LookupError, match="stop here"):
+    with pytest.raises(LookupError, match="stop here") as caught:
         quenlor.study(100000, jobs=2, progress=fails, perfect_only=True, ticks=20000)
+    # the whole seeds done by then go with the error as with Ctrl-C
+    assert len(caught.value.rows) == caught.value.next_seed - 1
 
 
 def test_ctrl_c_keeps_the_whole_seeds_of_a_study():
