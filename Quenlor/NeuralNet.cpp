@@ -416,9 +416,9 @@ void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outp
         // A binary network's small layers go one neuron at a time; logistic neurons gain more from
         // going side by side, where their long outputs overlap.
         if (BinaryOutput && Layer.InputsPerNeuron < SmallLayerInputs) {
-            // A last layer behind another writes the outputs itself: its inputs are in Scratch,
-            // so Outputs may be any buffer, the input vector included.
-            if (K == NumLayers - 1 && K > 0) {
+            // A last layer behind another writes the outputs itself (as many as checked above):
+            // its inputs are in Scratch, so Outputs may be any buffer, the input vector included.
+            if (K == NumLayers - 1 && K > 0 && Layer.NumNeurons == NumOutputs) {
                 EvaluateSmallLayer(Layer.Neurons.data(), Layer.NumNeurons, Layer.InputsPerNeuron,
                                    Current, Out, BinaryOutput);
                 return;
