@@ -155,18 +155,36 @@ TStudyOutcome RunStudy(const TStudySettings& Settings,
         }
     } JoinAll{Pool};
     const unsigned Spawned = Progress ? Threads : Threads - 1;
+    // The pool's workers still at work; the calling thread, when it reports, wakes as soon as
+    // the last one leaves rather than at its next report, which a short study would wait out.
+    unsigned Working = Spawned;
+    std::condition_variable Left;
+    const auto PoolWorker = [&] {
+        Worker();
+        const std::lock_guard Hold(Lock);
+        --Working;
+        Left.notify_all();
+    };
     try {
         Pool.reserve(Spawned);
         for (unsigned T = 0; T < Spawned; ++T)
-            Pool.emplace_back(Worker);
+            Pool.emplace_back(PoolWorker);
     } catch (...) {
+        {
+            const std::lock_guard Hold(Lock);
+            Working -= Spawned - static_cast<unsigned>(Pool.size());
+        }
         Fail();
     }
     if (Progress) {
         // The calling thread reports while the pool works.
-        while (Delivered.load() < Runs && !Stopped.load() && !StopAsked()) {
+        const auto Over = [&] { return Working == 0 || Stopped.load() || StopAsked(); };
+        std::unique_lock Held(Lock);
+        while (!Over()) {
+            Held.unlock();
             Progress(Delivered.load());
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Held.lock();
+            Left.wait_for(Held, std::chrono::milliseconds(200), Over);
         }
     } else {
         Worker();
