@@ -131,15 +131,24 @@ inline double OneIf(bool Reached) {
                                  (std::uint64_t{0} - static_cast<std::uint64_t>(Reached)));
 }
 
-// The sum of a neuron whose first input is X0 (exactly 0.0 or 1.0 when ExactFirst): every step
-// in extended precision, but for an exact first step, which is exact in double arithmetic too.
-inline double SmallSum(const double* W, std::int32_t Count, const double* Inputs, bool ExactFirst) {
+// A neuron's sum: its Count inputs in order, each step in extended precision but for the first
+// when ExactFirst (Inputs[0] exactly 0.0 or 1.0), which is exact in double arithmetic too.
+inline double NeuronSum(const double* W, std::int32_t Count, const double* Inputs,
+                        bool ExactFirst) {
     if (Count < 1)
         return 0.0;
     double Sum = ExactFirst ? 0.0 + Inputs[0] * W[1] : AddProduct(0.0, Inputs[0], W[1]);
     for (std::int32_t I = 2; I <= Count; ++I)
         Sum = AddProduct(Sum, Inputs[I - 1], W[I]);
     return Sum;
+}
+
+// A neuron's output for its sum: by the threshold, or the logistic function.
+inline double NeuronOutput(const TNeuron& Neuron, double Sum) {
+    const double* W = Neuron.Weights.data();
+    if (Neuron.BinaryOutput)
+        return OneIf(Sum >= W[0]);
+    return Detail::Logistic(static_cast<double>(static_cast<long double>(Sum) - W[0]));
 }
 
 // A layer of few inputs per neuron, one neuron at a time and all inline: for such a layer the
@@ -167,14 +176,8 @@ inline void EvaluateSmallLayer(const TNeuron* N, std::int32_t NumNeurons, std::i
     for (; J < NumNeurons; ++J) {
         const TNeuron& Neuron = N[J];
         const double* W = Neuron.Weights.data();
-        const double Sum = SmallSum(W, Neuron.NumInputs, Inputs, ExactFirst);
-        if (Neuron.BinaryOutput) {
-            Outputs[J] = OneIf(Sum >= W[0]);
-        } else {
-            const double Out =
-                Detail::Logistic(static_cast<double>(static_cast<long double>(Sum) - W[0]));
-            Outputs[J] = Binary ? (Out > 0.0 ? 1.0 : 0.0) : Out;
-        }
+        const double Out = NeuronOutput(Neuron, NeuronSum(W, Neuron.NumInputs, Inputs, ExactFirst));
+        Outputs[J] = Binary ? OneIf(Out > 0.0) : Out;
     }
 }
 
@@ -199,19 +202,11 @@ double TNeuron::Evaluate(std::span<const double> Inputs) const {
 }
 
 double TNeuron::EvaluateUnchecked(const double* Inputs) const {
-    const double* W = Weights.data();
-    double Sum = 0.0;
-    for (std::int32_t I = 1; I <= NumInputs; ++I)
-        Sum = AddProduct(Sum, Inputs[I - 1], W[I]);
-    return Output(Sum);
+    return Output(NeuronSum(Weights.data(), NumInputs, Inputs, false));
 }
 
 double TNeuron::Output(double Sum) const {
-    const double* W = Weights.data();
-    if (BinaryOutput)
-        return Sum >= W[0] ? 1.0 : 0.0;
-    const double Activation = static_cast<double>(static_cast<long double>(Sum) - W[0]);
-    return Detail::Logistic(Activation);
+    return NeuronOutput(*this, Sum);
 }
 
 // --- TNeuronLayer ---
