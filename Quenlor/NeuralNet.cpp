@@ -196,6 +196,21 @@ TNeuron::TNeuron(std::int32_t NumInputs, bool BinaryOutput, TRandom& Source)
         W = static_cast<double>(Source.Random(2) - 1);
 }
 
+TNeuron& TNeuron::operator=(const TNeuron& Other) {
+    // The weights first: a refused count leaves the neuron as it was.
+    Weights = Other.Weights;
+    BinaryOutput = Other.BinaryOutput;
+    NumInputs = Other.NumInputs;
+    return *this;
+}
+
+TNeuron& TNeuron::operator=(TNeuron&& Other) {
+    Weights = std::move(Other.Weights);
+    BinaryOutput = Other.BinaryOutput;
+    NumInputs = Other.NumInputs;
+    return *this;
+}
+
 double TNeuron::Evaluate(std::span<const double> Inputs) const {
     RequireLength(Inputs.size(), NumInputs, "The input vector");
     return EvaluateUnchecked(Inputs.data());
@@ -397,7 +412,30 @@ TNeuralNet::TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> Lay
         PerNeuron = Size;
         WidestLayer = std::max(WidestLayer, static_cast<std::size_t>(Size));
     }
-    Scratch.assign(2 * WidestLayer, 0.0);
+    Block.assign(static_cast<std::size_t>(NumberOfWeights) + 2 * WidestLayer, 0.0);
+    double* At = Block.data();
+    for (TNeuronLayer& Layer : Layers)
+        for (TNeuron& Neuron : Layer.Neurons) {
+            Neuron.Weights.Lodge(At);
+            At += Neuron.Weights.size();
+        }
+}
+
+bool TNeuralNet::Lodged() const noexcept {
+    // Neurons leave the block only when a layer's neurons are made anew (a vector that grew or
+    // was replaced) or added: its first or last neuron then sits elsewhere.
+    const double* At = Block.data();
+    for (const TNeuronLayer& Layer : Layers) {
+        const std::vector<TNeuron>& N = Layer.Neurons;
+        const auto Length = static_cast<std::size_t>(Layer.NumNeurons) *
+                            (static_cast<std::size_t>(Layer.InputsPerNeuron) + 1);
+        if (N.size() != static_cast<std::size_t>(Layer.NumNeurons) || N.empty() ||
+            N.front().Weights.data() != At ||
+            N.back().Weights.data() + N.back().Weights.size() != At + Length)
+            return false;
+        At += Length;
+    }
+    return At == Block.data() + NumberOfWeights;
 }
 
 void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outputs) {
@@ -412,19 +450,20 @@ void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outp
         // going side by side, where their long outputs overlap.
         if (BinaryOutput && Layer.InputsPerNeuron < SmallLayerInputs) {
             // A last layer behind another writes the outputs itself (as many as checked above):
-            // its inputs are in Scratch, so Outputs may be any buffer, the input vector included.
+            // its inputs are in the network's own buffer, so Outputs may be any buffer, the input
+            // vector included.
             if (K == NumLayers - 1 && K > 0 && Layer.NumNeurons == NumOutputs) {
                 EvaluateSmallLayer(Layer.Neurons.data(), Layer.NumNeurons, Layer.InputsPerNeuron,
                                    Current, Out, BinaryOutput);
                 return;
             }
-            double* Next = Scratch.data() + (K % 2) * WidestLayer;
+            double* Next = Block.data() + NumberOfWeights + (K % 2) * WidestLayer;
             EvaluateSmallLayer(Layer.Neurons.data(), Layer.NumNeurons, Layer.InputsPerNeuron,
                                Current, Next, false);
             Current = Next;
             continue;
         }
-        double* Next = Scratch.data() + (K % 2) * WidestLayer;
+        double* Next = Block.data() + NumberOfWeights + (K % 2) * WidestLayer;
         // Behind the first layer of a binary network every input is 0.0 or 1.0.
         Layer.EvaluateUnchecked(Current, Next, BinaryOutput && K > 0);
         Current = Next;
@@ -438,6 +477,11 @@ void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outp
 
 void TNeuralNet::GetWeights(std::span<double> FlatWeights) const {
     RequireLength(FlatWeights.size(), NumberOfWeights, "The weight vector");
+    if (Lodged()) {
+        std::memmove(FlatWeights.data(), Block.data(),
+                     static_cast<std::size_t>(NumberOfWeights) * sizeof(double));
+        return;
+    }
     double* Out = FlatWeights.data();
     for (const TNeuronLayer& Layer : Layers)
         Out = CopyRows(Layer.Neurons.data(), Layer.Neurons.size(), Out);
@@ -445,6 +489,12 @@ void TNeuralNet::GetWeights(std::span<double> FlatWeights) const {
 
 void TNeuralNet::PutWeights(std::span<const double> FlatWeights) {
     RequireLength(FlatWeights.size(), NumberOfWeights, "The weight vector");
+    if (Lodged()) {
+        // memmove: the caller may pass this network's own weights back.
+        std::memmove(Block.data(), FlatWeights.data(),
+                     static_cast<std::size_t>(NumberOfWeights) * sizeof(double));
+        return;
+    }
     const double* In = FlatWeights.data();
     for (TNeuronLayer& Layer : Layers)
         In = CopyRows(Layer.Neurons.data(), Layer.Neurons.size(), In);

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 using namespace Quenlor;
@@ -257,6 +259,84 @@ TEST(NeuralNet, WeightRoundTrips) {
     std::vector<double> After(12);
     Moved.Evaluate(In, After);
     EXPECT_EQ(Before, After);
+}
+
+TEST(NeuralNet, NeuronsShowTheNetworksWeightsAndKeepTheirCount) {
+    SetRandSeed(8);
+    std::optional<TNeuralNet> Net(WindowNet());
+    TNeuron& Output3 = Net->Layers[1].Neurons[3];
+    Output3.Weights[1] = 0.5;
+    EXPECT_EQ(WeightsOf(*Net)[12], 0.5);
+
+    // A copy, or a neuron moved out, holds values of its own that outlive the network.
+    TNeuron Copy = Output3;
+    TNeuron Taken = std::move(Net->Layers[1].Neurons[2]);
+    const std::vector<double> Kept = WeightsOf(*Net);
+    Copy.Weights[0] = 7.0;
+    Taken.Weights[0] = 9.0;
+    EXPECT_EQ(WeightsOf(*Net), Kept);
+    Net.reset();
+    EXPECT_EQ(Copy.Weights, (std::vector<double>{7.0, 0.5}));
+    EXPECT_EQ(Taken.Weights, (std::vector<double>{9.0, Kept[10]}));
+
+    // A network's neuron keeps its weight count, and a refused change leaves it as it was.
+    SetRandSeed(8);
+    TNeuralNet Other = WindowNet();
+    const std::vector<double> Before = WeightsOf(Other);
+    TNeuron& First = Other.Layers[1].Neurons[0];
+    EXPECT_THROW(First.Weights = (std::vector<double>{1.0, 2.0, 3.0}), EInvalidArgument);
+    EXPECT_THROW(First.Weights.resize(1), EInvalidArgument);
+    TNeuron Wider(2, false);
+    EXPECT_THROW(First = Wider, EInvalidArgument);
+    EXPECT_TRUE(First.BinaryOutput);
+    EXPECT_EQ(First.NumInputs, 1);
+    EXPECT_EQ(WeightsOf(Other), Before);
+    // One of the same count is taken whole, mode included.
+    TNeuron Same(1, false);
+    Same.Weights = {0.25, -0.5};
+    First = Same;
+    EXPECT_FALSE(First.BinaryOutput);
+    std::vector<double> Expected = Before;
+    Expected[5] = 0.25;
+    Expected[6] = -0.5;
+    EXPECT_EQ(WeightsOf(Other), Expected);
+
+    // A neuron of its own may change its count.
+    TNeuron Alone(3, true);
+    Alone.Weights = {1.0};
+    EXPECT_EQ(Alone.Weights.size(), 1u);
+    Alone.Weights.resize(3, 2.0);
+    EXPECT_EQ(Alone.Weights, (std::vector<double>{1.0, 2.0, 2.0}));
+    EXPECT_THROW(static_cast<void>(Alone.Weights.at(3)), std::out_of_range);
+}
+
+TEST(NeuralNet, NeuronsMadeAnewStillCopyOutAndIn) {
+    // A layer whose neurons were replaced by copies of their own: the weights that Evaluate
+    // reads are the ones that go out and come in.
+    SetRandSeed(9);
+    TNeuralNet Net = WindowNet();
+    std::vector<TNeuron> Fresh(Net.Layers[1].Neurons);
+    Fresh[0].Weights[0] = -2.0;
+    Fresh[11].Weights[1] = 3.0;
+    Net.Layers[1].Neurons.swap(Fresh);
+    std::vector<double> W = WeightsOf(Net);
+    EXPECT_EQ(W[5], -2.0);
+    EXPECT_EQ(W[28], 3.0);
+
+    for (std::size_t I = 0; I < W.size(); ++I)
+        W[I] = I % 3 == 0 ? 0.0 : -1.0;
+    W[0] = -1.0; // the hidden neuron fires
+    W[5] = 0.5;  // output 0 fires when its input does: 1.0 * 1.0 reaches 0.5
+    W[6] = 1.0;
+    Net.PutWeights(W);
+    EXPECT_EQ(Net.Layers[1].Neurons[0].Weights[0], 0.5);
+    EXPECT_EQ(Net.Layers[1].Neurons[11].Weights[1], W[28]);
+    EXPECT_EQ(WeightsOf(Net), W);
+    const double In[] = {0.0, 0.0, 0.0, 0.0};
+    std::array<double, 12> Out{};
+    Net.Evaluate(In, Out);
+    EXPECT_EQ(Out[0], 1.0);
+    EXPECT_EQ(Out[11], 0.0); // -1.0 does not reach 0.0
 }
 
 TEST(NeuralNet, EvaluateAllocatesNothing) {

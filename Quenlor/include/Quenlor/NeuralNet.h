@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Quenlor/Random.h>
+#include <Quenlor/Weights.h>
 
 #include <cstdint>
 #include <span>
@@ -20,6 +21,16 @@ class TNeuron {
     TNeuron(std::int32_t NumInputs, bool BinaryOutput);
     /// The same, drawing from Source.
     TNeuron(std::int32_t NumInputs, bool BinaryOutput, TRandom& Source);
+    /// A neuron with its own copy of Other's weights.
+    TNeuron(const TNeuron& Other) = default;
+    /// Takes over Other's own weights; a network's neuron gives a copy.
+    TNeuron(TNeuron&& Other) = default;
+    /// Takes Other's mode, input count and weights; a network's neuron refuses (EInvalidArgument)
+    /// another weight count and then changes nothing.
+    TNeuron& operator=(const TNeuron& Other);
+    /// The same, taking over Other's own weights where both own theirs.
+    TNeuron& operator=(TNeuron&& Other);
+    ~TNeuron() = default;
 
     /// The neuron's output for the first NumInputs entries of Inputs.
     double Evaluate(std::span<const double> Inputs) const;
@@ -29,7 +40,7 @@ class TNeuron {
     /// The number of inputs read.
     std::int32_t NumInputs;
     /// The threshold, then one weight per input.
-    std::vector<double> Weights;
+    TWeights Weights;
 
   private:
     friend class TNeuronLayer;
@@ -109,9 +120,13 @@ class TNeuralNet {
 
   private:
     std::int32_t NumberOfWeights = 0;
-    // Two halves of one buffer that layers write into by turns, so Evaluate allocates nothing.
-    std::vector<double> Scratch;
+    // Every neuron's weights in flat order, which the neurons view, then two halves of a buffer
+    // that layers write into by turns, so Evaluate allocates nothing. One block keeps a network
+    // together in the cache, and its weights copy out and in as one piece.
+    std::vector<double> Block;
     std::size_t WidestLayer = 0;
+    // True while every layer's neurons still view their places in Block.
+    bool Lodged() const noexcept;
 };
 
 } // namespace Quenlor

@@ -1,0 +1,150 @@
+#include <Quenlor/Weights.h>
+
+#include <Quenlor/Errors.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace Quenlor {
+
+namespace {
+
+std::uint32_t CheckedCount(std::size_t Count) {
+    if (Count > std::numeric_limits<std::int32_t>::max())
+        throw EInvalidArgument("A neuron cannot hold " + std::to_string(Count) + " weights");
+    return static_cast<std::uint32_t>(Count);
+}
+
+double* CopyOf(const double* Values, std::size_t Count) {
+    if (Count == 0)
+        return nullptr;
+    auto* Data = new double[Count];
+    std::copy_n(Values, Count, Data);
+    return Data;
+}
+
+} // namespace
+
+TWeights::TWeights(std::size_t Count) : Count(CheckedCount(Count)) {
+    if (Count > 0)
+        Data = new double[Count]();
+}
+
+TWeights::TWeights(std::initializer_list<double> Values)
+    : TWeights(std::span<const double>(Values.begin(), Values.size())) {}
+
+TWeights::TWeights(const std::vector<double>& Values) : TWeights(std::span<const double>(Values)) {}
+
+TWeights::TWeights(std::span<const double> Values) : Count(CheckedCount(Values.size())) {
+    Data = CopyOf(Values.data(), Values.size());
+}
+
+TWeights::TWeights(const TWeights& Other) : Count(Other.Count) {
+    Data = CopyOf(Other.Data, Other.Count);
+}
+
+TWeights::TWeights(TWeights&& Other) : Count(Other.Count) {
+    if (Other.Own) {
+        Data = Other.Data;
+        Other.Data = nullptr;
+        Other.Count = 0;
+    } else {
+        // A view stays with its network: a neuron moved out of one takes its own copy.
+        Data = CopyOf(Other.Data, Other.Count);
+    }
+}
+
+TWeights& TWeights::operator=(const TWeights& Other) {
+    Assign(Other.Data, Other.Count);
+    return *this;
+}
+
+TWeights& TWeights::operator=(TWeights&& Other) {
+    if (this == &Other)
+        return *this;
+    if (Own && Other.Own) {
+        delete[] Data;
+        Data = Other.Data;
+        Count = Other.Count;
+        Other.Data = nullptr;
+        Other.Count = 0;
+        return *this;
+    }
+    Assign(Other.Data, Other.Count);
+    return *this;
+}
+
+TWeights& TWeights::operator=(std::initializer_list<double> Values) {
+    Assign(Values.begin(), Values.size());
+    return *this;
+}
+
+TWeights& TWeights::operator=(const std::vector<double>& Values) {
+    Assign(Values.data(), Values.size());
+    return *this;
+}
+
+TWeights::~TWeights() {
+    if (Own)
+        delete[] Data;
+}
+
+double& TWeights::at(std::size_t I) {
+    if (I >= Count)
+        throw std::out_of_range("TWeights::at: index " + std::to_string(I) + " of " +
+                                std::to_string(Count) + " weights");
+    return Data[I];
+}
+
+const double& TWeights::at(std::size_t I) const {
+    return const_cast<TWeights*>(this)->at(I);
+}
+
+void TWeights::resize(std::size_t NewCount, double Value) {
+    if (NewCount == Count)
+        return;
+    if (!Own)
+        throw EInvalidArgument("A network's neuron keeps its " + std::to_string(Count) +
+                               " weights: it cannot have " + std::to_string(NewCount));
+    const std::uint32_t Checked = CheckedCount(NewCount);
+    auto* Fresh = new double[NewCount];
+    std::copy_n(Data, std::min<std::size_t>(Count, NewCount), Fresh);
+    std::fill(Fresh + std::min<std::size_t>(Count, NewCount), Fresh + NewCount, Value);
+    delete[] Data;
+    Data = Fresh;
+    Count = Checked;
+}
+
+bool operator==(const TWeights& A, const TWeights& B) noexcept {
+    return std::equal(A.begin(), A.end(), B.begin(), B.end());
+}
+
+void TWeights::Lodge(double* At) noexcept {
+    std::copy_n(Data, Count, At);
+    if (Own)
+        delete[] Data;
+    Data = At;
+    Own = false;
+}
+
+void TWeights::Assign(const double* Values, std::size_t NewCount) {
+    if (NewCount == Count) {
+        // The source may be these very weights, or overlap them in a network's block.
+        if (Count > 0 && Values != Data)
+            std::memmove(Data, Values, Count * sizeof(double));
+        return;
+    }
+    if (!Own)
+        throw EInvalidArgument("A network's neuron keeps its " + std::to_string(Count) +
+                               " weights: it cannot take " + std::to_string(NewCount));
+    const std::uint32_t Checked = CheckedCount(NewCount);
+    double* Fresh = CopyOf(Values, NewCount);
+    delete[] Data;
+    Data = Fresh;
+    Count = Checked;
+}
+
+} // namespace Quenlor
