@@ -31,12 +31,10 @@ TEvaluationCycle::TEvaluationCycle(std::optional<std::uint32_t> Seed,
     }
     Nets.reserve(static_cast<std::size_t>(Settings.Population));
     Chromosomes.reserve(static_cast<std::size_t>(Settings.Population));
-    Offspring.reserve(static_cast<std::size_t>(Settings.Population));
     for (std::int32_t I = 0; I < Settings.Population; ++I) {
         Nets.emplace_back(NumNetInputs, LayerSizes, true, *FSource);
         NumWeights = Nets.back().GetNumberOfWeights();
         Chromosomes.emplace_back(NumWeights);
-        Offspring.emplace_back(NumWeights);
     }
 }
 
@@ -77,16 +75,15 @@ TTickReport TEvaluationCycle::Tick(const ICycleOptions& Options) {
         for (const Quenlor::TNeuralNet& Net : Nets)
             TotalFitness = Quenlor::WrapAdd(TotalFitness, Net.Fitness);
         Quenlor::GetChromosomes(Nets, Chromosomes, NumWeights);
-        if (Offspring.size() == Chromosomes.size()) {
-            Quenlor::BreedPopulation(Chromosomes, Offspring, NumWeights, Settings.CrossoverRate,
+        if (Chromosomes.size() == Nets.size()) {
+            Quenlor::BreedPopulation(Chromosomes, Nets, NumWeights, Settings.CrossoverRate,
                                      Settings.MutationRate, *FSource);
-            Chromosomes.swap(Offspring);
         } else {
             // Chromosomes replaced from outside: breed them as they stand.
             Quenlor::BreedPopulation(Chromosomes, NumWeights, Settings.CrossoverRate,
                                      Settings.MutationRate, *FSource);
+            Quenlor::PutChromosomes(Nets, Chromosomes);
         }
-        Quenlor::PutChromosomes(Nets, Chromosomes);
     } else if (Tag < 0) {
         // Only a corrupted index gets here; start the generation over rather than read
         // outside the population.

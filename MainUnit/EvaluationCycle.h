@@ -124,9 +124,6 @@ class TEvaluationCycle {
 
   private:
     Quenlor::TRandom* FSource;
-    // The next generation is bred into these, which then change places with Chromosomes: no
-    // copying the children back.
-    std::vector<Quenlor::TChromosome> Offspring;
     // The network inputs of InputColors, kept while the chosen colours stay the same.
     TColorQuad InputColors{};
     std::array<double, NumNetInputs> Inputs{};

@@ -194,9 +194,10 @@ void RequireGenes(std::span<const TChromosome> Members, std::int32_t NumGenes, c
 }
 
 // The draws of one generation: child I is written to ChildGenes(I), which overlaps no parent.
-template <class TChildGenes>
+// Once mutated, child I is handed to Made(I, Child).
+template <class TChildGenes, class TMade>
 void BreedInto(std::span<const TChromosome> Parents, std::int32_t NumGenes, double Crossover,
-               double Mutation, TRandom& Source, TChildGenes ChildGenes) {
+               double Mutation, TRandom& Source, TChildGenes ChildGenes, TMade Made) {
     const std::size_t Size = Parents.size();
     const auto G = static_cast<std::size_t>(NumGenes);
     std::int32_t Total = 0;
@@ -264,6 +265,7 @@ void BreedInto(std::span<const TChromosome> Parents, std::int32_t NumGenes, doub
             std::copy_n(A.Fitness > B.Fitness ? A.Genes : B.Genes, G, Child);
         }
         Mutate(Child, G, MutationLimit, Draw);
+        Made(I, Child);
     }
     Source = Draw;
 }
@@ -286,8 +288,10 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, d
         OnHeap.resize(BlockSize);
         Children = OnHeap.data();
     }
-    BreedInto(Population, NumGenes, Crossover, Mutation, Source,
-              [Children, G](std::size_t I) { return Children + I * G; });
+    BreedInto(
+        Population, NumGenes, Crossover, Mutation, Source,
+        [Children, G](std::size_t I) { return Children + I * G; },
+        [](std::size_t, const double*) {});
     for (std::size_t I = 0; I < Population.size(); ++I) {
         std::copy_n(Children + I * G, G, Population[I].Genes.begin());
         Population[I].Fitness = 0;
@@ -308,10 +312,43 @@ void BreedPopulation(std::span<const TChromosome> Parents, std::span<TChromosome
         throw EInvalidArgument("BreedPopulation: the children must not be the parents");
     if (Parents.empty())
         return;
-    BreedInto(Parents, NumGenes, Crossover, Mutation, Source,
-              [Children](std::size_t I) { return Children[I].Genes.data(); });
+    BreedInto(
+        Parents, NumGenes, Crossover, Mutation, Source,
+        [Children](std::size_t I) { return Children[I].Genes.data(); },
+        [](std::size_t, const double*) {});
     for (TChromosome& Child : Children)
         Child.Fitness = 0;
+}
+
+void BreedPopulation(std::span<const TChromosome> Parents, std::span<TNeuralNet> Children,
+                     std::int32_t NumGenes, double Crossover, double Mutation, TRandom& Source) {
+    RequireGenes(Parents, NumGenes, "member");
+    if (Children.size() != Parents.size())
+        throw EInvalidArgument("BreedPopulation: " + std::to_string(Children.size()) +
+                               " networks for " + std::to_string(Parents.size()) + " parents");
+    for (std::size_t J = 0; J < Children.size(); ++J)
+        if (Children[J].GetNumberOfWeights() != NumGenes)
+            throw EInvalidArgument("BreedPopulation: network " + std::to_string(J) + " has " +
+                                   std::to_string(Children[J].GetNumberOfWeights()) +
+                                   " weights, the gene count is " + std::to_string(NumGenes));
+    if (Parents.empty())
+        return;
+    // One child at a time goes through a small buffer straight into its network: no second
+    // population passes through the cache.
+    const auto G = static_cast<std::size_t>(NumGenes);
+    std::array<double, StackGenes> OnStack;
+    std::vector<double> OnHeap;
+    double* Child = OnStack.data();
+    if (G > StackGenes) {
+        OnHeap.resize(G);
+        Child = OnHeap.data();
+    }
+    BreedInto(
+        Parents, NumGenes, Crossover, Mutation, Source, [Child](std::size_t) { return Child; },
+        [Children, G](std::size_t I, const double* Genes) {
+            Children[I].PutWeights(std::span<const double>(Genes, G));
+            Children[I].Fitness = 0;
+        });
 }
 
 } // namespace Quenlor

@@ -181,6 +181,69 @@ TEST(Breeding, IntoOtherMembersRefusesBadChildrenBeforeAnyDraw) {
     EXPECT_EQ(GenesOf(Fine), GenesOf(Population({0, 0, 0}, 4)));
 }
 
+TEST(Breeding, IntoNetworksGivesTheChildrenOfTwoPopulations) {
+    const std::vector<std::vector<std::int32_t>> FitnessSets = {
+        {0, 0, 0}, {2, 0, 3, 1, 4, 4, 1, 0}, {-1, 3, 0, 2, 5}, std::vector<std::int32_t>(20, 4)};
+    const std::vector<std::pair<double, double>> Rates = {{0.7, 0.05}, {1.0, 0.5}, {0.0, 0.0}};
+    const std::vector<std::vector<std::int32_t>> Shapes = {{1, 12}, {3, 2}, {1}};
+    for (const auto& Shape : Shapes)
+        for (const auto& F : FitnessSets)
+            for (const auto& [Crossover, Mutation] : Rates) {
+                std::vector<TNeuralNet> Nets, Twins;
+                TRandom Build(77), BuildTwin(77);
+                for (std::size_t J = 0; J < F.size(); ++J) {
+                    Nets.emplace_back(4, Shape, Shape.size() != 2, Build);
+                    Twins.emplace_back(4, Shape, Shape.size() != 2, BuildTwin);
+                    Nets.back().Fitness = Twins.back().Fitness = F[J];
+                }
+                const std::int32_t G = Nets.front().GetNumberOfWeights();
+                std::vector<TChromosome> Parents, Children;
+                for (std::size_t J = 0; J < F.size(); ++J) {
+                    Parents.emplace_back(G);
+                    Children.emplace_back(G);
+                }
+                GetChromosomes(Nets, Parents, G);
+                const auto Kept = GenesOf(Parents);
+                TRandom One(2024), Two(2024);
+                BreedPopulation(Parents, Children, G, Crossover, Mutation, One);
+                PutChromosomes(Twins, Children);
+                BreedPopulation(Parents, Nets, G, Crossover, Mutation, Two);
+                const std::string Case = std::to_string(F.size()) + " members, " +
+                                         std::to_string(G) + " genes, rates " +
+                                         std::to_string(Crossover) + "/" + std::to_string(Mutation);
+                EXPECT_EQ(Two.Seed(), One.Seed()) << Case;
+                EXPECT_EQ(GenesOf(Parents), Kept) << Case;
+                for (std::size_t J = 0; J < F.size(); ++J) {
+                    std::vector<double> Got(static_cast<std::size_t>(G));
+                    Nets[J].GetWeights(Got);
+                    EXPECT_EQ(Got, Children[J].Genes) << Case << ", member " << J;
+                    EXPECT_EQ(Nets[J].Fitness, 0) << Case;
+                    EXPECT_EQ(Twins[J].Fitness, 0) << Case;
+                }
+            }
+}
+
+TEST(Breeding, IntoNetworksRefusesBadNetworksBeforeAnyDraw) {
+    const std::int32_t Shape[] = {1, 12};
+    const std::int32_t Wider[] = {2, 12};
+    auto Parents = Population({1, 2, 3}, 29);
+    std::vector<TNeuralNet> TooFew, WrongWeights;
+    TRandom Build(3);
+    TooFew.emplace_back(4, Shape, true, Build);
+    for (int J = 0; J < 3; ++J)
+        WrongWeights.emplace_back(4, J == 1 ? std::span<const std::int32_t>(Wider) : Shape, true,
+                                  Build);
+    std::vector<double> Before(29);
+    WrongWeights[0].GetWeights(Before);
+    TRandom Source(5);
+    EXPECT_THROW(BreedPopulation(Parents, TooFew, 29, 0.7, 0.05, Source), EInvalidArgument);
+    EXPECT_THROW(BreedPopulation(Parents, WrongWeights, 29, 0.7, 0.05, Source), EInvalidArgument);
+    EXPECT_EQ(Source.Seed(), 5u);
+    std::vector<double> After(29);
+    WrongWeights[0].GetWeights(After);
+    EXPECT_EQ(After, Before);
+}
+
 TEST(Breeding, ChildrenComeFromParentsOrMutation) {
     // All Fitness 0: nobody is chosen, both slots stay zero, so each gene is 0.0 or mutated.
     auto Zero = Population({0, 0, 0, 0, 0}, 29);
