@@ -412,30 +412,29 @@ TNeuralNet::TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> Lay
         PerNeuron = Size;
         WidestLayer = std::max(WidestLayer, static_cast<std::size_t>(Size));
     }
-    Block.assign(static_cast<std::size_t>(NumberOfWeights) + 2 * WidestLayer, 0.0);
-    double* At = Block.data();
+    Block = TWeightBlock(static_cast<std::size_t>(NumberOfWeights) + 2 * WidestLayer);
+    std::uint32_t At = 0;
     for (TNeuronLayer& Layer : Layers)
         for (TNeuron& Neuron : Layer.Neurons) {
-            Neuron.Weights.Lodge(At);
-            At += Neuron.Weights.size();
+            Neuron.Weights.Lodge(Block, At);
+            At += static_cast<std::uint32_t>(Neuron.Weights.size());
         }
 }
 
 bool TNeuralNet::Lodged() const noexcept {
-    // Neurons leave the block only when a layer's neurons are made anew (a vector that grew or
-    // was replaced) or added: its first or last neuron then sits elsewhere.
-    const double* At = Block.data();
+    // A layer's neurons leave the block only when they are made anew (a vector that grew or was
+    // replaced, layers taken from another network) or added to: its last neuron then ends
+    // elsewhere.
+    const double* End = Block.get();
     for (const TNeuronLayer& Layer : Layers) {
         const std::vector<TNeuron>& N = Layer.Neurons;
-        const auto Length = static_cast<std::size_t>(Layer.NumNeurons) *
-                            (static_cast<std::size_t>(Layer.InputsPerNeuron) + 1);
+        End += static_cast<std::size_t>(Layer.NumNeurons) *
+               (static_cast<std::size_t>(Layer.InputsPerNeuron) + 1);
         if (N.size() != static_cast<std::size_t>(Layer.NumNeurons) || N.empty() ||
-            N.front().Weights.data() != At ||
-            N.back().Weights.data() + N.back().Weights.size() != At + Length)
+            N.back().Weights.end() != End)
             return false;
-        At += Length;
     }
-    return At == Block.data() + NumberOfWeights;
+    return Block.get() != nullptr && End == Block.get() + NumberOfWeights;
 }
 
 void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outputs) {
@@ -457,13 +456,13 @@ void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outp
                                    Current, Out, BinaryOutput);
                 return;
             }
-            double* Next = Block.data() + NumberOfWeights + (K % 2) * WidestLayer;
+            double* Next = Block.get() + NumberOfWeights + (K % 2) * WidestLayer;
             EvaluateSmallLayer(Layer.Neurons.data(), Layer.NumNeurons, Layer.InputsPerNeuron,
                                Current, Next, false);
             Current = Next;
             continue;
         }
-        double* Next = Block.data() + NumberOfWeights + (K % 2) * WidestLayer;
+        double* Next = Block.get() + NumberOfWeights + (K % 2) * WidestLayer;
         // Behind the first layer of a binary network every input is 0.0 or 1.0.
         Layer.EvaluateUnchecked(Current, Next, BinaryOutput && K > 0);
         Current = Next;
@@ -478,7 +477,7 @@ void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outp
 void TNeuralNet::GetWeights(std::span<double> FlatWeights) const {
     RequireLength(FlatWeights.size(), NumberOfWeights, "The weight vector");
     if (Lodged()) {
-        std::memmove(FlatWeights.data(), Block.data(),
+        std::memmove(FlatWeights.data(), Block.get(),
                      static_cast<std::size_t>(NumberOfWeights) * sizeof(double));
         return;
     }
@@ -491,7 +490,7 @@ void TNeuralNet::PutWeights(std::span<const double> FlatWeights) {
     RequireLength(FlatWeights.size(), NumberOfWeights, "The weight vector");
     if (Lodged()) {
         // memmove: the caller may pass this network's own weights back.
-        std::memmove(Block.data(), FlatWeights.data(),
+        std::memmove(Block.get(), FlatWeights.data(),
                      static_cast<std::size_t>(NumberOfWeights) * sizeof(double));
         return;
     }

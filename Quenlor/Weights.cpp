@@ -3,8 +3,10 @@
 #include <Quenlor/Errors.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -26,7 +28,57 @@ double* CopyOf(const double* Values, std::size_t Count) {
     return Data;
 }
 
+// Before a block's first double: its count of references, padded so the doubles stay aligned
+// as new[] would align them.
+struct alignas(16) TBlockHead {
+    std::atomic<std::size_t> References;
+};
+
+TBlockHead* HeadOf(double* Start) noexcept {
+    return reinterpret_cast<TBlockHead*>(Start) - 1;
+}
+
 } // namespace
+
+TWeightBlock::TWeightBlock(std::size_t Size) {
+    if (Size > (std::numeric_limits<std::size_t>::max() - sizeof(TBlockHead)) / sizeof(double))
+        throw std::bad_array_new_length();
+    void* Memory = ::operator new(sizeof(TBlockHead) + Size * sizeof(double));
+    auto* Head = new (Memory) TBlockHead{1};
+    Start = reinterpret_cast<double*>(Head + 1);
+    std::fill_n(Start, Size, 0.0);
+}
+
+TWeightBlock::TWeightBlock(TWeightBlock&& Other) noexcept : Start(Other.Start) {
+    Other.Start = nullptr;
+}
+
+TWeightBlock& TWeightBlock::operator=(TWeightBlock&& Other) noexcept {
+    if (this != &Other) {
+        if (Start != nullptr)
+            Release(Start);
+        Start = Other.Start;
+        Other.Start = nullptr;
+    }
+    return *this;
+}
+
+TWeightBlock::~TWeightBlock() {
+    if (Start != nullptr)
+        Release(Start);
+}
+
+void TWeightBlock::Retain(double* Start) noexcept {
+    HeadOf(Start)->References.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TWeightBlock::Release(double* Start) noexcept {
+    TBlockHead* Head = HeadOf(Start);
+    if (Head->References.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        Head->~TBlockHead();
+        ::operator delete(static_cast<void*>(Head));
+    }
+}
 
 TWeights::TWeights(std::size_t Count) : Count(CheckedCount(Count)) {
     if (Count > 0)
@@ -47,7 +99,7 @@ TWeights::TWeights(const TWeights& Other) : Count(Other.Count) {
 }
 
 TWeights::TWeights(TWeights&& Other) : Count(Other.Count) {
-    if (Other.Own) {
+    if (Other.Own()) {
         Data = Other.Data;
         Other.Data = nullptr;
         Other.Count = 0;
@@ -65,7 +117,7 @@ TWeights& TWeights::operator=(const TWeights& Other) {
 TWeights& TWeights::operator=(TWeights&& Other) {
     if (this == &Other)
         return *this;
-    if (Own && Other.Own) {
+    if (Own() && Other.Own()) {
         delete[] Data;
         Data = Other.Data;
         Count = Other.Count;
@@ -88,8 +140,10 @@ TWeights& TWeights::operator=(const std::vector<double>& Values) {
 }
 
 TWeights::~TWeights() {
-    if (Own)
+    if (Own())
         delete[] Data;
+    else
+        TWeightBlock::Release(Data - Place);
 }
 
 double& TWeights::at(std::size_t I) {
@@ -106,7 +160,7 @@ const double& TWeights::at(std::size_t I) const {
 void TWeights::resize(std::size_t NewCount, double Value) {
     if (NewCount == Count)
         return;
-    if (!Own)
+    if (!Own())
         throw EInvalidArgument("A network's neuron keeps its " + std::to_string(Count) +
                                " weights: it cannot have " + std::to_string(NewCount));
     const std::uint32_t Checked = CheckedCount(NewCount);
@@ -122,12 +176,16 @@ bool operator==(const TWeights& A, const TWeights& B) noexcept {
     return std::equal(A.begin(), A.end(), B.begin(), B.end());
 }
 
-void TWeights::Lodge(double* At) noexcept {
-    std::copy_n(Data, Count, At);
-    if (Own)
+void TWeights::Lodge(const TWeightBlock& Block, std::uint32_t At) noexcept {
+    double* To = Block.get() + At;
+    std::copy_n(Data, Count, To);
+    if (Own())
         delete[] Data;
-    Data = At;
-    Own = false;
+    else
+        TWeightBlock::Release(Data - Place);
+    TWeightBlock::Retain(Block.get());
+    Data = To;
+    Place = At;
 }
 
 void TWeights::Assign(const double* Values, std::size_t NewCount) {
@@ -137,7 +195,7 @@ void TWeights::Assign(const double* Values, std::size_t NewCount) {
             std::memmove(Data, Values, Count * sizeof(double));
         return;
     }
-    if (!Own)
+    if (!Own())
         throw EInvalidArgument("A network's neuron keeps its " + std::to_string(Count) +
                                " weights: it cannot take " + std::to_string(NewCount));
     const std::uint32_t Checked = CheckedCount(NewCount);

@@ -339,6 +339,29 @@ TEST(NeuralNet, NeuronsMadeAnewStillCopyOutAndIn) {
     EXPECT_EQ(Out[11], 0.0); // -1.0 does not reach 0.0
 }
 
+TEST(NeuralNet, LayersTakenFromANetworkOutliveIt) {
+    const double In[] = {0.4, 0.1, 0.6, 0.2};
+    SetRandSeed(10);
+    TNeuralNet Net = WindowNet();
+    std::vector<double> Expected;
+    std::array<double, 12> ExpectedOut{};
+    {
+        SetRandSeed(11);
+        TNeuralNet Gone = WindowNet();
+        Expected = WeightsOf(Gone);
+        Gone.Evaluate(In, ExpectedOut);
+        Net.Layers = std::move(Gone.Layers);
+    }
+    EXPECT_EQ(WeightsOf(Net), Expected);
+    std::array<double, 12> Out{};
+    Net.Evaluate(In, Out);
+    EXPECT_EQ(Out, ExpectedOut);
+    Expected[3] = 0.125;
+    Net.PutWeights(Expected);
+    EXPECT_EQ(Net.Layers[0].Neurons[0].Weights[3], 0.125);
+    EXPECT_EQ(WeightsOf(Net), Expected);
+}
+
 TEST(NeuralNet, EvaluateAllocatesNothing) {
     TNeuralNet Net = WindowNet();
     const std::array<double, 4> In{0.1, 0.2, 0.3, 0.4};

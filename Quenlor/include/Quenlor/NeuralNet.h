@@ -123,7 +123,7 @@ class TNeuralNet {
     // Every neuron's weights in flat order, which the neurons view, then two halves of a buffer
     // that layers write into by turns, so Evaluate allocates nothing. One block keeps a network
     // together in the cache, and its weights copy out and in as one piece.
-    std::vector<double> Block;
+    TWeightBlock Block;
     std::size_t WidestLayer = 0;
     // True while every layer's neurons still view their places in Block.
     bool Lodged() const noexcept;

@@ -10,11 +10,38 @@ namespace Quenlor {
 
 class TNeuralNet;
 
+/// The block of weights that a network's neurons view: counted references, released by the
+/// last of the network and its neurons. Movable, never copied.
+class TWeightBlock {
+  public:
+    /// No block.
+    TWeightBlock() noexcept = default;
+    /// Size doubles of 0.0.
+    explicit TWeightBlock(std::size_t Size);
+    TWeightBlock(const TWeightBlock&) = delete;
+    TWeightBlock& operator=(const TWeightBlock&) = delete;
+    /// Takes over Other's block.
+    TWeightBlock(TWeightBlock&& Other) noexcept;
+    /// Takes over Other's block.
+    TWeightBlock& operator=(TWeightBlock&& Other) noexcept;
+    ~TWeightBlock();
+
+    /// The first double, or null for no block.
+    double* get() const noexcept { return Start; }
+
+  private:
+    friend class TWeights;
+    static void Retain(double* Start) noexcept;
+    static void Release(double* Start) noexcept;
+    double* Start = nullptr;
+};
+
 /// A neuron's weights: a dynamic array of doubles that reads and writes like a std::vector.
-/// A neuron built on its own owns its weights. The neurons of a network are views into one
-/// block that the network owns, its weights in flat order, so that a network's weights lie
-/// together and copy out and in as one piece; such a neuron keeps its weight count: giving it
-/// another throws EInvalidArgument and changes nothing. A copy always owns its values.
+/// A neuron built on its own owns its weights. The neurons of a network view one block of
+/// weights in flat order, so that a network's weights lie together and copy out and in as one
+/// piece; the block lives as long as a network or a neuron still views it. Such a neuron keeps
+/// its weight count: giving it another throws EInvalidArgument and changes nothing. A copy
+/// always owns its values.
 class TWeights {
   public:
     /// No weights.
@@ -78,13 +105,18 @@ class TWeights {
 
   private:
     friend class TNeuralNet;
-    // Moves the values to At, which the caller keeps for as long as these weights live.
-    void Lodge(double* At) noexcept;
+    // Moves the values to Block.get() + At, sharing the block.
+    void Lodge(const TWeightBlock& Block, std::uint32_t At) noexcept;
     void Assign(const double* Values, std::size_t NewCount);
+    bool Own() const noexcept { return Place == Alone; }
 
+    static constexpr std::uint32_t Alone = UINT32_MAX;
     double* Data = nullptr;
     std::uint32_t Count = 0;
-    bool Own = true;
+    // Where Data sits in the block viewed, or Alone when the values are this object's own
+    // (from new[]). Kept as an index, not a pointer to the block, so that a network's neurons
+    // stay as small as they can: a population's neurons should fit the first-level cache.
+    std::uint32_t Place = Alone;
 };
 
 } // namespace Quenlor
