@@ -30,6 +30,7 @@ class TNeuron {
     TNeuron& operator=(const TNeuron& Other);
     /// The same, taking over Other's own weights where both own theirs.
     TNeuron& operator=(TNeuron&& Other);
+    /// Frees the weights it owns.
     ~TNeuron() = default;
 
     /// The neuron's output for the first NumInputs entries of Inputs.

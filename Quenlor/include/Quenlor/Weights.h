@@ -24,6 +24,7 @@ class TWeightBlock {
     TWeightBlock(TWeightBlock&& Other) noexcept;
     /// Takes over Other's block.
     TWeightBlock& operator=(TWeightBlock&& Other) noexcept;
+    /// Lets go of the block, freed when nothing views it any more.
     ~TWeightBlock();
 
     /// The first double, or null for no block.
@@ -66,6 +67,7 @@ class TWeights {
     TWeights& operator=(std::initializer_list<double> Values);
     /// Copies Values in, as from another TWeights.
     TWeights& operator=(const std::vector<double>& Values);
+    /// Frees its own values, or lets go of the block it views.
     ~TWeights();
 
     /// The number of weights.
@@ -84,18 +86,28 @@ class TWeights {
     double& at(std::size_t I);
     /// Weight I; std::out_of_range when I is not below size().
     const double& at(std::size_t I) const;
+    /// The first weight, for iteration.
     double* begin() noexcept { return Data; }
+    /// Past the last weight.
     double* end() noexcept { return Data + Count; }
+    /// The first weight, for iteration.
     const double* begin() const noexcept { return Data; }
+    /// Past the last weight.
     const double* end() const noexcept { return Data + Count; }
+    /// The first weight (the threshold); there must be one.
     double& front() noexcept { return Data[0]; }
+    /// The first weight (the threshold); there must be one.
     const double& front() const noexcept { return Data[0]; }
+    /// The last weight; there must be one.
     double& back() noexcept { return Data[Count - 1]; }
+    /// The last weight; there must be one.
     const double& back() const noexcept { return Data[Count - 1]; }
     /// Count weights: new ones are Value. A network's neuron refuses another count.
     void resize(std::size_t NewCount, double Value = 0.0);
 
+    /// The weights as a span, to read or write in place.
     operator std::span<double>() noexcept { return {Data, Count}; }
+    /// The weights as a span, to read.
     operator std::span<const double>() const noexcept { return {Data, Count}; }
     /// A copy of the values.
     operator std::vector<double>() const { return {begin(), end()}; }
