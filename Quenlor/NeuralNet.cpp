@@ -38,45 +38,20 @@ inline void RequireLength(std::size_t Have, std::int64_t Need, const char* What)
         ThrowTooShort(Have, Need, What);
 }
 
-// Copies N weights. The window's neurons hold 2 to 5 weights: a plain loop beats a library
-// call per neuron on such short rows.
-inline void CopyWeights(const double* From, std::size_t N, double* To) {
-    for (std::size_t K = 0; K < N; ++K)
-        To[K] = From[K];
-}
-
-// Copies the weights of Count neurons to the flat vector at Flat (const neurons) or from it
-// (neurons that can change), and gives the flat position after them. A generation copies
-// every network out and back in; rows of two weights (one-input neurons, the window's whole
-// output layer) go four neurons at a time, without a loop per row.
-template <class TNeuronT, class TFlat>
-TFlat* CopyRows(TNeuronT* N, std::size_t Count, TFlat* Flat) {
-    constexpr bool ToFlat = std::is_const_v<TNeuronT>;
-    const auto Copy = [](TNeuronT& Neuron, TFlat* At, std::size_t Size) {
-        if constexpr (ToFlat)
-            CopyWeights(Neuron.Weights.data(), Size, At);
-        else
-            CopyWeights(At, Size, Neuron.Weights.data());
-    };
-    std::size_t J = 0;
-    for (; J + 4 <= Count; J += 4) {
-        if (N[J].Weights.size() != 2 || N[J + 1].Weights.size() != 2 ||
-            N[J + 2].Weights.size() != 2 || N[J + 3].Weights.size() != 2)
-            break;
-        // A row of two weights is one 16-byte move.
-        for (std::size_t K = 0; K < 4; ++K)
-            if constexpr (ToFlat)
-                std::memcpy(Flat + 2 * K, N[J + K].Weights.data(), 2 * sizeof(double));
+// Copies the weights of every neuron, layer by layer, to Flat (const layers) or from it: for a
+// network whose neurons no longer all view its block. Kept out of line, away from the one copy
+// of the usual case.
+template <class TLayers, class TFlat>
+[[gnu::noinline, gnu::cold]] void CopyNeuronByNeuron(TLayers& Layers, TFlat* Flat) {
+    for (auto& Layer : Layers)
+        for (auto& Neuron : Layer.Neurons) {
+            const std::size_t Size = Neuron.Weights.size();
+            if constexpr (std::is_const_v<TLayers>)
+                std::copy_n(Neuron.Weights.data(), Size, Flat);
             else
-                std::memcpy(N[J + K].Weights.data(), Flat + 2 * K, 2 * sizeof(double));
-        Flat += 8;
-    }
-    for (; J < Count; ++J) {
-        const std::size_t Size = N[J].Weights.size();
-        Copy(N[J], Flat, Size);
-        Flat += Size;
-    }
-    return Flat;
+                std::copy_n(Flat, Size, Neuron.Weights.data());
+            Flat += Size;
+        }
 }
 
 // A layer behind a binary layer sees inputs of exactly 0.0 and 1.0. With at least this many
@@ -430,7 +405,8 @@ bool TNeuralNet::Lodged() const noexcept {
         const std::vector<TNeuron>& N = Layer.Neurons;
         End += static_cast<std::size_t>(Layer.NumNeurons) *
                (static_cast<std::size_t>(Layer.InputsPerNeuron) + 1);
-        if (N.size() != static_cast<std::size_t>(Layer.NumNeurons) || N.empty() ||
+        // Compared as positions rather than counts: a count of the neurons would divide.
+        if (Layer.NumNeurons < 1 || N.begin() + Layer.NumNeurons != N.end() ||
             N.back().Weights.end() != End)
             return false;
     }
@@ -481,9 +457,7 @@ void TNeuralNet::GetWeights(std::span<double> FlatWeights) const {
                      static_cast<std::size_t>(NumberOfWeights) * sizeof(double));
         return;
     }
-    double* Out = FlatWeights.data();
-    for (const TNeuronLayer& Layer : Layers)
-        Out = CopyRows(Layer.Neurons.data(), Layer.Neurons.size(), Out);
+    CopyNeuronByNeuron(Layers, FlatWeights.data());
 }
 
 void TNeuralNet::PutWeights(std::span<const double> FlatWeights) {
@@ -494,9 +468,7 @@ void TNeuralNet::PutWeights(std::span<const double> FlatWeights) {
                      static_cast<std::size_t>(NumberOfWeights) * sizeof(double));
         return;
     }
-    const double* In = FlatWeights.data();
-    for (TNeuronLayer& Layer : Layers)
-        In = CopyRows(Layer.Neurons.data(), Layer.Neurons.size(), In);
+    CopyNeuronByNeuron(Layers, FlatWeights.data());
 }
 
 } // namespace Quenlor
