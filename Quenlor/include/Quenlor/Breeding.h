@@ -47,10 +47,9 @@ void BreedPopulation(std::span<const TChromosome> Parents, std::span<TChromosome
 
 /// BreedPopulation from Parents straight into networks: network I takes the weights of child I
 /// (as PutWeights would) and Fitness 0, drawn in the same order as the other calls. Children
-/// must be as many as Parents and have NumGenes weights each, and Parents must not be read from
-/// them while they are written (GetChromosomes makes such a copy); otherwise the call is refused
-/// before any draw. A caller that keeps networks and their chromosomes spares a second
-/// population and the copy back.
+/// must be as many as Parents and have NumGenes weights each; otherwise the call is refused
+/// before any draw. A caller that keeps networks and their chromosomes (GetChromosomes) spares a
+/// second population and the copy back.
 void BreedPopulation(std::span<const TChromosome> Parents, std::span<TNeuralNet> Children,
                      std::int32_t NumGenes, double Crossover, double Mutation, TRandom& Source);
 
