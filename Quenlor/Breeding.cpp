@@ -179,6 +179,22 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, d
 
 namespace {
 
+// Refuses, before any draw, Count children (What) for another number of parents.
+void RequireOnePerParent(std::size_t Count, std::size_t Parents, const char* What) {
+    if (Count != Parents)
+        throw EInvalidArgument("BreedPopulation: " + std::to_string(Count) + " " + What + " for " +
+                               std::to_string(Parents) + " parents");
+}
+
+// Room for Size genes: on the stack when they fit, else in OnHeap.
+double* GeneBuffer(std::array<double, StackGenes>& OnStack, std::vector<double>& OnHeap,
+                   std::size_t Size) {
+    if (Size <= StackGenes)
+        return OnStack.data();
+    OnHeap.resize(Size);
+    return OnHeap.data();
+}
+
 // Refuses, before any draw, members whose gene count is not NumGenes.
 void RequireGenes(std::span<const TChromosome> Members, std::int32_t NumGenes, const char* What) {
     if (NumGenes < 0)
@@ -280,14 +296,9 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, d
     // The parents stay unchanged until every child is made: the children go to one block,
     // child I at I * G, and are copied in at the end.
     const auto G = static_cast<std::size_t>(NumGenes);
-    const std::size_t BlockSize = Population.size() * G;
     std::array<double, StackGenes> OnStack;
     std::vector<double> OnHeap;
-    double* Children = OnStack.data();
-    if (BlockSize > StackGenes) {
-        OnHeap.resize(BlockSize);
-        Children = OnHeap.data();
-    }
+    double* Children = GeneBuffer(OnStack, OnHeap, Population.size() * G);
     BreedInto(
         Population, NumGenes, Crossover, Mutation, Source,
         [Children, G](std::size_t I) { return Children + I * G; },
@@ -301,9 +312,7 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, d
 void BreedPopulation(std::span<const TChromosome> Parents, std::span<TChromosome> Children,
                      std::int32_t NumGenes, double Crossover, double Mutation, TRandom& Source) {
     RequireGenes(Parents, NumGenes, "member");
-    if (Children.size() != Parents.size())
-        throw EInvalidArgument("BreedPopulation: " + std::to_string(Children.size()) +
-                               " children for " + std::to_string(Parents.size()) + " parents");
+    RequireOnePerParent(Children.size(), Parents.size(), "children");
     RequireGenes(Children, NumGenes, "child");
     // Two spans of members share a member only when their address ranges overlap.
     const std::less<const TChromosome*> Before;
@@ -323,9 +332,7 @@ void BreedPopulation(std::span<const TChromosome> Parents, std::span<TChromosome
 void BreedPopulation(std::span<const TChromosome> Parents, std::span<TNeuralNet> Children,
                      std::int32_t NumGenes, double Crossover, double Mutation, TRandom& Source) {
     RequireGenes(Parents, NumGenes, "member");
-    if (Children.size() != Parents.size())
-        throw EInvalidArgument("BreedPopulation: " + std::to_string(Children.size()) +
-                               " networks for " + std::to_string(Parents.size()) + " parents");
+    RequireOnePerParent(Children.size(), Parents.size(), "networks");
     for (std::size_t J = 0; J < Children.size(); ++J)
         if (Children[J].GetNumberOfWeights() != NumGenes)
             throw EInvalidArgument("BreedPopulation: network " + std::to_string(J) + " has " +
@@ -338,11 +345,7 @@ void BreedPopulation(std::span<const TChromosome> Parents, std::span<TNeuralNet>
     const auto G = static_cast<std::size_t>(NumGenes);
     std::array<double, StackGenes> OnStack;
     std::vector<double> OnHeap;
-    double* Child = OnStack.data();
-    if (G > StackGenes) {
-        OnHeap.resize(G);
-        Child = OnHeap.data();
-    }
+    double* Child = GeneBuffer(OnStack, OnHeap, G);
     BreedInto(
         Parents, NumGenes, Crossover, Mutation, Source, [Child](std::size_t) { return Child; },
         [Children, G](std::size_t I, const double* Genes) {
