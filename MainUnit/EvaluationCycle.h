@@ -107,6 +107,8 @@ class TEvaluationCycle {
     TCycleSettings Settings;
     std::array<std::int32_t, 2> LayerSizes{1, NumNetOutputs};
     std::vector<Quenlor::TNeuralNet> Nets;
+    // The parents: the networks' genes and scores as the last turnover read them. Their children
+    // are bred straight into Nets.
     std::vector<Quenlor::TChromosome> Chromosomes;
     std::int32_t NumWeights = 0;
     std::int32_t GenerationCount = 0;
