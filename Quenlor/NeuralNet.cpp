@@ -138,7 +138,19 @@ inline void EvaluateSmallLayer(const TNeuron* N, std::int32_t NumNeurons, std::i
     const double X0 = NumInputs > 0 ? Inputs[0] : 0.0;
     const bool ExactFirst = X0 == 0.0 || X0 == 1.0;
     std::int32_t J = 0;
-    if (ExactFirst)
+    if (ExactFirst) {
+        // Four neurons at a time behind one test that all four are one-input binary ones.
+        for (; J + 4 <= NumNeurons; J += 4) {
+            const TNeuron* Q = N + J;
+            if (!((Q[0].NumInputs == 1) & Q[0].BinaryOutput & (Q[1].NumInputs == 1) &
+                  Q[1].BinaryOutput & (Q[2].NumInputs == 1) & Q[2].BinaryOutput &
+                  (Q[3].NumInputs == 1) & Q[3].BinaryOutput))
+                break;
+            for (std::int32_t K = 0; K < 4; ++K) {
+                const double* W = Q[K].Weights.data();
+                Outputs[J + K] = OneIf(X0 * W[1] >= W[0]);
+            }
+        }
         for (; J < NumNeurons; ++J) {
             const TNeuron& Neuron = N[J];
             if (Neuron.NumInputs != 1 || !Neuron.BinaryOutput)
@@ -148,6 +160,7 @@ inline void EvaluateSmallLayer(const TNeuron* N, std::int32_t NumNeurons, std::i
             const double* W = Neuron.Weights.data();
             Outputs[J] = OneIf(X0 * W[1] >= W[0]);
         }
+    }
     for (; J < NumNeurons; ++J) {
         const TNeuron& Neuron = N[J];
         const double* W = Neuron.Weights.data();
