@@ -39,10 +39,19 @@ inline void RequireLength(std::size_t Have, std::int64_t Need, const char* What)
 }
 
 // Copies the weights of every neuron, layer by layer, to Flat (const layers) or from it: for a
-// network whose neurons no longer all view its block. Kept out of line, away from the one copy
-// of the usual case.
+// network whose neurons no longer all view its block. Such neurons may have been given other
+// weight counts: unless they add up to NumWeights, the flat vector's length, nothing is copied.
+// Kept out of line, away from the one copy of the usual case.
 template <class TLayers, class TFlat>
-[[gnu::noinline, gnu::cold]] void CopyNeuronByNeuron(TLayers& Layers, TFlat* Flat) {
+[[gnu::noinline, gnu::cold]] void CopyNeuronByNeuron(TLayers& Layers, TFlat* Flat,
+                                                     std::int32_t NumWeights) {
+    std::size_t Total = 0;
+    for (auto& Layer : Layers)
+        for (auto& Neuron : Layer.Neurons)
+            Total += Neuron.Weights.size();
+    if (Total != static_cast<std::size_t>(NumWeights))
+        throw EInvalidArgument("The network's neurons hold " + std::to_string(Total) +
+                               " weights, its weight count is " + std::to_string(NumWeights));
     for (auto& Layer : Layers)
         for (auto& Neuron : Layer.Neurons) {
             const std::size_t Size = Neuron.Weights.size();
@@ -432,6 +441,8 @@ void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outp
     RequireLength(Outputs.size(), NumOutputs, "The output vector");
     const double* Current = Inputs.data();
     double* Out = Outputs.data();
+    // Two halves after the weights, which the layers write into by turns.
+    double* const Scratch = Block.get() + NumberOfWeights;
     for (std::int32_t K = 0; K < NumLayers; ++K) {
         const TNeuronLayer& Layer = Layers[static_cast<std::size_t>(K)];
         // A binary network's small layers go one neuron at a time; logistic neurons gain more from
@@ -445,13 +456,13 @@ void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outp
                                    Current, Out, BinaryOutput);
                 return;
             }
-            double* Next = Block.get() + NumberOfWeights + (K % 2) * WidestLayer;
+            double* Next = Scratch + (K % 2) * WidestLayer;
             EvaluateSmallLayer(Layer.Neurons.data(), Layer.NumNeurons, Layer.InputsPerNeuron,
                                Current, Next, false);
             Current = Next;
             continue;
         }
-        double* Next = Block.get() + NumberOfWeights + (K % 2) * WidestLayer;
+        double* Next = Scratch + (K % 2) * WidestLayer;
         // Behind the first layer of a binary network every input is 0.0 or 1.0.
         Layer.EvaluateUnchecked(Current, Next, BinaryOutput && K > 0);
         Current = Next;
@@ -470,7 +481,7 @@ void TNeuralNet::GetWeights(std::span<double> FlatWeights) const {
                      static_cast<std::size_t>(NumberOfWeights) * sizeof(double));
         return;
     }
-    CopyNeuronByNeuron(Layers, FlatWeights.data());
+    CopyNeuronByNeuron(Layers, FlatWeights.data(), NumberOfWeights);
 }
 
 void TNeuralNet::PutWeights(std::span<const double> FlatWeights) {
@@ -481,7 +492,7 @@ void TNeuralNet::PutWeights(std::span<const double> FlatWeights) {
                      static_cast<std::size_t>(NumberOfWeights) * sizeof(double));
         return;
     }
-    CopyNeuronByNeuron(Layers, FlatWeights.data());
+    CopyNeuronByNeuron(Layers, FlatWeights.data(), NumberOfWeights);
 }
 
 } // namespace Quenlor

@@ -118,7 +118,7 @@ TWeights& TWeights::operator=(TWeights&& Other) {
     if (this == &Other)
         return *this;
     if (Own() && Other.Own()) {
-        delete[] Data;
+        Free();
         Data = Other.Data;
         Count = Other.Count;
         Other.Data = nullptr;
@@ -140,6 +140,10 @@ TWeights& TWeights::operator=(const std::vector<double>& Values) {
 }
 
 TWeights::~TWeights() {
+    Free();
+}
+
+void TWeights::Free() noexcept {
     if (Own())
         delete[] Data;
     else
@@ -160,16 +164,9 @@ const double& TWeights::at(std::size_t I) const {
 void TWeights::resize(std::size_t NewCount, double Value) {
     if (NewCount == Count)
         return;
-    if (!Own())
-        throw EInvalidArgument("A network's neuron keeps its " + std::to_string(Count) +
-                               " weights: it cannot have " + std::to_string(NewCount));
-    const std::uint32_t Checked = CheckedCount(NewCount);
-    auto* Fresh = new double[NewCount];
-    std::copy_n(Data, std::min<std::size_t>(Count, NewCount), Fresh);
-    std::fill(Fresh + std::min<std::size_t>(Count, NewCount), Fresh + NewCount, Value);
-    delete[] Data;
-    Data = Fresh;
-    Count = Checked;
+    std::vector<double> Values(begin(), begin() + std::min<std::size_t>(Count, NewCount));
+    Values.resize(NewCount, Value);
+    Assign(Values.data(), NewCount);
 }
 
 bool operator==(const TWeights& A, const TWeights& B) noexcept {
@@ -179,10 +176,7 @@ bool operator==(const TWeights& A, const TWeights& B) noexcept {
 void TWeights::Lodge(const TWeightBlock& Block, std::uint32_t At) noexcept {
     double* To = Block.get() + At;
     std::copy_n(Data, Count, To);
-    if (Own())
-        delete[] Data;
-    else
-        TWeightBlock::Release(Data - Place);
+    Free();
     TWeightBlock::Retain(Block.get());
     Data = To;
     Place = At;
@@ -197,10 +191,10 @@ void TWeights::Assign(const double* Values, std::size_t NewCount) {
     }
     if (!Own())
         throw EInvalidArgument("A network's neuron keeps its " + std::to_string(Count) +
-                               " weights: it cannot take " + std::to_string(NewCount));
+                               " weights: it cannot have " + std::to_string(NewCount));
     const std::uint32_t Checked = CheckedCount(NewCount);
     double* Fresh = CopyOf(Values, NewCount);
-    delete[] Data;
+    Free();
     Data = Fresh;
     Count = Checked;
 }

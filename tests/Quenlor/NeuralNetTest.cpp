@@ -337,6 +337,15 @@ TEST(NeuralNet, NeuronsMadeAnewStillCopyOutAndIn) {
     Net.Evaluate(In, Out);
     EXPECT_EQ(Out[0], 1.0);
     EXPECT_EQ(Out[11], 0.0); // -1.0 does not reach 0.0
+
+    // Such a neuron may take another weight count; the copies then refuse rather than run past
+    // the flat vector's end.
+    Net.Layers[1].Neurons[4].Weights.resize(40);
+    std::vector<double> Long(40, 7.0);
+    EXPECT_THROW(Net.GetWeights(Long), EInvalidArgument);
+    EXPECT_THROW(Net.PutWeights(Long), EInvalidArgument);
+    EXPECT_EQ(Long, std::vector<double>(40, 7.0));
+    EXPECT_EQ(Net.Layers[1].Neurons[0].Weights[0], 0.5);
 }
 
 TEST(NeuralNet, LayersTakenFromANetworkOutliveIt) {

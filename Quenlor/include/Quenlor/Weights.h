@@ -120,6 +120,8 @@ class TWeights {
     // Moves the values to Block.get() + At, sharing the block.
     void Lodge(const TWeightBlock& Block, std::uint32_t At) noexcept;
     void Assign(const double* Values, std::size_t NewCount);
+    // Frees its own values, or lets go of the block it views.
+    void Free() noexcept;
     bool Own() const noexcept { return Place == Alone; }
 
     static constexpr std::uint32_t Alone = UINT32_MAX;
