@@ -11,6 +11,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,22 +30,25 @@ namespace {
 // claims nothing of a round that is over.
 class TWorkers {
   public:
+    // A thread that cannot start stops and joins those already started, so that the error
+    // reaches the caller instead of ending the process with joinable threads.
     explicit TWorkers(std::int32_t Extra) {
-        for (std::int32_t T = 0; T < Extra; ++T)
-            Threads.emplace_back([this] { Work(); });
+        try {
+            Threads.reserve(static_cast<std::size_t>(Extra));
+            for (std::int32_t T = 0; T < Extra; ++T)
+                Threads.emplace_back([this] { Work(); });
+        } catch (const std::exception& E) {
+            const std::size_t Started = Threads.size();
+            Stop();
+            throw std::runtime_error("Evolve: cannot start worker thread " +
+                                     std::to_string(Started + 1) + " of " +
+                                     std::to_string(Extra) + " (" + E.what() +
+                                     "); ask for fewer threads");
+        }
     }
     TWorkers(const TWorkers&) = delete;
     TWorkers& operator=(const TWorkers&) = delete;
-    ~TWorkers() {
-        {
-            const std::lock_guard Lock(Mutex);
-            Quit = true;
-            Quitting.store(true);
-        }
-        Start.notify_all();
-        for (std::thread& T : Threads)
-            T.join();
-    }
+    ~TWorkers() { Stop(); }
 
     // Runs Job(0) .. Job(Count - 1) on the calling thread and the workers; Job must not throw.
     void Run(std::size_t Count, const std::function<void(std::size_t)>& Job) {
@@ -69,6 +73,18 @@ class TWorkers {
     }
 
   private:
+    void Stop() {
+        {
+            const std::lock_guard Lock(Mutex);
+            Quit = true;
+            Quitting.store(true);
+        }
+        Start.notify_all();
+        for (std::thread& T : Threads)
+            T.join();
+        Threads.clear();
+    }
+
     // Scores members of round This until none is left to claim. Job is followed only after a
     // claim of round This succeeds: a worker that woke after its round ended holds a Job that
     // is gone.
@@ -138,6 +154,15 @@ void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Sett
     if (Settings.MaxGenerations < 1)
         throw EInvalidArgument("Evolve: the generation limit must be at least 1, got " +
                                std::to_string(Settings.MaxGenerations));
+    // Generations are numbered up to the largest 64-bit count: refused here rather than
+    // wrapping to a negative number after the last one.
+    constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
+    if (Population.Generation < 0 || Population.Generation > Largest - Settings.MaxGenerations)
+        throw EInvalidArgument("Evolve: the population is at generation " +
+                               std::to_string(Population.Generation) + ", and " +
+                               std::to_string(Settings.MaxGenerations) +
+                               " more would pass the largest generation, " +
+                               std::to_string(Largest));
     if (std::isnan(Settings.TargetScore))
         throw EInvalidArgument("Evolve: the target score is not a number");
 }

@@ -311,7 +311,8 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
         In.Whole("the seed", 0, std::numeric_limits<std::uint32_t>::max()));
     In.Expect("generation");
     const std::int64_t Generation =
-        In.Whole("the generation", 0, std::numeric_limits<std::int64_t>::max());
+        // The largest count is refused: a population there could not evaluate another one.
+        In.Whole("the generation", 0, std::numeric_limits<std::int64_t>::max() - 1);
     std::vector<double> All(static_cast<std::size_t>(Members * Genes));
     for (std::int64_t I = 0; I < Members; ++I)
         ReadWeights(In,

@@ -10,6 +10,7 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -152,6 +153,10 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
             CheckSignals();
             return Value;
         };
+        // A Python callable runs only with the GIL held: workers would just wait for it, and
+        // a Ctrl-C would wait for them. Members are scored on this thread, one after the other
+        // (the results are the same for every thread count).
+        S.Threads = std::min(S.Threads, 1);
         py::gil_scoped_release Free;
         Result = Quenlor::Evolve(P, Score, S, Report);
     }
@@ -251,9 +256,9 @@ generation evaluated, which the population then holds unbred.
 fitness takes one Network (lent for that call only) and returns its score; with
 vectorized=True it takes the whole population's genes (a 2-D array, members x genes) and
 returns one score per member. Higher is better; the roulette needs whole scores within 32 bits.
-With threads > 1 a per-member Python callable is still called with the GIL held, one at a time,
-so it gains nothing from more threads: a vectorized callable (numpy over the whole
-population) is the way to use the cores.
+A Python callable holds the GIL, so members are scored on the calling thread one after the
+other whatever threads says (at least 1; the results are the same for every count): a
+vectorized callable (numpy over the whole population) is the way to use the cores.
 
 callback(report) sees each generation's GenerationReport; returning False stops.
 selection: "roulette" or "tournament"; crossover: "one_point" or "uniform"; mutation:

@@ -3,6 +3,8 @@
 #include <Quenlor/Errors.h>
 #include <Quenlor/NetworkFile.h>
 
+#include <pybind11/numpy.h>
+
 #include <Python.h>
 
 namespace QuenlorPython {
@@ -35,6 +37,12 @@ PYBIND11_MODULE(_quenlor, M) {
             PyErr_SetString(PyExc_ValueError, E.what());
         }
     });
+
+    // pybind11 looks numpy's C API up on first use, inside a function-local static. Looked up
+    // first on a worker thread, that initialisation imports numpy and may give up the GIL
+    // midway, while the thread that takes the GIL then waits on the same static: a deadlock.
+    // Looked up here, the GIL held and no other thread of ours running, it never happens later.
+    py::detail::npy_api::get();
 
     QuenlorPython::BindLibrary(M);
     QuenlorPython::BindEvolution(M);

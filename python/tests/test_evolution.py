@@ -1,6 +1,10 @@
 """The evolution loop with Python fitness callables against the C++ loop."""
 
+import os
+import pathlib
 import signal
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -61,6 +65,86 @@ def test_loop_matches_the_cpp_loop(reference, seed, selection, elitism, mutation
         assert result["stop"] == expected_stop
         assert result["generation"] == expected_reports[-1][0]
         assert np.array_equal(population.genes, expected_genes)
+
+
+XOR_EXAMPLE = pathlib.Path(__file__).resolve().parents[1] / "examples" / "xor.py"
+
+# Each runs in a fresh interpreter that has imported nothing but quenlor: the first numpy call
+# then came from a worker thread (or a Python thread) while another thread waited for the GIL.
+FRESH_SCRIPTS = {
+    "xor example on two threads": XOR_EXAMPLE.read_text().replace(
+        "target=4)", "target=4, threads=2)"
+    ),
+    "python threads evaluating first": """
+import threading, quenlor
+net = quenlor.Network(2, [3, 1], random=quenlor.Random(1))
+def work():
+    for _ in range(200):
+        net.evaluate([0, 1])
+threads = [threading.Thread(target=work) for _ in range(4)]
+for t in threads: t.start()
+for t in threads: t.join()
+print("done")
+""",
+}
+
+
+@pytest.mark.parametrize("name", sorted(FRESH_SCRIPTS))
+def test_fresh_interpreters_never_hang(name):
+    script = FRESH_SCRIPTS[name]
+    assert "threads=2" in script or "threading" in script
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    for attempt in range(8):
+        try:
+            done = subprocess.run(
+                [sys.executable, "-c", script],
+                capture_output=True,
+                text=True,
+                timeout=60,
+                env=env,
+            )
+        except subprocess.TimeoutExpired:
+            pytest.fail(f"{name}: attempt {attempt + 1} still ran after 60 s")
+        assert done.returncode == 0, done.stderr
+        assert done.stdout.strip(), done.stderr
+
+
+def test_threads_give_the_same_run_and_ctrl_c_stops_at_once():
+    one = quenlor.Population(2, [4, 1], 30, 4)
+    quenlor.evolve(one, xor_score, generations=5, target=5)
+    calls = []
+
+    def interrupted(net):
+        calls.append(1)
+        if len(calls) == 30 + 3:  # early in the second generation
+            signal.raise_signal(signal.SIGINT)
+        return xor_score(net)
+
+    many = quenlor.Population(2, [4, 1], 30, 4)
+    with pytest.raises(KeyboardInterrupt):
+        quenlor.evolve(many, interrupted, generations=5, target=5, threads=4)
+    # the member that saw the signal was the last one scored
+    assert len(calls) == 30 + 3 and many.generation == 1
+    quenlor.evolve(many, xor_score, generations=4, target=5, threads=4)
+    assert np.array_equal(many.genes, one.genes)
+
+
+def test_generations_stop_at_the_largest_count(tmp_path):
+    population = quenlor.Population(2, [4, 1], 4, 3)
+    path = tmp_path / "p.txt"
+    population.save(path)
+    text = path.read_text()
+    assert "\ngeneration 0\n" in text
+    path.write_text(text.replace("\ngeneration 0\n", f"\ngeneration {2**63 - 1}\n"))
+    with pytest.raises(quenlor.Error, match="generation"):
+        quenlor.Population.load(path)
+    path.write_text(text.replace("\ngeneration 0\n", f"\ngeneration {2**63 - 3}\n"))
+    near = quenlor.Population.load(path)
+    with pytest.raises(ValueError, match="largest generation"):
+        quenlor.evolve(near, xor_score, generations=3)
+    assert near.generation == 2**63 - 3
+    result = quenlor.evolve(near, xor_score, generations=2)
+    assert result["generation"] == 2**63 - 1 and near.generation == 2**63 - 2
 
 
 def test_callback_stops_and_a_later_call_goes_on_as_one_run(tmp_path):

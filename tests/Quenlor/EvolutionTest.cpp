@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -379,4 +382,68 @@ TEST(Evolution, ManyShortGenerationsOnManyThreadsGiveTheSameRun) {
     };
     const std::vector<double> One = Run(1);
     EXPECT_EQ(Run(8), One);
+}
+
+// Generations count up to the largest std::int64_t and no further: a population that would pass
+// it is refused before anything runs, and one that just reaches it ends there.
+TEST(Evolution, GenerationsStopAtTheLargestCount) {
+    constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
+    struct TCase {
+        std::int64_t Generation, Limit;
+        bool Accepted;
+    };
+    for (const TCase C : {TCase{Largest, 1, false}, TCase{Largest - 1, 2, false},
+                          TCase{Largest - 1, 1, true}, TCase{Largest - 5, 5, true},
+                          TCase{-1, 1, false}, TCase{0, Largest, true}}) {
+        TPopulation P(2, XorLayers, true, 10, 4);
+        P.Generation = C.Generation;
+        const std::vector<double> Before = AllWeights(P);
+        TEvolutionSettings Settings;
+        Settings.MaxGenerations = C.Limit;
+        Settings.TargetScore = C.Limit == Largest ? 0.0 : Settings.TargetScore;
+        const std::string Name = std::to_string(C.Generation) + " + " + std::to_string(C.Limit);
+        if (!C.Accepted) {
+            EXPECT_THROW(Evolve(P, XorScore, Settings), EInvalidArgument) << Name;
+            EXPECT_EQ(P.Generation, C.Generation) << Name;
+            EXPECT_EQ(AllWeights(P), Before) << Name;
+            continue;
+        }
+        const TEvolutionResult R = Evolve(P, XorScore, Settings);
+        const std::int64_t Evaluated = C.Limit == Largest ? 1 : C.Limit;
+        EXPECT_EQ(R.Last.Generation, C.Generation + Evaluated) << Name;
+        EXPECT_EQ(P.Generation, C.Generation + Evaluated - 1) << Name;
+    }
+}
+
+// In a child process: 1000 threads under a 2 GiB address-space limit. 0 when Evolve threw the
+// error it should, with the population untouched.
+[[maybe_unused]] int EvolveWithoutRoomForThreads() {
+    const rlimit Limit{std::size_t{2} << 30, std::size_t{2} << 30};
+    if (setrlimit(RLIMIT_AS, &Limit) != 0)
+        return 3;
+    TPopulation P(2, XorLayers, true, 1000, 4);
+    const std::vector<double> Before = AllWeights(P);
+    TEvolutionSettings Settings;
+    Settings.Threads = 1000;
+    try {
+        Evolve(P, XorScore, Settings);
+    } catch (const std::runtime_error& E) {
+        const std::string What = E.what();
+        return What.find("cannot start worker thread") != std::string::npos &&
+                       AllWeights(P) == Before && P.Generation == 0
+                   ? 0
+                   : 2;
+    }
+    return 1;
+}
+
+// Worker threads that cannot start (too little address space for their stacks) end in an error
+// that names the cause, with the population untouched, instead of ending the process.
+TEST(Evolution, ThreadsThatCannotStartGiveAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(EvolveWithoutRoomForThreads()), ::testing::ExitedWithCode(0), "");
+#endif
 }

@@ -84,7 +84,10 @@ using TGenerationCallback = std::function<bool(const TGenerationReport& Report)>
 /// Population.Source and PutChromosomes. Once a generation is scored, each network's Fitness is
 /// its whole score with the roulette, 0 with the tournament.
 ///
-/// Errors: bad settings or operators (EInvalidArgument) are refused before anything runs. A
+/// Errors: bad settings or operators (EInvalidArgument) are refused before anything runs, and so
+/// is a population whose generation count would pass the largest std::int64_t within
+/// MaxGenerations. Worker threads that cannot be started throw std::runtime_error, with the
+/// population untouched. A
 /// fitness function that throws stops the evolution and its error is rethrown, that of the
 /// lowest member index when several throw; a score that is not a number (or not whole, with the
 /// roulette) throws EInvalidArgument naming the member. Either way the population is as it was
