@@ -41,9 +41,8 @@ class TWorkers {
             const std::size_t Started = Threads.size();
             Stop();
             throw std::runtime_error("Evolve: cannot start worker thread " +
-                                     std::to_string(Started + 1) + " of " +
-                                     std::to_string(Extra) + " (" + E.what() +
-                                     "); ask for fewer threads");
+                                     std::to_string(Started + 1) + " of " + std::to_string(Extra) +
+                                     " (" + E.what() + "); ask for fewer threads");
         }
     }
     TWorkers(const TWorkers&) = delete;
@@ -158,11 +157,10 @@ void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Sett
     // wrapping to a negative number after the last one.
     constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
     if (Population.Generation < 0 || Population.Generation > Largest - Settings.MaxGenerations)
-        throw EInvalidArgument("Evolve: the population is at generation " +
-                               std::to_string(Population.Generation) + ", and " +
-                               std::to_string(Settings.MaxGenerations) +
-                               " more would pass the largest generation, " +
-                               std::to_string(Largest));
+        throw EInvalidArgument(
+            "Evolve: the population is at generation " + std::to_string(Population.Generation) +
+            ", and " + std::to_string(Settings.MaxGenerations) +
+            " more would pass the largest generation, " + std::to_string(Largest));
     if (std::isnan(Settings.TargetScore))
         throw EInvalidArgument("Evolve: the target score is not a number");
 }

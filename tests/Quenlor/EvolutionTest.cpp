@@ -8,8 +8,8 @@
 #include <sys/resource.h>
 
 #include <array>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -392,9 +392,9 @@ TEST(Evolution, GenerationsStopAtTheLargestCount) {
         std::int64_t Generation, Limit;
         bool Accepted;
     };
-    for (const TCase C : {TCase{Largest, 1, false}, TCase{Largest - 1, 2, false},
-                          TCase{Largest - 1, 1, true}, TCase{Largest - 5, 5, true},
-                          TCase{-1, 1, false}, TCase{0, Largest, true}}) {
+    for (const TCase C :
+         {TCase{Largest, 1, false}, TCase{Largest - 1, 2, false}, TCase{Largest - 1, 1, true},
+          TCase{Largest - 5, 5, true}, TCase{-1, 1, false}, TCase{0, Largest, true}}) {
         TPopulation P(2, XorLayers, true, 10, 4);
         P.Generation = C.Generation;
         const std::vector<double> Before = AllWeights(P);
