@@ -1,4 +1,4 @@
-#include "Colors.h"
+#include "MainUnit/Colors.h"
 
 #include <Quenlor/Arithmetic.h>
 #include <Quenlor/Random.h>

@@ -1,4 +1,4 @@
-#include "CycleSettings.h"
+#include "MainUnit/CycleSettings.h"
 
 namespace MainUnit {
 

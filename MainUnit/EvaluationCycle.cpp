@@ -1,4 +1,4 @@
-#include "EvaluationCycle.h"
+#include "MainUnit/EvaluationCycle.h"
 
 #include <Quenlor/Arithmetic.h>
 #include <Quenlor/Breeding.h>

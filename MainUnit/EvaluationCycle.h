@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Colors.h"
-#include "CycleSettings.h"
+#include "MainUnit/Colors.h"
+#include "MainUnit/CycleSettings.h"
 #include <Quenlor/Chromosome.h>
 #include <Quenlor/NeuralNet.h>
 #include <Quenlor/Random.h>

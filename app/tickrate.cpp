@@ -3,10 +3,10 @@
 //   quenlor-tickrate [SECONDS] [hidden]   (under a display, e.g. xvfb-run -a)
 // "hidden" leaves the window unshown, to tell the cost of painting from that of the ticks.
 
-#include "Arguments.h"
-#include "MainUnit.h"
-#include "Program.h"
-#include "StandardDescriptors.h"
+#include "common/Arguments.h"
+#include "files/StandardDescriptors.h"
+#include "quenlor-test/Program.h"
+#include "window/MainUnit.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // libFuzzer target: the checkpoint reader must refuse or accept any text without a fault.
-#include "Checkpoint.h"
+#include "formats/Checkpoint.h"
 
 #include <cstddef>
 #include <cstdint>

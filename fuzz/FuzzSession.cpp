@@ -1,5 +1,5 @@
 // libFuzzer target: the session reader must refuse or accept any text without a fault.
-#include "Session.h"
+#include "formats/Session.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // libFuzzer target: the study CSV reader must refuse or accept any text without a fault, and
 // what it accepts must report without one.
-#include "StudyCsvReport.h"
-#include "StudyReport.h"
-#include "SweepReport.h"
+#include "reports/StudyCsvReport.h"
+#include "reports/StudyReport.h"
+#include "reports/SweepReport.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -16,6 +16,10 @@ step="checking the formatting"
 echo "== Checking the formatting (.clang-format)"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
+step="checking that includes run from higher layers to lower ones only"
+/usr/bin/python3 scripts/check-layers.py --self-test
+/usr/bin/python3 scripts/check-layers.py
+
 step="configuring (preset dev)"
 echo "== Building (preset dev)"
 # The Python module is part of this build: its libraries are built once, position-independent.

@@ -1,4 +1,4 @@
-#include "LineWriter.h"
+#include "files/LineWriter.h"
 
 #include <cerrno>
 

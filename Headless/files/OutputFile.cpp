@@ -1,6 +1,6 @@
-#include "OutputFile.h"
+#include "files/OutputFile.h"
 
-#include "PendingTemporaries.h"
+#include "files/PendingTemporaries.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "PendingTemporaries.h"
+#include "files/PendingTemporaries.h"
 
 #include <atomic>
 #include <cerrno>

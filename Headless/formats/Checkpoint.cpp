@@ -1,13 +1,13 @@
-#include "Checkpoint.h"
+#include "formats/Checkpoint.h"
 
-#include "CycleSettingsJson.h"
-#include "FileKind.h"
-#include "Fingerprint.h"
-#include "InputFile.h"
-#include "JsonColors.h"
-#include "JsonWriter.h"
-#include "OutputFile.h"
-#include "WrittenBy.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
+#include "formats/CycleSettingsJson.h"
+#include "formats/FileKind.h"
+#include "formats/Fingerprint.h"
+#include "formats/JsonColors.h"
+#include "formats/WrittenBy.h"
+#include "json/JsonWriter.h"
 #include <Quenlor/Random.h>
 
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Colors.h"
-#include "EvaluationCycle.h"
+#include "MainUnit/Colors.h"
+#include "MainUnit/EvaluationCycle.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "FileKind.h"
+#include "formats/FileKind.h"
 
-#include "Checkpoint.h"
-#include "JsonReader.h"
-#include "Session.h"
-#include "Trace.h"
+#include "formats/Checkpoint.h"
+#include "formats/Session.h"
+#include "formats/Trace.h"
+#include "json/JsonReader.h"
 
 namespace MainUnit {
 

@@ -1,4 +1,4 @@
-#include "Fingerprint.h"
+#include "formats/Fingerprint.h"
 
 #include <bit>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EvaluationCycle.h"
+#include "MainUnit/EvaluationCycle.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
-#include "Session.h"
+#include "formats/Session.h"
 
-#include "CycleSettingsJson.h"
-#include "FileKind.h"
-#include "JsonColors.h"
-#include "JsonReader.h"
-#include "JsonWriter.h"
-#include "WrittenBy.h"
+#include "formats/CycleSettingsJson.h"
+#include "formats/FileKind.h"
+#include "formats/JsonColors.h"
+#include "formats/WrittenBy.h"
+#include "json/JsonReader.h"
+#include "json/JsonWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -143,6 +143,40 @@ bool TRecordingOptions::PerfectScoreChecked() const {
         Note(TSessionAction::PerfectOnly, V, 0);
     }
     return V;
+}
+
+namespace {
+
+class TSessionRecording final : public ISessionObserver {
+  public:
+    TSessionRecording(std::FILE* Stream, const TEvaluationCycle& Cycle,
+                      const ICycleOptions& Controls)
+        : Cycle(Cycle), Recorder(Stream, Cycle.InitialSeed), Recording(Controls, Cycle, Recorder) {}
+    const ICycleOptions& Options() const override { return Recording; }
+    void Observe(TSessionAction Action, std::int32_t Position, TColor Color,
+                 const std::string& Message) override {
+        TSessionEvent Event;
+        Event.Action = Action;
+        Event.Position = Position;
+        Event.Color = Color;
+        Event.Message = Message;
+        // Between ticks an action takes effect after the ticks run so far.
+        Event.Tick = Cycle.TickCount;
+        Recorder.Record(Event);
+    }
+    bool Good() const override { return Recorder.Good(); }
+
+  private:
+    const TEvaluationCycle& Cycle;
+    TSessionRecorder Recorder;
+    TRecordingOptions Recording;
+};
+
+} // namespace
+
+std::unique_ptr<ISessionObserver> RecordSession(std::FILE* Stream, const TEvaluationCycle& Cycle,
+                                                const ICycleOptions& Controls) {
+    return std::make_unique<TSessionRecording>(Stream, Cycle, Controls);
 }
 
 void ApplySessionEvent(const TSessionEvent& E, TEvaluationCycle& Cycle, TFixedOptions& Options) {

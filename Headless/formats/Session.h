@@ -1,10 +1,12 @@
 #pragma once
 
-#include "Colors.h"
-#include "EvaluationCycle.h"
+#include "MainUnit/Colors.h"
+#include "MainUnit/EvaluationCycle.h"
+#include "MainUnit/SessionObserver.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,19 +16,6 @@ namespace MainUnit {
 
 inline constexpr std::string_view SessionFormat = "quenlor-session";
 inline constexpr std::int64_t SessionVersion = 1;
-
-// What a user did that can change the course of a run, or what the run showed.
-enum class TSessionAction {
-    Color,            // a colour chosen from a menu: Position 1-4, Color
-    RandomColors,     // "Random Colors" pressed
-    RandomizeChecked, // "Randomize colors every" as a tick read it: Checked
-    Interval,         // the interval as a tick read it: Value
-    PerfectOnly,      // "Stop when all Chromosomes get perfect ONLY!" as a tick read it
-    Start,            // the run switched on
-    Stop,             // the run switched off by the user
-    Solution,         // a tick ended the run with this Message
-    Close,            // the window closed
-};
 
 // One line of a session: the action and the number of ticks completed when it took effect.
 struct TSessionEvent {
@@ -99,6 +88,11 @@ class TRecordingOptions final : public ICycleOptions {
     mutable bool LastPerfect = false;
     void Note(TSessionAction Action, bool Checked, std::int32_t Value) const;
 };
+
+// A session file as an observer of the window: the recorder and the options it reads through.
+// Takes ownership of Stream; the header line goes out at once.
+std::unique_ptr<ISessionObserver> RecordSession(std::FILE* Stream, const TEvaluationCycle& Cycle,
+                                                const ICycleOptions& Controls);
 
 // Applies one event to a replayed cycle and its options, which start as the window's do.
 void ApplySessionEvent(const TSessionEvent& Event, TEvaluationCycle& Cycle, TFixedOptions& Options);

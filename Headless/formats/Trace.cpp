@@ -1,11 +1,11 @@
-#include "Trace.h"
+#include "formats/Trace.h"
 
-#include "Colors.h"
-#include "CycleSettingsJson.h"
-#include "Fingerprint.h"
-#include "JsonColors.h"
-#include "JsonWriter.h"
-#include "WrittenBy.h"
+#include "MainUnit/Colors.h"
+#include "formats/CycleSettingsJson.h"
+#include "formats/Fingerprint.h"
+#include "formats/JsonColors.h"
+#include "formats/WrittenBy.h"
+#include "json/JsonWriter.h"
 
 #include <array>
 #include <vector>

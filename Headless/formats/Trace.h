@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EvaluationCycle.h"
+#include "MainUnit/EvaluationCycle.h"
 #include <Quenlor/Version.h>
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "WrittenBy.h"
+#include "formats/WrittenBy.h"
 
-#include "JsonWriter.h"
+#include "json/JsonWriter.h"
 
 namespace MainUnit {
 

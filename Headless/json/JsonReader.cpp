@@ -1,6 +1,6 @@
-#include "JsonReader.h"
+#include "json/JsonReader.h"
 
-#include "JsonWriter.h"
+#include "json/JsonWriter.h"
 
 #include <nlohmann/json.hpp>
 

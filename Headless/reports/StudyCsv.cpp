@@ -1,6 +1,6 @@
-#include "StudyCsv.h"
+#include "reports/StudyCsv.h"
 
-#include "Sweep.h"
+#include "runs/Sweep.h"
 
 #include <charconv>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "StudyCsvReport.h"
+#include "reports/StudyCsvReport.h"
 
-#include "InputFile.h"
-#include "StudyCsv.h"
+#include "files/InputFile.h"
+#include "reports/StudyCsv.h"
 
 #include <algorithm>
 #include <limits>

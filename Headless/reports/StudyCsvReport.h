@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RunCounts.h"
-#include "Sweep.h"
+#include "runs/RunCounts.h"
+#include "runs/Sweep.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "StudyReport.h"
+#include "reports/StudyReport.h"
 
-#include "JsonWriter.h"
+#include "json/JsonWriter.h"
 
 #include <Quenlor/Version.h>
 

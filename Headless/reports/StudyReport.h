@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunCounts.h"
+#include "runs/RunCounts.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "SweepReport.h"
+#include "reports/SweepReport.h"
 
-#include "JsonWriter.h"
-#include "StudyReport.h"
+#include "reports/StudyReport.h"
+#include "json/JsonWriter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Run.h"
-#include "RunCounts.h"
-#include "Sweep.h"
+#include "runs/Run.h"
+#include "runs/RunCounts.h"
+#include "runs/Sweep.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "Replay.h"
+#include "runs/Replay.h"
 
-#include "InputFile.h"
-#include "JsonWriter.h"
-#include "LineWriter.h"
-#include "Session.h"
+#include "files/InputFile.h"
+#include "files/LineWriter.h"
+#include "formats/Session.h"
+#include "json/JsonWriter.h"
 
 #include <utility>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Run.h"
+#include "runs/Run.h"
 
 #include <cstdio>
 #include <string>

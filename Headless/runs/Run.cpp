@@ -1,8 +1,8 @@
-#include "Run.h"
+#include "runs/Run.h"
 
-#include "JsonWriter.h"
-#include "OutputFile.h"
-#include "Trace.h"
+#include "files/OutputFile.h"
+#include "formats/Trace.h"
+#include "json/JsonWriter.h"
 
 namespace MainUnit {
 

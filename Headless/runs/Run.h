@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Checkpoint.h"
-#include "Colors.h"
-#include "EvaluationCycle.h"
-#include "LineWriter.h"
-#include "Trace.h"
+#include "MainUnit/Colors.h"
+#include "MainUnit/EvaluationCycle.h"
+#include "files/LineWriter.h"
+#include "formats/Checkpoint.h"
+#include "formats/Trace.h"
 
 #include <Quenlor/Random.h>
 

@@ -1,4 +1,4 @@
-#include "Study.h"
+#include "runs/Study.h"
 
 #include <algorithm>
 #include <atomic>

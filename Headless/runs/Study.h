@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Run.h"
-#include "RunCounts.h"
-#include "StudyStop.h"
-#include "Sweep.h"
+#include "runs/Run.h"
+#include "runs/RunCounts.h"
+#include "runs/StudyStop.h"
+#include "runs/Sweep.h"
 
 #include <cstddef>
 #include <cstdint>

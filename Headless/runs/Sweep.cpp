@@ -1,4 +1,4 @@
-#include "Sweep.h"
+#include "runs/Sweep.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CycleSettings.h"
-#include "Run.h"
+#include "MainUnit/CycleSettings.h"
+#include "runs/Run.h"
 
 #include <cstddef>
 #include <cstdint>

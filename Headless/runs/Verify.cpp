@@ -1,13 +1,13 @@
-#include "Verify.h"
+#include "runs/Verify.h"
 
-#include "CycleSettingsJson.h"
-#include "FileKind.h"
-#include "InputFile.h"
-#include "JsonColors.h"
-#include "JsonReader.h"
-#include "Run.h"
-#include "Trace.h"
-#include "WrittenBy.h"
+#include "files/InputFile.h"
+#include "formats/CycleSettingsJson.h"
+#include "formats/FileKind.h"
+#include "formats/JsonColors.h"
+#include "formats/Trace.h"
+#include "formats/WrittenBy.h"
+#include "runs/Run.h"
+#include "json/JsonReader.h"
 
 #include <algorithm>
 

@@ -1,16 +1,16 @@
-#include "Commands.h"
+#include "quenlor-run/Commands.h"
 
-#include "Checkpoint.h"
-#include "Options.h"
-#include "OutputFile.h"
-#include "Replay.h"
-#include "Run.h"
-#include "StopOnSignal.h"
-#include "Study.h"
-#include "StudyCsvReport.h"
-#include "StudyReport.h"
-#include "SweepReport.h"
-#include "Verify.h"
+#include "files/OutputFile.h"
+#include "formats/Checkpoint.h"
+#include "quenlor-run/Options.h"
+#include "quenlor-run/StopOnSignal.h"
+#include "reports/StudyCsvReport.h"
+#include "reports/StudyReport.h"
+#include "reports/SweepReport.h"
+#include "runs/Replay.h"
+#include "runs/Run.h"
+#include "runs/Study.h"
+#include "runs/Verify.h"
 
 #include <Quenlor/Version.h>
 

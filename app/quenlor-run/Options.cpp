@@ -1,7 +1,7 @@
-#include "Options.h"
+#include "quenlor-run/Options.h"
 
-#include "Arguments.h"
-#include "OutputFile.h"
+#include "common/Arguments.h"
+#include "files/OutputFile.h"
 
 #include <CLI/CLI.hpp>
 

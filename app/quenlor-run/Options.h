@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Run.h"
-#include "Sweep.h"
+#include "runs/Run.h"
+#include "runs/Sweep.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "StopOnSignal.h"
+#include "quenlor-run/StopOnSignal.h"
 
-#include "PendingTemporaries.h"
+#include "files/PendingTemporaries.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StudyStop.h"
+#include "runs/StudyStop.h"
 
 #include <csignal>
 

@@ -1,5 +1,5 @@
-#include "Commands.h"
-#include "StandardDescriptors.h"
+#include "files/StandardDescriptors.h"
+#include "quenlor-run/Commands.h"
 
 int main(int argc, char** argv) {
     // Before any file is opened, so that none takes the place of a closed standard stream.

@@ -1,6 +1,6 @@
-#include "Program.h"
+#include "quenlor-test/Program.h"
 
-#include "Arguments.h"
+#include "common/Arguments.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,11 +1,12 @@
 // The window program: reads its command line, opens the main window and runs the event loop.
 
-#include "ApplicationTitle.h"
-#include "FitnessChart.h"
-#include "MainUnit.h"
-#include "OutputFile.h"
-#include "Program.h"
-#include "StandardDescriptors.h"
+#include "files/OutputFile.h"
+#include "files/StandardDescriptors.h"
+#include "formats/Session.h"
+#include "quenlor-test/Program.h"
+#include "window/ApplicationTitle.h"
+#include "window/FitnessChart.h"
+#include "window/MainUnit.h"
 
 #include <QApplication>
 #include <Quenlor/Version.h>
@@ -87,7 +88,13 @@ int main(int argc, char* argv[]) {
             std::fclose(Recording);
             return 1;
         }
-        Main.StartRecording(Recording);
+        const bool Started =
+            Main.StartObserving([Recording](const MainUnit::TEvaluationCycle& Cycle,
+                                            const MainUnit::ICycleOptions& Controls) {
+                return MainUnit::RecordSession(Recording, Cycle, Controls);
+            });
+        if (!Started)
+            std::fclose(Recording);
     }
 
     std::unique_ptr<MainUnit::TFitnessChart> Chart;

@@ -1,5 +1,5 @@
-#include "EvaluationCycle.h"
-#include "Trace.h"
+#include "MainUnit/EvaluationCycle.h"
+#include "formats/Trace.h"
 
 #include <benchmark/benchmark.h>
 

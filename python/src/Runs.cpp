@@ -1,9 +1,9 @@
 #include "Bindings.h"
 
-#include "Colors.h"
-#include "Run.h"
-#include "Study.h"
-#include "Sweep.h"
+#include "MainUnit/Colors.h"
+#include "runs/Run.h"
+#include "runs/Study.h"
+#include "runs/Sweep.h"
 
 #include <pybind11/stl.h>
 

@@ -1,4 +1,4 @@
-#include "Colors.h"
+#include "MainUnit/Colors.h"
 #include <Quenlor/Random.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "EvaluationCycle.h"
-#include "Fingerprint.h"
+#include "MainUnit/EvaluationCycle.h"
+#include "formats/Fingerprint.h"
 #include <Quenlor/Breeding.h>
 #include <Quenlor/Random.h>
 

@@ -1,5 +1,5 @@
 // What both programs' command lines share: the decimal parser and the quoting of what was typed.
-#include "Arguments.h"
+#include "common/Arguments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The window program's start-up: application title, command line, display check, and the
 // program itself refusing or explaining before any window opens.
 
-#include "Program.h"
-#include "ApplicationTitle.h"
-#include "MainUnit.h"
+#include "quenlor-test/Program.h"
+#include "window/ApplicationTitle.h"
+#include "window/MainUnit.h"
 
 #include <Quenlor/Version.h>
 

@@ -1,6 +1,6 @@
 // Runs the built quenlor-run as a user would and reads what it prints.
-#include "EvaluationCycle.h"
-#include "Options.h"
+#include "MainUnit/EvaluationCycle.h"
+#include "quenlor-run/Options.h"
 #include <Quenlor/Version.h>
 
 #include <Quenlor/Version.h>

@@ -1,5 +1,5 @@
 // What a path is, looked at before reading it: never a hang, never a read of a huge file.
-#include "InputFile.h"
+#include "files/InputFile.h"
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Output files: what stands at the path survives, what cannot be written is refused up front,
 // and an interrupted write leaves nothing behind.
-#include "OutputFile.h"
+#include "files/OutputFile.h"
 #include "ProgramRunner.h"
-#include "StandardDescriptors.h"
+#include "files/StandardDescriptors.h"
 
 #include <gtest/gtest.h>
 

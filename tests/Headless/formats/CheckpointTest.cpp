@@ -1,8 +1,8 @@
 // Checkpoints that carry their fingerprint, runs at the most generations, and the README's
 // example of stopping and going on.
-#include "Checkpoint.h"
+#include "formats/Checkpoint.h"
 #include "AllocationCounter.h"
-#include "EvaluationCycle.h"
+#include "MainUnit/EvaluationCycle.h"
 #include "ProgramRunner.h"
 #include <Quenlor/Version.h>
 

@@ -1,5 +1,5 @@
 // A file given to the option for another kind is named for what it is.
-#include "FileKind.h"
+#include "formats/FileKind.h"
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Reading sessions: the build named in the header, the ticks a run of the file's own settings can
 // reach, and lines that hold more than a session's line can.
-#include "Session.h"
+#include "formats/Session.h"
 #include "AllocationCounter.h"
 #include <Quenlor/Version.h>
 

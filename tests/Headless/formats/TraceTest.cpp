@@ -1,5 +1,5 @@
-#include "Trace.h"
-#include "EvaluationCycle.h"
+#include "formats/Trace.h"
+#include "MainUnit/EvaluationCycle.h"
 
 #include <gtest/gtest.h>
 

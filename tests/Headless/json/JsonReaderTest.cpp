@@ -1,6 +1,6 @@
 // The JSON reader: what it keeps of numbers, and what it refuses with which message.
-#include "JsonReader.h"
-#include "JsonWriter.h"
+#include "json/JsonReader.h"
+#include "json/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "StudyCsvReport.h"
+#include "reports/StudyCsvReport.h"
 #include "ProgramRunner.h"
-#include "StudyCsv.h"
+#include "reports/StudyCsv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "StudyReport.h"
+#include "reports/StudyReport.h"
 
 #include <gtest/gtest.h>
 

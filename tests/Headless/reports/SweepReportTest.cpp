@@ -1,4 +1,4 @@
-#include "SweepReport.h"
+#include "reports/SweepReport.h"
 
 #include <gtest/gtest.h>
 

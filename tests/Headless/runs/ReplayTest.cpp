@@ -1,12 +1,12 @@
 // Checkpoints, fingerprints, trace verification and session replay, mostly from the outside.
-#include "Replay.h"
-#include "Checkpoint.h"
-#include "Fingerprint.h"
-#include "LineWriter.h"
+#include "runs/Replay.h"
 #include "ProgramRunner.h"
-#include "Run.h"
-#include "Session.h"
-#include "Trace.h"
+#include "files/LineWriter.h"
+#include "formats/Checkpoint.h"
+#include "formats/Fingerprint.h"
+#include "formats/Session.h"
+#include "formats/Trace.h"
+#include "runs/Run.h"
 #include <Quenlor/Random.h>
 
 #include <gtest/gtest.h>

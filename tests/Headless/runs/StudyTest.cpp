@@ -1,8 +1,8 @@
-#include "Study.h"
+#include "runs/Study.h"
 #include "AllocationCounter.h"
 #include "ProgramRunner.h"
-#include "StudyReport.h"
-#include "Sweep.h"
+#include "reports/StudyReport.h"
+#include "runs/Sweep.h"
 
 #include <gtest/gtest.h>
 

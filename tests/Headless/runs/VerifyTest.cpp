@@ -1,7 +1,7 @@
 // Verifying traces: compared with the re-run as both go, and told complete by their end.
-#include "LineWriter.h"
 #include "ProgramRunner.h"
-#include "Run.h"
+#include "files/LineWriter.h"
+#include "runs/Run.h"
 #include <Quenlor/Version.h>
 
 #include <gtest/gtest.h>

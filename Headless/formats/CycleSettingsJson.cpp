@@ -1,6 +1,6 @@
-#include "CycleSettingsJson.h"
+#include "formats/CycleSettingsJson.h"
 
-#include "JsonWriter.h"
+#include "json/JsonWriter.h"
 
 namespace MainUnit {
 

@@ -1,6 +1,6 @@
-#include "MessageBox.h"
+#include "window/MessageBox.h"
 
-#include "ApplicationTitle.h"
+#include "window/ApplicationTitle.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
 // The cycle settings in a trace's header, a checkpoint and a session, and the runs that
 // --verify, --resume and --replay make of them.
-#include "CycleSettingsJson.h"
-#include "Checkpoint.h"
-#include "JsonReader.h"
-#include "LineWriter.h"
+#include "formats/CycleSettingsJson.h"
 #include "ProgramRunner.h"
-#include "Run.h"
-#include "Session.h"
+#include "files/LineWriter.h"
+#include "formats/Checkpoint.h"
+#include "formats/Session.h"
+#include "runs/Run.h"
+#include "json/JsonReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "FitnessChart.h"
+#include "window/FitnessChart.h"
 
-#include "MainUnit.h"
+#include "window/MainUnit.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CycleSettings.h"
-#include "JsonReader.h"
+#include "MainUnit/CycleSettings.h"
+#include "json/JsonReader.h"
 
 #include <string>
 

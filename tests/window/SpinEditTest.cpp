@@ -1,7 +1,7 @@
 // The spin edit: reading its text, clamping only on focus loss and on steps, stepping by
 // buttons and keys, typing rules, one change signal per text change.
 
-#include "SpinEdit.h"
+#include "window/SpinEdit.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,6 +1,6 @@
-#include "JsonColors.h"
+#include "formats/JsonColors.h"
 
-#include "JsonWriter.h"
+#include "json/JsonWriter.h"
 
 namespace MainUnit {
 

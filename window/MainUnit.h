@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Colors.h"
-#include "EvaluationCycle.h"
-#include "Session.h"
-#include "SpinEdit.h"
+#include "MainUnit/Colors.h"
+#include "MainUnit/EvaluationCycle.h"
+#include "MainUnit/SessionObserver.h"
+#include "window/SpinEdit.h"
 
 #include <QColor>
 #include <QWidget>
@@ -85,9 +85,10 @@ class TMain : public QWidget, private ICycleOptions {
     // The exit status the program ends with: 0, or SizeErrorExitStatus after a size error.
     int ExitStatus() const { return FExitStatus; }
 
-    // From now on writes every action that can change the course of the run to Stream, which
-    // it takes over: the seed first, then each action with the tick count it took effect at.
-    void StartRecording(std::FILE* Stream);
+    // From now on tells an observer, made by Make from the population and these controls,
+    // every action that can change the course of the run and every option a tick reads. False
+    // (Make not called) once the population is freed.
+    bool StartObserving(const TSessionObserverMaker& Make);
 
     // Components, in the order of the design.
     QGroupBox* GroupBox1;
@@ -160,8 +161,7 @@ class TMain : public QWidget, private ICycleOptions {
     std::unique_ptr<TEvaluationCycle> FCycle;
     int FExitStatus = 0;
     bool FShowingError = false;
-    std::unique_ptr<TSessionRecorder> FRecorder;
-    std::unique_ptr<TRecordingOptions> FRecordingOptions;
+    std::unique_ptr<ISessionObserver> FObserver;
 };
 
 } // namespace MainUnit

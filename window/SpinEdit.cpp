@@ -1,4 +1,4 @@
-#include "SpinEdit.h"
+#include "window/SpinEdit.h"
 
 #include <QApplication>
 #include <QFocusEvent>

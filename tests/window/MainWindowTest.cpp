@@ -1,10 +1,11 @@
 // The main window driven headless: design values, run states, speed, tab order, colour menus,
 // random colours, a run to a solution, errors at a handler's boundary and closing.
 
-#include "ApplicationTitle.h"
-#include "FitnessChart.h"
-#include "MainUnit.h"
-#include "MessageBox.h"
+#include "formats/Session.h"
+#include "window/ApplicationTitle.h"
+#include "window/FitnessChart.h"
+#include "window/MainUnit.h"
+#include "window/MessageBox.h"
 #include <Quenlor/Random.h>
 
 #include <QAccessible>
@@ -689,6 +690,14 @@ void MainWindowTest::closingWhileRunning() {
     QCOMPARE(Freed.count(), 1);
 }
 
+// The window program's way of recording: a session file as the window's observer.
+static bool RecordInto(MainUnit::TMain& Main, std::FILE* File) {
+    return Main.StartObserving(
+        [File](const MainUnit::TEvaluationCycle& Cycle, const MainUnit::ICycleOptions& Controls) {
+            return MainUnit::RecordSession(File, Cycle, Controls);
+        });
+}
+
 void MainWindowTest::recordedSessionReplaysHeadless() {
     QTemporaryDir Dir;
     QVERIFY(Dir.isValid());
@@ -701,7 +710,7 @@ void MainWindowTest::recordedSessionReplaysHeadless() {
     QStringList Stops;
     {
         auto Main = OpenMain(Seed);
-        Main->StartRecording(File);
+        QVERIFY(RecordInto(*Main, File));
         TBoxCloser Closer(Qt::Key_Return);
         auto Ticks = [&](int Count) {
             for (int N = 0; N < Count; ++N) {
@@ -756,7 +765,7 @@ void MainWindowTest::recordingThatCannotBeWrittenSaysSo() {
         QSKIP("no /dev/full here");
     auto Main = OpenMain(Seed);
     TBoxCloser Closer(Qt::Key_Return);
-    Main->StartRecording(Full);
+    QVERIFY(RecordInto(*Main, Full));
     QTest::mouseClick(Main->StartStopBtn, Qt::LeftButton);
     QTRY_VERIFY(Closer.Box.Seen);
     QCOMPARE(Closer.Box.Kind, QString("error"));

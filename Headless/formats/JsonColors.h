@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Colors.h"
-#include "JsonReader.h"
+#include "MainUnit/Colors.h"
+#include "json/JsonReader.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "RunCounts.h"
+#include "runs/RunCounts.h"
 
 #include <algorithm>
 #include <cmath>

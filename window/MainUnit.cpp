@@ -1,6 +1,6 @@
-#include "MainUnit.h"
+#include "window/MainUnit.h"
 
-#include "MessageBox.h"
+#include "window/MessageBox.h"
 #include <Quenlor/Errors.h>
 
 #include <QAction>
@@ -310,9 +310,8 @@ void TMain::FormCreate() {
 }
 
 void TMain::FormDestroy() {
-    // The recorder reads the cycle's tick count: it goes first.
-    FRecordingOptions.reset();
-    FRecorder.reset();
+    // The observer reads the cycle's tick count: it goes first.
+    FObserver.reset();
     FCycle.reset();
     emit PopulationFreed();
 }
@@ -320,8 +319,7 @@ void TMain::FormDestroy() {
 void TMain::AITimerTimer() {
     if (!FCycle)
         return;
-    const ICycleOptions& Options =
-        FRecordingOptions ? static_cast<const ICycleOptions&>(*FRecordingOptions) : *this;
+    const ICycleOptions& Options = FObserver ? FObserver->Options() : *this;
     TTickReport Report;
     try {
         Report = FCycle->Tick(Options);
@@ -444,33 +442,23 @@ void TMain::closeEvent(QCloseEvent* Event) {
     Event->accept();
 }
 
-void TMain::StartRecording(std::FILE* Stream) {
-    if (!FCycle) {
-        std::fclose(Stream);
-        return;
-    }
-    FRecordingOptions.reset();
-    FRecorder = std::make_unique<TSessionRecorder>(Stream, FCycle->InitialSeed);
+bool TMain::StartObserving(const TSessionObserverMaker& Make) {
+    if (!FCycle)
+        return false;
+    FObserver.reset();
     const ICycleOptions& Controls = *this; // the base is private: convert here, inside
-    FRecordingOptions = std::make_unique<TRecordingOptions>(Controls, *FCycle, *FRecorder);
+    FObserver = Make(*FCycle, Controls);
+    return true;
 }
 
 void TMain::Record(TSessionAction Action, std::int32_t Position, TColor Color,
                    const std::string& Message) {
-    if (!FRecorder || !FCycle)
+    if (!FObserver || !FCycle)
         return;
-    TSessionEvent Event;
-    Event.Action = Action;
-    Event.Position = Position;
-    Event.Color = Color;
-    Event.Message = Message;
-    // Between ticks an action takes effect after the ticks run so far.
-    Event.Tick = FCycle->TickCount;
-    FRecorder->Record(Event);
-    if (!FRecorder->Good()) {
+    FObserver->Observe(Action, Position, Color, Message);
+    if (!FObserver->Good()) {
         // Say so once and stop, rather than go on with a recording that silently lacks lines.
-        FRecordingOptions.reset();
-        FRecorder.reset();
+        FObserver.reset();
         ShowError(tr("The session could not be written any further; recording has stopped."));
     }
 }
