@@ -81,8 +81,15 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
     TEvolutionSettings S;
     S.Threads = Threads;
     S.MaxGenerations = Generations;
-    if (!Target.is_none())
-        S.TargetScore = Target.cast<double>();
+    if (!Target.is_none()) {
+        if (PyBool_Check(Target.ptr()) || PyNumber_Check(Target.ptr()) == 0 ||
+            PyUnicode_Check(Target.ptr()))
+            throw py::type_error("target must be a number or None, not " +
+                                 std::string(py::str(Target.get_type().attr("__name__"))));
+        S.TargetScore = PyFloat_AsDouble(Target.ptr());
+        if (S.TargetScore == -1.0 && PyErr_Occurred() != nullptr)
+            throw py::error_already_set();
+    }
     TOperators& O = S.Operators;
     O.Selection = Choice<TSelection>(
         "selection", Selection,
@@ -125,10 +132,14 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
             py::array_t<double> In(
                 {static_cast<py::ssize_t>(Out.size()), static_cast<py::ssize_t>(Count)});
             std::copy(Genes.begin(), Genes.end(), In.mutable_data());
+            const py::object Given = Fitness(In);
+            // ensure() clears the error of a failed conversion: say here what was wrong.
             const auto Answer =
-                py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(Fitness(In));
+                py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(Given);
             if (!Answer)
-                throw py::error_already_set();
+                throw py::type_error("the fitness function must return one number per member (" +
+                                     std::to_string(Out.size()) + "), not " +
+                                     std::string(py::str(Given.get_type().attr("__name__"))));
             if (Answer.ndim() != 1 || static_cast<std::size_t>(Answer.shape(0)) != Out.size())
                 throw py::value_error("the fitness function must return one score per member (" +
                                       std::to_string(Out.size()) + ")");

@@ -36,7 +36,12 @@ Quenlor::TNeuralNet CopyNetwork(const TNeuralNet& Net) {
 namespace {
 
 TRandom& SourceOf(const py::object& Random) {
-    return Random.is_none() ? Quenlor::DefaultRandom() : Random.cast<TRandom&>();
+    if (Random.is_none())
+        return Quenlor::DefaultRandom();
+    if (!py::isinstance<TRandom>(Random))
+        throw py::type_error("random must be a quenlor.Random or None, not " +
+                             std::string(py::str(Random.get_type().attr("__name__"))));
+    return Random.cast<TRandom&>();
 }
 
 std::string Shape(const py::array& A) {

@@ -10,7 +10,14 @@
 namespace QuenlorPython {
 
 std::string PathText(const py::object& Path) {
-    return py::module_::import("os").attr("fspath")(Path).cast<std::string>();
+    // As open() takes paths: str (surrogate escapes of undecodable bytes included), bytes or a
+    // path-like object, encoded as the file system wants them.
+    const py::bytes Encoded = py::module_::import("os").attr("fsencode")(Path);
+    std::string Text = Encoded;
+    // The C library would stop at the first NUL and open another file than the one named.
+    if (Text.find('\0') != std::string::npos)
+        throw py::value_error("embedded null byte");
+    return Text;
 }
 
 } // namespace QuenlorPython

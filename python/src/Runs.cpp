@@ -103,7 +103,10 @@ TRunSettings RunSettings(const py::dict& Given) {
             const auto K = Whole("randomize_every", Value, 0, 2147483647);
             S.RandomizeEvery = K == 0 ? std::nullopt : std::optional(static_cast<std::int32_t>(K));
         } else if (Name == "perfect_only") {
-            S.PerfectOnly = py::cast<bool>(Value);
+            if (!PyBool_Check(Value.ptr()))
+                throw py::type_error("perfect_only must be a bool, not " +
+                                     std::string(py::str(Value.get_type().attr("__name__"))));
+            S.PerfectOnly = Value.ptr() == Py_True;
         } else if (Name == "population" || Name == "hidden" || Name == "crossover_rate" ||
                    Name == "mutation_rate")
             ApplySetting(Name.c_str(), Value, S.Cycle);
@@ -120,9 +123,9 @@ TRunSettings RunSettings(const py::dict& Given) {
 }
 
 py::object RunOne(const py::handle Seed, const py::handle Ticks, const py::handle Colors,
-                  const py::handle RandomizeEvery, bool PerfectOnly, const py::handle Population,
-                  const py::handle Hidden, const py::handle CrossoverRate,
-                  const py::handle MutationRate) {
+                  const py::handle RandomizeEvery, const py::handle PerfectOnly,
+                  const py::handle Population, const py::handle Hidden,
+                  const py::handle CrossoverRate, const py::handle MutationRate) {
     py::dict Given;
     Given["ticks"] = Ticks;
     Given["colors"] = Colors;
@@ -135,10 +138,21 @@ py::object RunOne(const py::handle Seed, const py::handle Ticks, const py::handl
     TRunSettings Settings = RunSettings(Given);
     Settings.Seed = static_cast<std::uint32_t>(Whole("seed", Seed, 0, MaxSeed));
     TRunResult Result;
-    {
+    // Thrown out of the run when a signal's handler raised: the error stays pending on this
+    // thread, to be raised once the GIL is back.
+    struct TInterrupted {};
+    try {
         py::gil_scoped_release Free;
         Quenlor::TRandom Source; // the run's own, so that other threads' draws never mix in
-        Result = Run(Settings, nullptr, nullptr, &Source);
+        // Told every 65536 ticks, a few hundredths of a second: the moments to look for Ctrl-C.
+        const TTickProgress SeeSignals = [](std::uint64_t, std::uint64_t) {
+            py::gil_scoped_acquire Held;
+            if (PyErr_CheckSignals() != 0)
+                throw TInterrupted{};
+        };
+        Result = Run(Settings, nullptr, nullptr, &Source, nullptr, SeeSignals);
+    } catch (const TInterrupted&) {
+        throw py::error_already_set();
     }
     if (Result.LimitError)
         RaiseQuenlorError(*Result.LimitError);

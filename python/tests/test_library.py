@@ -1,5 +1,7 @@
 """Random, Network and breed against the C++ library, bit for bit."""
 
+import os
+
 import numpy as np
 import pytest
 
@@ -129,3 +131,41 @@ def test_breed_refuses_bad_scores_and_shapes():
         quenlor.breed(genes, [1, 2])
     with pytest.raises(ValueError, match="2-D"):
         quenlor.breed(np.zeros(4), [1])
+
+
+def test_paths_are_taken_as_open_takes_them(tmp_path):
+    net = quenlor.Network(2, [1], random=quenlor.Random(1))
+    victim = tmp_path / "victim"
+    victim.write_text("kept")
+    for call in (
+        lambda: net.save(str(victim) + "\0.net"),
+        lambda: quenlor.Population(2, [1], 2, 1).save(str(victim) + "\0.txt"),
+        lambda: quenlor.Network.load(str(victim) + "\0junk"),
+    ):
+        with pytest.raises(ValueError, match="embedded null byte"):
+            call()
+    assert victim.read_text() == "kept"
+    # a name that is not valid UTF-8, as os.listdir gives it, and the same name as bytes
+    odd = str(tmp_path) + "/\udcff.net"
+    net.save(odd)
+    assert os.listdir(tmp_path).count("\udcff.net") == 1
+    assert np.array_equal(quenlor.Network.load(os.fsencode(odd)).weights, net.weights)
+    with pytest.raises(TypeError, match="str, bytes or os.PathLike"):
+        net.save(5)
+
+
+def test_bad_arguments_name_themselves():
+    population = quenlor.Population(2, [4, 1], 4, 3)
+    cases = [
+        (lambda: quenlor.evolve(population, lambda g: "abc", vectorized=True),
+         "one number per member \\(4\\), not str"),
+        (lambda: quenlor.evolve(population, lambda n: 1, target="x"),
+         "target must be a number or None, not str"),
+        (lambda: quenlor.Network(2, [1], random=5), "random must be a quenlor.Random or None"),
+        (lambda: quenlor.study(1, perfect_only="no"), "perfect_only must be a bool, not str"),
+        (lambda: quenlor.run(1, perfect_only=1), "perfect_only must be a bool, not int"),
+    ]
+    for call, message in cases:
+        with pytest.raises(TypeError, match=message):
+            call()
+    assert population.generation == 0

@@ -2,7 +2,10 @@
 
 import csv
 import json
+import os
 import signal
+import threading
+import time
 
 import pytest
 
@@ -178,3 +181,15 @@ def test_ctrl_c_stops_the_runs_under_way():
     with pytest.raises(quenlor.StudyInterrupted) as caught:
         quenlor.study(4, jobs=2, progress=interrupt, perfect_only=True, ticks=2_000_000_000)
     assert caught.value.rows == [] and caught.value.next_seed == 1
+
+
+def test_ctrl_c_stops_a_long_run_at_once():
+    timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
+    start = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            quenlor.run(1001, ticks=10**12, perfect_only=True, randomize_every=1)
+    finally:
+        timer.cancel()
+    assert time.monotonic() - start < 5
