@@ -1,15 +1,21 @@
 #include <Quenlor/NetworkFile.h>
 
 #include <Quenlor/Errors.h>
+#include <Quenlor/OutputFile.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Quenlor {
 
@@ -204,39 +210,46 @@ void WriteWeights(std::string& Out, std::span<const double> Weights, std::size_t
 }
 
 std::string ReadFile(const std::string& Path) {
-    std::error_code Error;
-    const auto Status = std::filesystem::status(Path, Error);
-    if (Error)
-        throw EFileError(Path + ": cannot be read: " + Error.message());
-    if (!std::filesystem::is_regular_file(Status))
+    // Opened once and then asked what it is, so that nothing swapped in between is read; not
+    // waiting, so that a FIFO with no writer is refused rather than waited for.
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (Fd < 0)
+        throw EFileError(Path + ": cannot be opened: " + std::strerror(errno));
+    struct TClose {
+        int Fd;
+        ~TClose() { ::close(Fd); }
+    } Close{Fd};
+    struct stat Info {};
+    if (::fstat(Fd, &Info) != 0)
+        throw EFileError(Path + ": cannot be read: " + std::strerror(errno));
+    if (!S_ISREG(Info.st_mode))
         throw EFileError(Path + ": is not a regular file");
-    const auto Size = std::filesystem::file_size(Path, Error);
-    if (Error)
-        throw EFileError(Path + ": cannot be read: " + Error.message());
+    const auto Size = static_cast<std::uint64_t>(Info.st_size);
     if (Size > MaxNetworkFileBytes)
         throw EFileError(Path + ": is larger than the limit of " +
                          std::to_string(MaxNetworkFileBytes) + " bytes");
-    std::ifstream File(Path, std::ios::binary);
-    if (!File)
-        throw EFileError(Path + ": cannot be opened");
     std::string Text(static_cast<std::size_t>(Size), '\0');
-    File.read(Text.data(), static_cast<std::streamsize>(Text.size()));
     // A file that grew since its size was taken is read only up to that size; one that shrank
     // is read as far as it goes, and then found cut short.
-    Text.resize(static_cast<std::size_t>(File.gcount()));
-    if (File.bad())
-        throw EFileError(Path + ": cannot be read");
+    std::size_t Done = 0;
+    while (Done < Text.size()) {
+        const ssize_t N = ::read(Fd, Text.data() + Done, Text.size() - Done);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N < 0)
+            throw EFileError(Path + ": cannot be read: " + std::strerror(errno));
+        if (N == 0)
+            break;
+        Done += static_cast<std::size_t>(N);
+    }
+    Text.resize(Done);
     return Text;
 }
 
 void WriteFile(const std::string& Path, const std::string& Text) {
-    std::ofstream File(Path, std::ios::binary | std::ios::trunc);
-    if (!File)
-        throw EFileError(Path + ": cannot be opened for writing");
-    File.write(Text.data(), static_cast<std::streamsize>(Text.size()));
-    File.flush();
-    if (!File)
-        throw EFileError(Path + ": cannot be written");
+    std::string Error;
+    if (!WriteFileAtomically(Path, Text, Error))
+        throw EFileError(Path + ": " + Error);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ PREFIXES = {
 BELOW = {
     "library": set(),
     "json": set(),
-    "files": set(),
+    "files": {"library"},
     "game": {"library"},
     "formats": {"game", "library", "json", "files"},
     "runs": {"formats", "game", "library", "json", "files"},

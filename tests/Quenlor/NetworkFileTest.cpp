@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -107,7 +114,7 @@ TEST(NetworkFile, SavesAndLoadsFiles) {
         return std::string("(accepted)");
     };
     EXPECT_EQ(Refusal(testing::TempDir()), testing::TempDir() + ": is not a regular file");
-    EXPECT_NE(Refusal(Path).find(Path + ": cannot be read"), std::string::npos);
+    EXPECT_EQ(Refusal(Path), Path + ": cannot be opened: No such file or directory");
     // Larger than the limit: refused by its size, before a byte is read (a sparse file).
     const std::string Big = testing::TempDir() + "quenlor-big.txt";
     std::ofstream(Big) << "quenlor-network 1\n";
@@ -218,4 +225,88 @@ TEST(NetworkFile, ALoadedPopulationContinuesTheRun) {
     const TEvolutionResult Rest = Evolve(Loaded, RealScore, Settings);
     EXPECT_EQ(Rest.Last.Generation, 10);
     EXPECT_EQ(PopulationToText(Loaded), PopulationToText(Whole));
+}
+
+// Saving never leaves a damaged file behind: a write that fails (a full disk, here a file size
+// limit) keeps the old file whole and says why; what cannot take a file is refused at once,
+// before it blocks or is overwritten; reading opens once and refuses what is not a plain file.
+TEST(NetworkFile, SavingKeepsTheOldFileAndRefusesWhatCannotTakeIt) {
+    const std::string Dir = testing::TempDir() + "quenlor-save-" + std::to_string(::getpid());
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directory(Dir);
+    const std::string Path = Dir + "/net.txt";
+    TRandom R(5);
+    const TNeuralNet Old(2, std::array<std::int32_t, 1>{1}, true, R);
+    SaveNetwork(Old, Path);
+    const TNeuralNet Big(64, std::array<std::int32_t, 2>{256, 16}, false, R);
+
+    // In a child process: 0 when the save failed as a full disk fails it, with the reason.
+    const auto SaveUnderLimit = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit Limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &Limit);
+        try {
+            SaveNetwork(Big, Path);
+        } catch (const EFileError& E) {
+            return std::string(E.what()) == Path + ": write failed: File too large" ? 0 : 2;
+        }
+        return 1;
+    };
+    EXPECT_EXIT(std::_Exit(SaveUnderLimit()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Bits(LoadNetwork(Path)), Bits(Old));
+    std::size_t Files = 0;
+    for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator(Dir))
+        ++Files;
+    EXPECT_EQ(Files, 1u) << "a temporary file was left behind";
+
+    // A FIFO that nobody reads or writes: refused both ways at once instead of waited on.
+    const std::string Fifo = Dir + "/fifo";
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    EXPECT_THROW(
+        {
+            try {
+                SaveNetwork(Old, Fifo);
+            } catch (const EFileError& E) {
+                EXPECT_EQ(std::string(E.what()), Fifo + ": is a FIFO that nobody reads");
+                throw;
+            }
+        },
+        EFileError);
+    EXPECT_THROW(
+        {
+            try {
+                LoadNetwork(Fifo);
+            } catch (const EFileError& E) {
+                EXPECT_EQ(std::string(E.what()), Fifo + ": is not a regular file");
+                throw;
+            }
+        },
+        EFileError);
+    EXPECT_THROW(SavePopulation(TPopulation(2, std::vector<std::int32_t>{1}, true, 2, 1), Dir),
+                 EFileError);
+
+    // A link that another user planted in a shared folder is not followed (root only can plant
+    // one for another user here).
+    if (::geteuid() == 0) {
+        const std::string Shared = "/tmp/quenlor-planted-" + std::to_string(::getpid());
+        std::filesystem::remove_all(Shared);
+        std::filesystem::create_directory(Shared);
+        ::chmod(Shared.c_str(), 01777);
+        SaveNetwork(Old, Shared + "/precious");
+        ::symlink("precious", (Shared + "/x.net").c_str());
+        ::lchown((Shared + "/x.net").c_str(), 4321, 4321);
+        try {
+            SaveNetwork(Big, Shared + "/x.net");
+            ADD_FAILURE() << "the planted link was followed";
+        } catch (const EFileError& E) {
+            EXPECT_NE(std::string(E.what()).find("a symbolic link that another user made"),
+                      std::string::npos)
+                << E.what();
+        }
+        EXPECT_EQ(Bits(LoadNetwork(Shared + "/precious")), Bits(Old));
+        std::filesystem::remove_all(Shared);
+    } else {
+        std::cout << "[  SKIPPED ] the planted link needs root, to make a link of another user\n";
+    }
+    std::filesystem::remove_all(Dir);
 }

@@ -63,14 +63,18 @@ std::string PopulationToText(const TPopulation& Population);
 /// and every size must be at least 1 as for TPopulation.
 TPopulation PopulationFromText(std::string_view Text, const std::string& Name);
 
-/// Writes NetworkToText(Net) to the file at Path (replacing it); throws EFileError when it cannot.
+/// Writes NetworkToText(Net) to the file at Path as WriteFileAtomically does
+/// (<Quenlor/OutputFile.h>: a temporary file synced and renamed into place, links planted in shared
+/// folders refused, a FIFO that nobody reads refused); throws EFileError naming the file and the
+/// reason when it cannot, and then what stood at Path is as it was.
 void SaveNetwork(const TNeuralNet& Net, const std::string& Path);
 
 /// Reads a network from the regular file at Path, of at most MaxNetworkFileBytes; throws
-/// EFileError naming the file when it cannot.
+/// EFileError naming the file and the reason when it cannot (a FIFO or a device is refused
+/// without waiting for it).
 TNeuralNet LoadNetwork(const std::string& Path);
 
-/// Writes PopulationToText(Population) to the file at Path; throws EFileError when it cannot.
+/// Writes PopulationToText(Population) to the file at Path as SaveNetwork writes a network.
 void SavePopulation(const TPopulation& Population, const std::string& Path);
 
 /// Reads a population from the regular file at Path, as LoadNetwork reads a network.
