@@ -8,7 +8,8 @@
 // too near a midpoint between two 64-bit values to tell which way the power rounds, levels of
 // N = 4 and N = 6 follow.
 //
-// Error of a level, in units U, for 2^f (which lies in [1, 2)):
+// Error of a precise level, in units U, for 2^f (which lies in [1, 2)); the quick level differs
+// only in the series (see QuickPower):
 // - t: its fraction is cut to 64N bits (under 2^-64N = U / 4), and log2(SigmoidBase) is kept to
 //   64(N + 1) bits, 2^-(64N + 63) of it, times |y| < 2^14: under 0.26 U in all. This moves 2^f by
 //   at most 2 * ln 2 * 0.26 U < 0.36 U.
@@ -18,8 +19,8 @@
 //   1.01, the cut's 1 and u's error times Acc (Acc <= 1.0001): 1.01 U, and carries the step
 //   before times u < 2^-16.5. So every Acc is within 3.02 U; the last step (c_0 = 1 is exact) is
 //   within 2.01 U. The series is stopped where its first term left out, u^(K+1) / (K+1)! with
-//   u < 0.6932 * 2^-16, is below 2^-64N = U / 4 (N = 2: K = 6, 2^-128.0; N = 4: K = 13,
-//   2^-267.7; N = 6: K = 19, 2^-391.7): e^u within 2.27 U.
+//   u < 0.6932 * 2^-16, is below 2^-64N = U / 4 (N = 4: K = 13, 2^-267.7; N = 6: K = 19,
+//   2^-391.7): e^u within 2.27 U.
 // - 2^(J1 / 256) * 2^(J2 / 65536): 1.01 * 1.003 + 1.01 * 2 + 1 (the cut) < 4.05 U; times e^u:
 //   4.05 * 1.0001 + 2 * 2.27 + 1 < 9.6 U.
 // Together under 10 U; the rounding test allows Slack = 16 U.
@@ -34,8 +35,8 @@
 // exact powers (1 and SigmoidBase) lie far from every midpoint, so each level decides them. Only
 // an irrational power within 16 U of a midpoint is left undecided; at N = 6 that is within
 // 2^-376 relatively, which nothing proves impossible, but with fewer than 2^64 exponents and
-// about 2^-312 as the chance of one landing so near, the last level's rounding of its value is
-// taken as the answer.
+// about 2^-312 as the chance of each landing so near (2^-248 for them all), the last level's
+// rounding of its value is taken as the answer.
 #include "ExactPower.h"
 
 #include "PowerTables.h"
@@ -101,18 +102,15 @@ template <int N> TWide<N> Add(const TWide<N>& A, const TWide<N>& B) {
     return R;
 }
 
-// The terms of e^u kept at each level (see the error bound above).
-template <int N> constexpr int SeriesDegree = N == 2 ? 6 : N == 4 ? 13 : 19;
-
 // The power at one level: Decided false when its value lies within Slack of a midpoint.
 struct TLevelResult {
     TExtended Power;
     bool Decided;
 };
 
-// For 2^-80 <= |Y| < 2^14.
-template <int N> TLevelResult PowerAtLevel(double Y) {
-    static_assert(N == 2 || N == 4 || N == 6);
+// t = Y * log2(SigmoidBase) as Whole + Fraction * 2^-64N, 0 <= Fraction < 2^64N, for
+// 2^-80 <= |Y| < 2^14.
+template <int N> void Reduce(double Y, std::int32_t& Whole, TWide<N>& Fraction) {
     const auto YBits = std::bit_cast<std::uint64_t>(Y);
     const std::uint64_t MY = (YBits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
     const int EY = static_cast<int>((YBits >> 52) & 0x7ff) - 1075; // |Y| = MY * 2^EY
@@ -129,8 +127,7 @@ template <int N> TLevelResult PowerAtLevel(double Y) {
     P[N + 1] = Carry;
     // EY in [-132, -39], so the fraction's last bit kept, Point - 64N, is bit 102 or above.
     const int Point = 64 * (N + 1) - 1 - EY;
-    auto Whole = static_cast<std::int32_t>(BitsAt(P, Point)); // below 2^14
-    TWide<N> Fraction;
+    Whole = static_cast<std::int32_t>(BitsAt(P, Point)); // below 2^14
     bool NonzeroFraction = false;
     for (int K = 0; K < N; ++K) {
         Fraction[K] = BitsAt(P, Point - 64 * (N - K));
@@ -149,36 +146,11 @@ template <int N> TLevelResult PowerAtLevel(double Y) {
             }
         }
     }
+}
 
-    // f = J1 / 256 + J2 / 65536 + r.
-    const auto J1 = static_cast<unsigned>(Fraction[N - 1] >> 56);
-    const auto J2 = static_cast<unsigned>(Fraction[N - 1] >> 48) & 255;
-    TWide<N> R = Fraction; // r * 2^64N
-    R[N - 1] &= (std::uint64_t{1} << 48) - 1;
-    // u = r ln 2 with two bits above the point: (R * Ln2) / 2^64N, the product cut.
-    TWide<N> U;
-    {
-        const TWide<N> L = Top<N>(Ln2);
-        std::uint64_t Q[2 * N] = {};
-        for (int I = 0; I < N; ++I) {
-            std::uint64_t C = 0;
-            for (int J = 0; J < N; ++J) {
-                const U128 T = static_cast<U128>(R[I]) * L[J] + Q[I + J] + C;
-                Q[I + J] = static_cast<std::uint64_t>(T);
-                C = static_cast<std::uint64_t>(T >> 64);
-            }
-            Q[I + N] = C;
-        }
-        for (int K = 0; K < N; ++K)
-            U[K] = Q[N + K];
-    }
-    // e^u = sum of u^K / K!.
-    TWide<N> Series = Top<N>(InverseFactorial[SeriesDegree<N>]);
-    for (int K = SeriesDegree<N> - 1; K >= 0; --K)
-        Series = Add(Top<N>(InverseFactorial[K]), Multiply(Series, U));
-    TWide<N> A = Multiply(Multiply(Top<N>(PowerHigh[J1]), Top<N>(PowerLow[J2])), Series);
-
-    // A is 2^f within 10 U, so in [1 - 10 U, 2 + 10 U): its top bit is 64N - 3, - 2 or - 1.
+// 2^Whole * A * 2^-(64N - 2) rounded to 64 bits, for A within 10 U of 2^f, so in
+// [1 - 10 U, 2 + 10 U): its top bit is 64N - 3, - 2 or - 1.
+template <int N> TLevelResult RoundLevel(TWide<N> A, std::int32_t Whole) {
     // Shifted so that the top bit is the last limb's, the last limb is the significand before
     // rounding and the limbs below decide the rounding.
     const int Lead = std::countl_zero(A[N - 1]); // 0, 1 or 2
@@ -215,6 +187,103 @@ template <int N> TLevelResult PowerAtLevel(double Y) {
         }
     }
     return {{Significand, Exponent}, Decided};
+}
+
+// The terms of e^u kept at the precise levels (see the error bound above).
+template <int N> constexpr int SeriesDegree = N == 4 ? 13 : 19;
+
+// A precise level, for 2^-80 <= |Y| < 2^14.
+template <int N> TLevelResult PowerAtLevel(double Y) {
+    static_assert(N == 4 || N == 6);
+    std::int32_t Whole;
+    TWide<N> Fraction;
+    Reduce<N>(Y, Whole, Fraction);
+
+    // f = J1 / 256 + J2 / 65536 + r.
+    const auto J1 = static_cast<unsigned>(Fraction[N - 1] >> 56);
+    const auto J2 = static_cast<unsigned>(Fraction[N - 1] >> 48) & 255;
+    TWide<N> R = Fraction; // r * 2^64N
+    R[N - 1] &= (std::uint64_t{1} << 48) - 1;
+    // u = r ln 2 with two bits above the point: (R * Ln2) / 2^64N, the product cut.
+    TWide<N> U;
+    {
+        const TWide<N> L = Top<N>(Ln2);
+        std::uint64_t Q[2 * N] = {};
+        for (int I = 0; I < N; ++I) {
+            std::uint64_t C = 0;
+            for (int J = 0; J < N; ++J) {
+                const U128 T = static_cast<U128>(R[I]) * L[J] + Q[I + J] + C;
+                Q[I + J] = static_cast<std::uint64_t>(T);
+                C = static_cast<std::uint64_t>(T >> 64);
+            }
+            Q[I + N] = C;
+        }
+        for (int K = 0; K < N; ++K)
+            U[K] = Q[N + K];
+    }
+    // e^u = sum of u^K / K!.
+    TWide<N> Series = Top<N>(InverseFactorial[SeriesDegree<N>]);
+    for (int K = SeriesDegree<N> - 1; K >= 0; --K)
+        Series = Add(Top<N>(InverseFactorial[K]), Multiply(Series, U));
+    return RoundLevel<N>(Multiply(Multiply(Top<N>(PowerHigh[J1]), Top<N>(PowerLow[J2])), Series),
+                         Whole);
+}
+
+U128 Wide(const std::uint64_t (&C)[2]) {
+    return static_cast<U128>(C[1]) << 64 | C[0];
+}
+
+// The high 128 bits of A * B.
+U128 MultiplyHigh(U128 A, U128 B) {
+    const auto AL = static_cast<std::uint64_t>(A), AH = static_cast<std::uint64_t>(A >> 64);
+    const auto BL = static_cast<std::uint64_t>(B), BH = static_cast<std::uint64_t>(B >> 64);
+    const U128 LL = static_cast<U128>(AL) * BL, LH = static_cast<U128>(AL) * BH,
+               HL = static_cast<U128>(AH) * BL, HH = static_cast<U128>(AH) * BH;
+    const U128 Middle =
+        (LL >> 64) + static_cast<std::uint64_t>(LH) + static_cast<std::uint64_t>(HL);
+    return HH + (LH >> 64) + (HL >> 64) + (Middle >> 64);
+}
+
+// The quick level: N = 2, with the series of 2^r in a cheaper form (its own error bound below).
+TLevelResult QuickPower(double Y) {
+    std::int32_t Whole;
+    TWide<2> Fraction;
+    Reduce<2>(Y, Whole, Fraction);
+    const auto J1 = static_cast<unsigned>(Fraction[1] >> 56);
+    const auto J2 = static_cast<unsigned>(Fraction[1] >> 48) & 255;
+    // R = r * 2^128 < 2^112.
+    const U128 R =
+        static_cast<U128>(Fraction[1] & ((std::uint64_t{1} << 48) - 1)) << 64 | Fraction[0];
+    // 2^r - 1 = r (c1 + r (c2 + r (c3 + r (c4 + r (c5 + r c6))))), c_K = (ln 2)^K / K!, times
+    // 2^128, with c4 to c6 in 64 bits (times 2^64): their terms are below 2^-70, so that an
+    // error of a unit of 2^-64 there weighs r^4 < 2^-64 of it at the end. Errors in units of
+    // 2^-128, the constants within 0.5 (c4 to c6, cut to 64 bits, within 1 of 2^-64):
+    // - Q = c4 + r (c5 + r c6) in 64 bits: 2 of 2^-64 from the constants and cuts, 0.01 more
+    //   from r's 64 bits. Weighed by r^4: 2.01.
+    // - each step up, c3 + r Q, c2 + r C, c1 + r B, adds its constant's 0.5 and its cut's 1,
+    //   which the r or r^2 or r^3 after it make small: 1.5 * r < 2^-15 in all; the last product
+    //   r A cuts once more: 1.
+    // - the terms left out from r^7 c7 on: 2^-128.0 (r < 2^-16, c7 = 2^-16.0).
+    // So 2^r - 1 is within 4.03 units of 2^-128, 1.01 U. With 2^(J1 / 256) * 2^(J2 / 65536)
+    // within 4.05 U as at the other levels, 2^f = T + T (2^r - 1) is within
+    // 4.05 * 1.0001 + 2 * 1.01 + 1 (the cut) < 7.1 U, and with t's 0.36 U, under 8 U.
+    const auto R64 = static_cast<std::uint64_t>(R >> 64);
+    const auto MulHigh64 = [](std::uint64_t A, std::uint64_t B) {
+        return static_cast<std::uint64_t>((static_cast<U128>(A) * B) >> 64);
+    };
+    const std::uint64_t Q =
+        QuickSeries[3][1] + MulHigh64(R64, QuickSeries[4][1] + MulHigh64(R64, QuickSeries[5][1]));
+    const U128 C = Wide(QuickSeries[2]) + static_cast<U128>(R64) * Q +
+                   ((static_cast<U128>(static_cast<std::uint64_t>(R)) * Q) >> 64);
+    const U128 B = Wide(QuickSeries[1]) + MultiplyHigh(R, C);
+    const U128 A = Wide(QuickSeries[0]) + MultiplyHigh(R, B);
+    const U128 PowerOfR = MultiplyHigh(R, A); // 2^r - 1, times 2^128
+    const TWide<2> T = Multiply(Top<2>(PowerHigh[J1]), Top<2>(PowerLow[J2]));
+    // T * 2^r = T + T (2^r - 1), T with two bits above the point.
+    const U128 TW = static_cast<U128>(T[1]) << 64 | T[0];
+    const U128 Sum = TW + MultiplyHigh(TW, PowerOfR);
+    return RoundLevel<2>({{static_cast<std::uint64_t>(Sum), static_cast<std::uint64_t>(Sum >> 64)}},
+                         Whole);
 }
 
 // X * 2^Exponent rounded to 64 bits, Sticky saying that a little more than X (less than one unit
@@ -278,7 +347,7 @@ TExtended PowerOfBase(double Exponent, TPrecision From) {
     if (!(Exponent >= 0x1p-80 || Exponent <= -0x1p-80))
         return {std::uint64_t{1} << 63, -63};
     if (From == TPrecision::Quick) {
-        const TLevelResult Quick = PowerAtLevel<2>(Exponent);
+        const TLevelResult Quick = QuickPower(Exponent);
         if (Quick.Decided) [[likely]]
             return Quick.Power;
     }

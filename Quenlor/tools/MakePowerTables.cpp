@@ -99,6 +99,20 @@ int main() {
     }
     std::printf("};\n\n");
 
+    // The quick level's series of 2^r, times 2^128.
+    std::printf("// (ln 2)^K / K! for K = 1 to 6, times 2^128.\n"
+                "inline constexpr std::uint64_t QuickSeries[6][2] = {\n");
+    mpfr_const_log2(T, MPFR_RNDN);
+    mpfr_set_ui(X, 1, MPFR_RNDN);
+    for (int K = 1; K <= 6; ++K) {
+        mpfr_mul(X, X, T, MPFR_RNDN);
+        mpfr_div_ui(X, X, static_cast<unsigned long>(K), MPFR_RNDN);
+        std::printf("    ");
+        PrintLimbs(X, 128, 2);
+        std::printf(",\n");
+    }
+    std::printf("};\n\n");
+
     // 2^(J / 256) and 2^(J / 65536).
     for (const int Step : {256, 65536}) {
         std::printf("// 2^(J / %d).\ninline constexpr std::uint64_t %s[256][%d] = {\n", Step,
