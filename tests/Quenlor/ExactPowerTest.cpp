@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@
 #include <vector>
 
 using namespace Quenlor::Detail;
+
+namespace Quenlor::Detail {
+// So that a failure shows the value, not its bytes.
+void PrintTo(const TExtended& X, std::ostream* Out) {
+    *Out << "0x" << std::hex << X.Significand << std::dec << " * 2^" << X.Exponent;
+}
+} // namespace Quenlor::Detail
 
 namespace {
 
@@ -36,6 +44,10 @@ struct TRange {
     int Count;
     bool Wide = false;
 };
+
+void PrintTo(const TRange& R, std::ostream* Out) {
+    *Out << R.Name;
+}
 
 double Draw(const TRange& R, std::mt19937_64& G) {
     if (R.Wide) {
