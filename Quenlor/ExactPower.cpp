@@ -28,15 +28,15 @@
 // Which powers cannot be decided. SigmoidBase = M / 2^62 with M = 0xADF8A0902DE00D1B odd. M is no
 // square (M = 3 mod 8, odd squares are 1 mod 8), so for y = m / 2^e in lowest terms with e >= 1,
 // SigmoidBase ^ y is irrational: were it a rational q, q^(2^e) = SigmoidBase^m would have every
-// prime to an even power, M's included, m being odd. For a whole y: y = 0 gives 1 and y = 1 gives
-// SigmoidBase itself, both exact in 64 bits; y >= 2 gives M^y / 2^(62y) with an odd numerator of
-// more than 65 bits, and y < 0 gives 2^(-62y) / M^-y, no binary fraction at all. So no power is
-// a tie between two 64-bit values: rounding to nearest never needs the exact value, and the
-// exact powers (1 and SigmoidBase) lie far from every midpoint, so each level decides them. Only
-// an irrational power within 16 U of a midpoint is left undecided; at N = 6 that is within
-// 2^-376 relatively, which nothing proves impossible, but with fewer than 2^64 exponents and
-// about 2^-312 as the chance of each landing so near (2^-248 for them all), the last level's
-// rounding of its value is taken as the answer.
+// prime to an even power, so with m odd every prime of M too, and M would be a square. For a whole
+// y: y = 0 gives 1 and y = 1 gives SigmoidBase itself, both exact in 64 bits; y >= 2 gives M^y /
+// 2^(62y) with an odd numerator of more than 65 bits, and y < 0 gives 2^(-62y) / M^-y, no binary
+// fraction at all. So no power is a tie between two 64-bit values: rounding to nearest never needs
+// the exact value, and the exact powers (1 and SigmoidBase) lie far from every midpoint, so each
+// level decides them. Only an irrational power within 16 U of a midpoint is left undecided; at N =
+// 6 that is within 2^-376 relatively, which nothing proves impossible, but with fewer than 2^64
+// exponents and about 2^-312 as the chance of each landing so near (2^-248 for them all), the last
+// level's rounding of its value is taken as the answer.
 #include "ExactPower.h"
 
 #include "PowerTables.h"
