@@ -181,6 +181,40 @@ TEST(ExactPower, QuotientMatchesMpfr) {
     EXPECT_GT(Halfway, 40);
 }
 
+// Activations found by searching: where glibc's powl (2.36, x86-64) was a unit off in the power
+// and the logistic changed, and where the chain's double rounding (r to 64 bits, then to a double)
+// differs from rounding the exact logistic once, as the definition intends.
+TEST(ExactPower, HardCases) {
+    const double PowlOff[] = {-0x1.0dd38ac65754dp+4, -0x1.04d1ceb7412dep+4, -0x1.28c65b6311c6fp+5,
+                              -0x1.e341a6c490f74p+4, -0x1.03529f8f36e2ep+5, -0x1.67caea7241368p+4,
+                              -0x1.3e43aee0ba6fp+5,  -0x1.72f17f1cb434p+4};
+    const double TwiceRounded[] = {
+        -0x1.eaf072b2d5a9p+2, 0x1.60662ab0a4a38p+2, -0x1.14a87ad207f8cp+3, 0x1.11afc4b9abb94p+5,
+        0x1.19a67a5b551d6p+4, 0x1.0450a57f08cap+5,  0x1.4656a203aca08p+4,  -0x1.0dd38ac65754dp+4};
+    TMpfrLogistic Oracle;
+    const auto Check = [&](double A) {
+        const std::uint64_t Expected = Bits(Oracle.Logistic(A));
+        EXPECT_EQ(Bits(Logistic(A)), Expected) << std::hexfloat << A;
+        for (const TPrecision From : {TPrecision::Quick, TPrecision::Precise, TPrecision::Finest})
+            EXPECT_EQ(Bits(LogisticExact(A, From)), Expected) << std::hexfloat << A;
+    };
+    for (const double A : PowlOff)
+        Check(A);
+    // The exact logistic to 300 bits, rounded once.
+    mpfr_t Base, Y, X;
+    mpfr_inits2(300, Base, Y, X, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_ui_2exp(Base, 0xADF8A0902DE00D1Bul, -62, MPFR_RNDN);
+    for (const double A : TwiceRounded) {
+        Check(A);
+        mpfr_set_d(Y, -A, MPFR_RNDN);
+        mpfr_pow(X, Base, Y, MPFR_RNDN);
+        mpfr_add_ui(X, X, 1, MPFR_RNDN);
+        mpfr_ui_div(X, 1, X, MPFR_RNDN);
+        EXPECT_NE(Bits(LogisticExact(A)), Bits(mpfr_get_d(X, MPFR_RNDN))) << std::hexfloat << A;
+    }
+    mpfr_clears(Base, Y, X, static_cast<mpfr_ptr>(nullptr));
+}
+
 // Rounding r to a double by hand-made cases: ties both ways, a carry into the exponent, the
 // subnormal range and its lower end.
 TEST(ExactPower, RoundToDoubleTiesToEven) {
