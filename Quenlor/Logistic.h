@@ -1,11 +1,13 @@
 #pragma once
 // The logistic output of a neuron, 1 / (1 + SigmoidBase ^ -Activation), rounded to a double as
-// the 80-bit expression with powl gives it, at a fraction of powl's cost. Private to the library.
+// the defining chain of 64-bit roundings gives it (ExactPower.h), mostly by a quick path in
+// extended precision. Private to the library.
+
+#include "ExactPower.h"
 
 #include <Quenlor/NeuralNet.h>
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 
 namespace Quenlor::Detail {
@@ -13,13 +15,6 @@ namespace Quenlor::Detail {
 // The constants below are worked out for this base and response.
 static_assert(SigmoidBase == 0xADF8A0902DE00D1Bp-62L && ActivationResponse == 1.0L,
               "the logistic's fast path holds constants for another base or response");
-
-// The defining expression, in 80-bit extended precision with powl: the arbiter.
-[[gnu::noinline, gnu::cold]] inline double LogisticByPower(double Activation) {
-    // A power beyond the extended range gives infinity and so the limit 0.0: no trap.
-    return static_cast<double>(
-        1.0L / (1.0L + std::pow(SigmoidBase, (-1.0L * Activation) / ActivationResponse)));
-}
 
 // log2(SigmoidBase) split in three: the first part has 11 significant bits, so that its product
 // with a double is exact in 64 bits; the others carry the rest to 128 bits.
@@ -168,20 +163,19 @@ inline constexpr long double PowerSeries[6] = {0xB17217F7D1CF79ACp-64L, 0xF5FDEF
                                                0xE35846B82505FC5Ap-68L, 0x9D955B7DD273B94Ep-70L,
                                                0xAEC3FF3C53398884p-73L, 0xA184897C363C3B7Ap-76L};
 
-// How far, relatively, the extended value below may lie from the one the defining expression
-// rounds to a double, in units of 2^-64: the value below is within 3.6 of the exact logistic
-// (the reduction to R within 2^-64.4 absolute, then the last sum of the table step, 1 + P and
-// the quotient one unit each); the expression's own 1 + P and quotient add 2, and powl is
-// documented within one unit in the last place of its 64 bits, at most 2 units: 4 are allowed
-// for it. That makes 9.6; the margin of 16 (2^-60) sends between one and two results in a
-// hundred to powl. (Measured over a million activations, the powers of both sides stay within
-// 1.2 units of the exact one.)
+// How far, relatively, the extended value below may lie from the quotient r of the defining
+// chain, in units of 2^-64: the value below is within 3.6 of the exact logistic (the reduction
+// to R within 2^-64.4 absolute, then the last sum of the table step, 1 + P and the quotient one
+// unit each). The chain's r is within 3 of it: p is rounded to nearest, at most one unit, which
+// 1 + p carries scaled by p / (1 + p) < 1, and the roundings of s and r add one each. That makes
+// 6.6; the margin of 16 (2^-60) sends between one and two results in a hundred to the exact
+// chain.
 inline constexpr long double LogisticMargin = 0x1p-60L;
 
 // The logistic for Activation when no extended value within LogisticMargin of it is a rounding
-// boundary between two doubles: then every such value, and so the defining expression's,
-// rounds to the same double, which goes to Out. False (Out unspecified) otherwise, and for
-// activations beyond +-700, where results near 0 lose precision as doubles.
+// boundary between two doubles: then every such value, and so the chain's r, rounds to the same
+// double, which goes to Out. False (Out unspecified) otherwise, and for activations beyond +-700,
+// where results near 0 lose precision as doubles.
 inline bool LogisticNearly(double Activation, double& Out) {
     if (!(Activation >= -700.0 && Activation <= 700.0))
         return false;
@@ -212,12 +206,12 @@ inline bool LogisticNearly(double Activation, double& Out) {
     return Low == High;
 }
 
-// The logistic, bit for bit as the defining expression gives it.
+// The logistic, bit for bit as the defining chain gives it.
 inline double Logistic(double Activation) {
     double Out;
     if (LogisticNearly(Activation, Out)) [[likely]]
         return Out;
-    return LogisticByPower(Activation);
+    return LogisticExact(Activation);
 }
 
 } // namespace Quenlor::Detail

@@ -4,6 +4,7 @@
 build_packages=(
   cmake g++ make pkg-config git          # the tool chain; git lists the files to format-check
   libgtest-dev libgmock-dev libbenchmark-dev
+  libmpfr-dev                            # the exact power's tests and tables (not the library)
   nlohmann-json3-dev libcli11-dev
   qt6-base-dev qt6-charts-dev
   libqt6opengl6-dev                      # Qt6Charts' CMake package needs Qt6OpenGL's

@@ -1,3 +1,6 @@
+#include "../../Quenlor/ExactPower.h"
+#include "../../Quenlor/Logistic.h"
+
 #include <Quenlor/Quenlor.h>
 
 #include <benchmark/benchmark.h>
@@ -58,6 +61,45 @@ void EvaluateUniform(benchmark::State& State, std::int32_t Inputs, std::vector<s
     }
 }
 
+// The logistic of activations uniform in [-50, 50]: the library's (fast path first), the exact
+// chain alone and the power alone. The items are activations; the fast path's counter says how
+// many of them it sends on to the exact chain.
+enum class TLogisticPart { Library, Exact, Power };
+
+void LogisticOf(benchmark::State& State, TLogisticPart Part) {
+    std::mt19937_64 G(1);
+    std::uniform_real_distribution<double> U(-50.0, 50.0);
+    std::vector<double> Activations(4096);
+    for (double& A : Activations)
+        A = U(G);
+    std::int64_t Declined = 0;
+    for (auto _ : State) {
+        for (const double A : Activations) {
+            double Out = 0.0;
+            switch (Part) {
+            case TLogisticPart::Library:
+                Out = Detail::Logistic(A);
+                break;
+            case TLogisticPart::Exact:
+                Out = Detail::LogisticExact(A);
+                break;
+            case TLogisticPart::Power:
+                Out = static_cast<double>(Detail::PowerOfBase(-A).Significand);
+                break;
+            }
+            benchmark::DoNotOptimize(Out);
+        }
+    }
+    if (Part == TLogisticPart::Library) {
+        for (const double A : Activations) {
+            double Out;
+            Declined += !Detail::LogisticNearly(A, Out);
+        }
+        State.counters["declined"] = static_cast<double>(Declined) / Activations.size();
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(Activations.size()));
+}
+
 void Breed(benchmark::State& State, std::size_t N, std::int32_t G) {
     SetRandSeed(1);
     auto P = MakePopulation(N, G);
@@ -111,6 +153,9 @@ BENCHMARK_CAPTURE(EvaluateUniform, window_4_1x12_binary, 4, {1, 12}, true);
 BENCHMARK_CAPTURE(EvaluateUniform, window_4_1x12_logistic, 4, {1, 12}, false);
 BENCHMARK_CAPTURE(EvaluateUniform, large_64_256x256x16_binary, 64, {256, 256, 16}, true);
 BENCHMARK_CAPTURE(EvaluateUniform, large_64_256x256x16_logistic, 64, {256, 256, 16}, false);
+BENCHMARK_CAPTURE(LogisticOf, library, TLogisticPart::Library);
+BENCHMARK_CAPTURE(LogisticOf, exact_chain, TLogisticPart::Exact);
+BENCHMARK_CAPTURE(LogisticOf, power, TLogisticPart::Power);
 BENCHMARK_CAPTURE(Breed, window_20x29, 20, 29);
 // Large populations whose scores add up far beyond the totals whose picks are looked up in a
 // table.

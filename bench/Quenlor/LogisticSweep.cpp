@@ -1,12 +1,11 @@
-// A long run of the logistic's fast path against the defining powl expression, far beyond what
-// the tests take: quenlor-logistic-sweep [MILLIONS] [SEED] compares MILLIONS million random
-// activations (default 10) and prints the counts; it exits with status 1 on any difference.
+// A long run of the logistic's fast path against its exact chain, far beyond what the tests take:
+// quenlor-logistic-sweep [MILLIONS] [SEED] compares MILLIONS million random activations (default
+// 10) and prints the counts; it exits with status 1 on any difference. (The exact chain itself
+// is swept against MPFR by quenlor-exact-power-sweep.)
+#include "../../Quenlor/ExactPower.h"
 #include "../../Quenlor/Logistic.h"
 
-#include <Quenlor/NeuralNet.h>
-
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +22,7 @@ int main(int argc, char** argv) {
     for (long long K = 0; K < Millions * 1000000; ++K) {
         const int Pick = static_cast<int>(K % 8);
         const double A = Pick < 5 ? Narrow(G) : Pick < 7 ? Middle(G) : Whole(G);
-        const long double Exact =
-            1.0L /
-            (1.0L + std::pow(Quenlor::SigmoidBase, (-1.0L * A) / Quenlor::ActivationResponse));
-        const auto Expected = std::bit_cast<std::uint64_t>(static_cast<double>(Exact));
+        const auto Expected = std::bit_cast<std::uint64_t>(Quenlor::Detail::LogisticExact(A));
         double Fast;
         ++Cases;
         if (Quenlor::Detail::LogisticNearly(A, Fast)) {
@@ -34,7 +30,7 @@ int main(int argc, char** argv) {
             if (std::bit_cast<std::uint64_t>(Fast) != Expected) {
                 ++Different;
                 if (Different <= 10)
-                    std::printf("different: activation %a gives %a, powl %a\n", A, Fast,
+                    std::printf("different: activation %a gives %a, the chain %a\n", A, Fast,
                                 std::bit_cast<double>(Expected));
             }
         }

@@ -1,5 +1,7 @@
-// The logistic's fast path against the defining 80-bit expression with powl.
+// The logistic's fast path against the defining chain of roundings (which ExactPowerTest checks
+// against MPFR).
 #include "../../Quenlor/Logistic.h"
+#include "../../Quenlor/ExactPower.h"
 
 #include <Quenlor/NeuralNet.h>
 
@@ -8,7 +10,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -17,13 +18,8 @@ using namespace Quenlor;
 
 namespace {
 
-// Written out here rather than taken from the library, so that a change there shows.
-long double PlainExtended(double Activation) {
-    return 1.0L / (1.0L + std::pow(SigmoidBase, (-1.0L * Activation) / ActivationResponse));
-}
-
 double Plain(double Activation) {
-    return static_cast<double>(PlainExtended(Activation));
+    return Detail::LogisticExact(Activation);
 }
 
 std::uint64_t Bits(double X) {
@@ -32,16 +28,14 @@ std::uint64_t Bits(double X) {
 
 // How far the extended value X lies from the nearest midpoint between two doubles, in units of
 // its last place (64-bit significand), for X a normal double's worth in [2^-1022, 1].
-std::int64_t UnitsFromMidpoint(long double X) {
-    std::uint64_t Significand;
-    std::memcpy(&Significand, &X, sizeof Significand);
+std::int64_t UnitsFromMidpoint(Detail::TExtended X) {
     // A double keeps the upper 53 of the 64 bits: the 11 below decide its rounding.
-    return static_cast<std::int64_t>(Significand & 0x7ff) - 0x400;
+    return static_cast<std::int64_t>(X.Significand & 0x7ff) - 0x400;
 }
 
 } // namespace
 
-TEST(Logistic, SameBitsAsThePowerOnRandomActivations) {
+TEST(Logistic, SameBitsAsTheChainOnRandomActivations) {
     std::mt19937_64 G(19);
     struct TRange {
         double From, To;
@@ -72,9 +66,9 @@ TEST(Logistic, SameBitsAsThePowerOnRandomActivations) {
     }
 }
 
-// Activations whose logistic, as the expression gives it in 80 bits, lies within two units of
-// the last place of a midpoint between two doubles: there the fast path must decline
-// (its own value may be off by a few units) and the answer comes from powl.
+// Activations whose quotient r, as the chain gives it in 64 bits, lies within two units of the
+// last place of a midpoint between two doubles: there the fast path must decline (its own value
+// may be off by a few units) and the answer comes from the exact chain.
 TEST(Logistic, DeclinesNearRoundingBoundaries) {
     std::mt19937_64 G(2026);
     int Near = 0;
@@ -82,8 +76,7 @@ TEST(Logistic, DeclinesNearRoundingBoundaries) {
         std::uniform_real_distribution<double> U(-Width, Width);
         for (int K = 0; K < 150000; ++K) {
             const double A = U(G);
-            const long double Value = PlainExtended(A);
-            if (std::llabs(UnitsFromMidpoint(Value)) > 2)
+            if (std::llabs(UnitsFromMidpoint(Detail::LogisticQuotient(A))) > 2)
                 continue;
             ++Near;
             double Fast;
@@ -96,19 +89,19 @@ TEST(Logistic, DeclinesNearRoundingBoundaries) {
     EXPECT_GT(Near, 600);
 }
 
-TEST(Logistic, SameBitsAsThePowerAtTheEdges) {
+TEST(Logistic, SameBitsAsTheChainAtTheEdges) {
     const double Max = std::numeric_limits<double>::max();
     const double Tiny = std::numeric_limits<double>::denorm_min();
     const double Min = std::numeric_limits<double>::min();
     std::vector<double> Edges = {0.0, -0.0, Tiny, -Tiny, Min, -Min, 1e-20, -1e-20, 0.5, -0.5,
-                                 // whole exponents below 4 take powl's multiplying path
+                                 // whole exponents: 0 and 1 give exact powers
                                  1, -1, 2, -2, 3, -3, 4, -4, 37.5, -37.5,
                                  // results that round to 1
                                  40, 44, 45, 46, 50, 100, 699.999, 700, 701, 1e4, Max,
                                  // the fast path's end, subnormal doubles and 0
                                  -699.999, -700, -700.0000000001, -708, -709, -709.5, -710, -740,
                                  -744.4, -744.5, -745, -746, -1000,
-                                 // powl's overflow to infinity
+                                 // powers beyond the extended range
                                  -11355, -11355.5, -11356, -11356.5, -11357, -12000, -Max};
     // Neighbours of each, up to three doubles away.
     const std::size_t Count = Edges.size();

@@ -1,5 +1,8 @@
 // Whole networks against a plain rendering of their arithmetic: every step of every sum in
-// 80-bit extended precision stored as a double, the logistic by powl, no shortcuts.
+// 80-bit extended precision stored as a double, the logistic by its exact chain alone, no
+// shortcuts.
+#include "../../Quenlor/ExactPower.h"
+
 #include <Quenlor/NeuralNet.h>
 
 #include <gtest/gtest.h>
@@ -26,8 +29,7 @@ double PlainNeuron(const TNeuron& N, const std::vector<double>& In) {
     if (N.BinaryOutput)
         return Sum >= N.Weights[0] ? 1.0 : 0.0;
     const double Activation = static_cast<double>(static_cast<long double>(Sum) - N.Weights[0]);
-    return static_cast<double>(
-        1.0L / (1.0L + std::pow(SigmoidBase, (-1.0L * Activation) / ActivationResponse)));
+    return Detail::LogisticExact(Activation);
 }
 
 std::vector<double> PlainNet(const TNeuralNet& Net, std::vector<double> In) {

@@ -1,3 +1,4 @@
+#include "../../Quenlor/ExactPower.h"
 #include "AllocationCounter.h"
 #include <Quenlor/Arithmetic.h>
 #include <Quenlor/Errors.h>
@@ -114,14 +115,15 @@ TEST(NeuralNet, NeuronWithoutInputsAnswersFromThreshold) {
         double Threshold;
         double Expected;
     };
-    const long double E = 2.7183L;
+    // The logistic's values by its definition (checked against MPFR in ExactPowerTest).
+    using Detail::LogisticExact;
     const Case Cases[] = {
         {true, 0.0, 1.0},
         {true, -1.0, 1.0},
         {true, 0.5, 0.0},
         {false, 0.0, 0.5},
-        {false, 1.0, static_cast<double>(1.0L / (1.0L + E))},
-        {false, -1.0, static_cast<double>(1.0L / (1.0L + 1.0L / E))},
+        {false, 1.0, LogisticExact(-1.0)},
+        {false, -1.0, LogisticExact(1.0)},
     };
     for (const Case& C : Cases) {
         TNeuron N(0, C.Binary);
@@ -135,7 +137,7 @@ TEST(NeuralNet, LogisticUsesTheDecimalBase) {
     N.Weights = {0.0, 1.0};
     const double One[] = {1.0};
     const double Out = N.Evaluate(One); // activation 1
-    EXPECT_EQ(Out, static_cast<double>(1.0L / (1.0L + 1.0L / 2.7183L)));
+    EXPECT_EQ(Out, Detail::LogisticExact(1.0));
     EXPECT_GT(Out, 1.0 / (1.0 + std::exp(-1.0)));
     const double Zero[] = {0.0};
     EXPECT_EQ(N.Evaluate(Zero), 0.5);

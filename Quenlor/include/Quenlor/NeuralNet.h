@@ -9,7 +9,10 @@
 
 namespace Quenlor {
 
-/// Base of the logistic function: this decimal value, not e.
+/// Base of the logistic function: this decimal value, not e (its extended rounding,
+/// 0xADF8A0902DE00D1B * 2^-62). The logistic of an activation a is 1 / (1 + SigmoidBase^-a) with
+/// the power correctly rounded to a 64-bit significand, 1 + p and the quotient each rounded to 64
+/// bits, and the result rounded to a double, all to nearest with ties to even.
 inline constexpr long double SigmoidBase = 2.7183L;
 /// The logistic function's divisor of the activation.
 inline constexpr long double ActivationResponse = 1.0L;
