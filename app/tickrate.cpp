@@ -60,9 +60,9 @@ int main(int argc, char* argv[]) {
             Refusal = MainUnit::WholeNumberRefusal("SECONDS", Args[0], 1, MostSeconds);
     }
     if (Refusal.empty() && Args.size() > 1 && Args[1] != "hidden")
-        Refusal = "unexpected argument " + MainUnit::QuotedArgument(Args[1]) + " (only \"hidden\")";
+        Refusal = "unexpected argument " + MainUnit::QuotedText(Args[1]) + " (only \"hidden\")";
     if (Refusal.empty() && Args.size() > 2)
-        Refusal = "unexpected argument " + MainUnit::QuotedArgument(Args[2]);
+        Refusal = "unexpected argument " + MainUnit::QuotedText(Args[2]);
     if (!Refusal.empty()) {
         std::fprintf(stderr, "quenlor-tickrate: %s (see --help)\n", Refusal.c_str());
         return 2;

@@ -55,7 +55,7 @@ BELOW = {
     "runs": {"formats", "game", "library", "json", "files"},
     "reports": {"runs", "formats", "game", "library", "json", "files"},
     "window": {"game", "library"},
-    "app-common": set(),
+    "app-common": {"files", "library"},
     "app": {"app-common", "window", "reports", "runs", "formats", "game", "library", "json",
             "files"},
     "python": {"runs", "formats", "game", "library", "json", "files"},

@@ -53,6 +53,19 @@ $expected"
   echo "$out" | head -n 1
 }
 
+# What a user of either example types first: --version, --help, and a repeated option refused.
+check_cli() { # PROGRAM NAME
+  local out status
+  out=$("$1" --version) || fail "$2 --version failed (status $?)"
+  [[ "$out" == "$2 "[0-9]* ]] || fail "$2 --version printed: $out"
+  out=$("$1" --help) || fail "$2 --help failed (status $?)"
+  [[ "$out" == "usage: "* ]] || fail "$2 --help printed: $out"
+  status=0
+  out=$("$1" --threads 1 --threads 2 2>&1) || status=$?
+  [ "$status" -eq 2 ] && [[ "$out" == *"--threads is given more than once"* ]] ||
+    fail "$2 took --threads twice (status $status): $out"
+}
+
 # Seed 6 takes the cartpole example seven generations. Its last line is the same on every
 # build; the whole output, every generation's report included, is the same on 1 and 2 threads.
 cartpole_expected='seed 6: balanced 100000 steps in generation 7'
@@ -70,6 +83,18 @@ instead of:
 $out"
   steps=$("$2" --check "$tmp/best-$1.txt") || fail "the cartpole example built with $1 cannot check its saved network"
   [ "$steps" = "$tmp/best-$1.txt: balanced 100000 steps" ] || fail "the saved network balances otherwise: $steps"
+  check_cli "$2" quenlor-cartpole
+  # An output that cannot be written is refused before the evolution, not after it.
+  local status=0 refusal
+  refusal=$("$2" --seed 6 --save-best "$tmp" 2>&1) || status=$?
+  [ "$status" -eq 2 ] && [[ "$refusal" == *"is a folder"* && "$refusal" != *generation* ]] ||
+    fail "--save-best into a folder (status $status): $refusal"
+  # A network of another shape is refused, not run with its outputs unset.
+  printf 'quenlor-network 1\ninputs 2\nlayers 1 1\nmode logistic\nweights 3\n0 0 0\nend\n' >"$tmp/two.net"
+  status=0
+  refusal=$("$2" --check "$tmp/two.net" 2>&1) || status=$?
+  [ "$status" -eq 2 ] && [[ "$refusal" == *"a controller takes 4 inputs and gives 1 output; this network takes 2 and gives 1"* ]] ||
+    fail "--check of a 2-input network (status $status): $refusal"
   echo "$out" | tail -n 1
 }
 
@@ -80,6 +105,7 @@ found=$(sed -n 's/^Quenlor_DIR:PATH=//p' "$tmp/xor/CMakeCache.txt")
 [[ "$found" == "$prefix"/* ]] || fail "find_package(Quenlor) found $found, not the temporary install"
 cmake --build "$tmp/xor" -j2 >/dev/null
 check_run "find_package" "$tmp/xor/quenlor-xor"
+check_cli "$tmp/xor/quenlor-xor" quenlor-xor
 
 echo "== Building examples/cartpole with find_package(Quenlor)"
 cmake -S examples/cartpole -B "$tmp/cartpole" -DCMAKE_PREFIX_PATH="$prefix" \

@@ -1,5 +1,7 @@
 #include "reports/StudyCsv.h"
 
+#include "files/QuotedText.h"
+
 #include "runs/Sweep.h"
 
 #include <charconv>
@@ -36,12 +38,11 @@ template <typename T> std::optional<T> Whole(std::string_view Text, T Max) {
     return static_cast<T>(N);
 }
 
+// Text of a file in a message: quoted with what would not show escaped, and cut short.
 std::string Shown(std::string_view Text) {
     constexpr std::size_t Most = 60;
-    std::string Out = "'";
-    for (const char C : Text.substr(0, Most))
-        Out += static_cast<unsigned char>(C) < 0x20 || C == 0x7f ? '?' : C;
-    return Out + (Text.size() > Most ? "...'" : "'");
+    const std::string Quoted = QuotedText(Text.substr(0, Most));
+    return Text.size() > Most ? Quoted.substr(0, Quoted.size() - 1) + "...'" : Quoted;
 }
 
 } // namespace

@@ -41,6 +41,15 @@ bool TStudyCsvPiece::AddLine(std::string_view Line, std::string& Error) {
         HaveHeader = true;
         return true;
     }
+    // One blank line may end a file, as editors leave it; not stand between rows.
+    if (BlankLine != 0) {
+        Error = "line " + std::to_string(BlankLine) + ": a blank line before the rows end";
+        return false;
+    }
+    if (Line.empty()) {
+        BlankLine = LineNumber;
+        return true;
+    }
     auto Row = ParseStudyCsvRow(Line, Columns, Error);
     if (!Row) {
         Error = Where + Error;

@@ -38,6 +38,7 @@ class TStudyCsvPiece {
 
   private:
     std::uint64_t LineNumber = 0;
+    std::uint64_t BlankLine = 0; // the last line, when blank
     bool HaveHeader = false;
     std::vector<std::string> Columns;
     std::vector<std::vector<std::string>> Values;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/QuotedText.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,11 +23,6 @@ std::string WholeNumberRefusal(std::string_view Name, std::string_view Text, std
 // The refusal of a file name that looks like an option ("--save --trace" would otherwise write
 // a file called --trace and drop the option); empty for any other name. "-" alone is a name.
 std::string OptionLikeFileName(std::string_view Option, std::string_view Text);
-
-// Text in single quotes, with what would not show escaped: control characters as \n, \t, \r or
-// \xNN, bytes that are not UTF-8 as \xNN, invisible and direction-changing characters as \u{NNNN}
-// and the backslash as \\, so that a message stays one line and shows what was typed.
-std::string QuotedArgument(std::string_view Text);
 
 // One option of a usage text: "  Left", padded to Column (or on a line of its own when longer),
 // then Text wrapped into lines of at most 79 columns that start at Column.

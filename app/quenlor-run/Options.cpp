@@ -6,7 +6,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <string_view>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace MainUnit {
@@ -83,10 +85,10 @@ TValue CycleSetting(std::string_view Name) {
                 std::string Unused;
                 const auto Value = ParseSweepValue(S, Text, Unused);
                 if (!Value && Unused.ends_with(TooSmallToHold))
-                    return std::string(Option) + ": " + QuotedArgument(Text) + " " +
+                    return std::string(Option) + ": " + QuotedText(Text) + " " +
                            std::string(TooSmallToHold);
                 if (!Value)
-                    return std::string(Option) + ": " + QuotedArgument(Text) +
+                    return std::string(Option) + ": " + QuotedText(Text) +
                            (S.Whole ? " is not a whole number from " : " is not a number from ") +
                            std::to_string(static_cast<std::int64_t>(S.Min)) + " to " +
                            std::to_string(static_cast<std::int64_t>(S.Max)) +
@@ -131,12 +133,12 @@ TValue Colours() {
                     Rest.remove_prefix(Comma + 1);
                 }
                 if (Names.size() != 4)
-                    return std::string(Option) + ": " + QuotedArgument(Text) +
+                    return std::string(Option) + ": " + QuotedText(Text) +
                            " does not name four colours A,B,C,D";
                 for (std::size_t K = 0; K < 4; ++K) {
                     const auto Colour = ColorOfCaption(Names[K]);
                     if (!Colour)
-                        return std::string(Option) + ": " + QuotedArgument(Names[K]) +
+                        return std::string(Option) + ": " + QuotedText(Names[K]) +
                                " is not a colour (" + Join(ColourNames(), ", ") + ")";
                     Args.Config.Run.Colors[K] = *Colour;
                 }
@@ -338,7 +340,7 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
     if (!Extras.empty()) {
         const std::string& Extra = Extras.front();
         const bool Option = Extra.size() > 1 && Extra.starts_with('-') && Extra != "--";
-        return (Option ? "unknown option " : "unexpected argument ") + QuotedArgument(Extra);
+        return (Option ? "unknown option " : "unexpected argument ") + QuotedText(Extra);
     }
 
     // The values, in the order given.
@@ -414,9 +416,25 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
         return "--study: the seeds from --seed-from " + std::to_string(C.SeedFrom.value_or(1)) +
                " on would pass " + std::to_string(MaxSeed);
     if (!C.CsvPath.empty() && !C.PlotPath.empty() && SameOutputFile(C.CsvPath, C.PlotPath))
-        return "--csv and --plot name the same file " + QuotedArgument(C.CsvPath);
+        return "--csv and --plot name the same file " + QuotedText(C.CsvPath);
+    // An output that is one of the inputs, whatever the names (links included), would be
+    // replaced by what is made from it. A checkpoint may go on in its own file.
+    std::vector<std::pair<std::string_view, const std::string*>> Inputs{
+        {"--verify", &C.VerifyPath}, {"--replay", &C.ReplayPath}, {"--resume", &C.ResumePath}};
+    for (const std::string& Path : C.ReportPaths)
+        Inputs.emplace_back("--report", &Path);
+    for (const auto& [Output, Path] :
+         {std::pair<std::string_view, const std::string*>{"--csv", &C.CsvPath},
+          {"--plot", &C.PlotPath},
+          {"--save", &C.Run.SavePath}})
+        for (const auto& [Input, From] : Inputs)
+            if (!Path->empty() && !From->empty() && !(Output == "--save" && Input == "--resume") &&
+                SameOutputFile(*Path, *From))
+                return std::string(Output) + ": " + QuotedText(*Path) + " is the file that " +
+                       std::string(Input) + " reads (" + QuotedText(*From) +
+                       "): an output must not replace an input";
     if (!C.PlotPath.empty() && PlotNameIsNotSvg(C.PlotPath))
-        return "--plot: " + QuotedArgument(C.PlotPath) +
+        return "--plot: " + QuotedText(C.PlotPath) +
                " does not end in .svg, but the picture is an SVG file";
     return {};
 }

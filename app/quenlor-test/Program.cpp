@@ -86,8 +86,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
         List << QString::fromLatin1(Argument.data(), static_cast<qsizetype>(Argument.size()));
     if (!Parser.parse(List)) {
         if (!Parser.unknownOptionNames().isEmpty())
-            return Refuse("unknown option " + QuotedArgument(UnknownArgument(
-                                                  Arguments, Parser.unknownOptionNames()[0])));
+            return Refuse("unknown option " +
+                          QuotedText(UnknownArgument(Arguments, Parser.unknownOptionNames()[0])));
         // "Missing value after '--seed'." or "Unexpected value after '--chart'.": the parser
         // names only the option there, never what the user typed after it.
         std::string Message = Parser.errorText().toStdString();
@@ -100,7 +100,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
     }
     if (!Parser.positionalArguments().isEmpty())
         return Refuse("unexpected argument " +
-                      QuotedArgument(Parser.positionalArguments()[0].toLatin1().toStdString()));
+                      QuotedText(Parser.positionalArguments()[0].toLatin1().toStdString()));
     const QStringList Given = Parser.optionNames();
     for (const QCommandLineOption& O : Options()) {
         const auto Times = std::count_if(Given.begin(), Given.end(),

@@ -1,5 +1,6 @@
 // Evolves a controller for the single pole on a cart, using only the installed library.
 // Usage: quenlor-cartpole [--seed N] [--threads T] [--save-best FILE] [--check FILE]
+// (--help, --version)
 //
 // The task: a cart of 1 kg on a track 4.8 m long (x from -2.4 to 2.4 m) carries a pole of
 // 0.1 kg and half-length 0.5 m hinged on it; each step pushes the cart with +10 N or -10 N.
@@ -12,12 +13,15 @@
 // less pushes left. Its score is the number of steps it lasts, a whole number.
 #include <Quenlor/Evolution.h>
 #include <Quenlor/NetworkFile.h>
+#include <Quenlor/OutputFile.h>
+#include <Quenlor/Version.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <set>
 #include <string>
 
 namespace {
@@ -88,9 +92,30 @@ int main(int argc, char** argv) {
     unsigned long Seed = 1, Threads = 1;
     std::string SaveBest, Check;
     bool Ok = true;
+    std::set<std::string> Seen;
     for (int I = 1; I < argc && Ok; ++I) {
         const std::string Option = argv[I];
         const bool HasValue = I + 1 < argc;
+        if (Option == "--help") {
+            std::printf("usage: %s [--seed N] [--threads T] [--save-best FILE] [--check FILE]\n"
+                        "Evolves a logistic 4-2-1 network that balances a pole on a cart.\n"
+                        "  --seed N          the population's seed, 0 to 4294967295 (1)\n"
+                        "  --threads T       threads that score the members, 1 to 64 (1)\n"
+                        "  --save-best FILE  write the network that balanced the pole to FILE\n"
+                        "  --check FILE      only run the network saved in FILE\n"
+                        "  --version         print the library's version\n",
+                        argv[0]);
+            return 0;
+        }
+        if (Option == "--version") {
+            std::printf("quenlor-cartpole %.*s\n", static_cast<int>(Quenlor::Version.size()),
+                        Quenlor::Version.data());
+            return 0;
+        }
+        if (!Seen.insert(Option).second) {
+            std::fprintf(stderr, "%s: %s is given more than once\n", argv[0], Option.c_str());
+            return 2;
+        }
         if (Option == "--seed" && HasValue)
             Ok = PlainNumber(argv[++I], 4294967295ul, Seed);
         else if (Option == "--threads" && HasValue)
@@ -109,9 +134,25 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Found out now rather than after the whole evolution.
+    std::string Error;
+    if (!SaveBest.empty() && !Quenlor::CheckOutputPath(SaveBest, Error)) {
+        std::fprintf(stderr, "%s: %s: %s\n", argv[0], SaveBest.c_str(), Error.c_str());
+        return 2;
+    }
+
     try {
         if (!Check.empty()) {
             Quenlor::TNeuralNet Net = Quenlor::LoadNetwork(Check);
+            // A network of another shape would leave the outputs unset and steer by nothing.
+            if (Net.NumInputs != 4 || Net.NumOutputs != 1) {
+                std::fprintf(stderr,
+                             "%s: %s: a controller takes 4 inputs and gives 1 output; this "
+                             "network takes %d and gives %d\n",
+                             argv[0], Check.c_str(), static_cast<int>(Net.NumInputs),
+                             static_cast<int>(Net.NumOutputs));
+                return 2;
+            }
             std::printf("%s: balanced %d steps\n", Check.c_str(), static_cast<int>(Balance(Net)));
             return 0;
         }

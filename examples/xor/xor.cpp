@@ -1,7 +1,9 @@
 // Evolves a small network of threshold neurons until one member computes XOR, using only the
-// installed library. Usage: quenlor-xor [SEED] [--threads T] (seed 1, one thread by default);
+// installed library. Usage: quenlor-xor [SEED] [--threads T] (seed 1, one thread by default;
+// --help, --version);
 // the same seed gives the same run, whatever the threads.
 #include <Quenlor/Evolution.h>
+#include <Quenlor/Version.h>
 
 #include <array>
 #include <cstdint>
@@ -50,11 +52,31 @@ bool PlainNumber(const char* Text, unsigned long Max, unsigned long& Value) {
 
 int main(int argc, char** argv) {
     unsigned long Seed = 1, Threads = 1;
-    bool Ok = true;
+    bool Ok = true, ThreadsGiven = false;
     for (int I = 1; I < argc && Ok; ++I) {
-        if (std::string(argv[I]) == "--threads" && I + 1 < argc)
+        const std::string Option = argv[I];
+        if (Option == "--help") {
+            std::printf("usage: %s [SEED] [--threads T]\n"
+                        "Evolves 2-2-1 threshold networks until one computes XOR.\n"
+                        "  SEED          the population's seed, 0 to 4294967295 (1)\n"
+                        "  --threads T   threads that score the members, 1 to 64 (1)\n"
+                        "  --version     print the library's version\n",
+                        argv[0]);
+            return 0;
+        }
+        if (Option == "--version") {
+            std::printf("quenlor-xor %.*s\n", static_cast<int>(Quenlor::Version.size()),
+                        Quenlor::Version.data());
+            return 0;
+        }
+        if (Option == "--threads" && ThreadsGiven) {
+            std::fprintf(stderr, "%s: --threads is given more than once\n", argv[0]);
+            return 2;
+        }
+        if (Option == "--threads" && I + 1 < argc) {
+            ThreadsGiven = true;
             Ok = PlainNumber(argv[++I], 64, Threads) && Threads >= 1;
-        else
+        } else
             Ok = I == 1 && PlainNumber(argv[I], 4294967295ul, Seed);
     }
     if (!Ok) {

@@ -60,7 +60,7 @@ TEST(Arguments, QuotingShowsWhatWouldNotShow) {
         {"\xC0\xAF", "'\\xC0\\xAF'"},          // overlong
     };
     for (const auto& [Text, Quoted] : Cases)
-        EXPECT_EQ(QuotedArgument(Text), Quoted) << Quoted;
+        EXPECT_EQ(QuotedText(Text), Quoted) << Quoted;
 }
 
 TEST(Arguments, UsageEntriesWrapUnderTheirColumn) {

@@ -455,6 +455,37 @@ TEST(Runner, CsvAndPlotAreTwoFiles) {
     EXPECT_EQ(Null.Out.rfind("{\"runs\":2,", 0), 0u) << Null.Out;
 }
 
+// An output that is one of the inputs is refused before anything is written, whatever the
+// names: a link, the same name, or a second name of the checkpoint that --verify reads.
+TEST(Runner, OutputsNeverReplaceInputs) {
+    const std::string Dir = TestFolder() + "/inputs";
+    std::system(("rm -rf '" + Dir + "' && mkdir '" + Dir + "'").c_str());
+    ASSERT_EQ(RunProgram({"--study", "3", "--ticks", "50", "--csv", Dir + "/a.csv"}).Status, 0);
+    const std::string Csv = ReadAll(Dir + "/a.csv");
+    ::symlink("a.csv", (Dir + "/l.svg").c_str());
+    ::symlink("a.csv", (Dir + "/b.csv").c_str());
+    const std::vector<std::pair<std::vector<std::string>, std::string>> Cases{
+        {{"--report", Dir + "/a.csv", "--plot", Dir + "/l.svg"},
+         "--plot: '" + Dir + "/l.svg' is the file that --report reads ('" + Dir + "/a.csv')"},
+        {{"--report", Dir + "/b.csv", Dir + "/x.csv", "--plot", Dir + "/../inputs/a.csv"},
+         "--plot: '" + Dir + "/../inputs/a.csv' is the file that --report reads ('" + Dir +
+             "/b.csv')"},
+        {{"--report", Dir + "/p.svg", "--plot", Dir + "/p.svg"},
+         "--plot: '" + Dir + "/p.svg' is the file that --report reads"},
+    };
+    for (const auto& [Arguments, Says] : Cases) {
+        const TOutcome O = RunProgram(Arguments);
+        EXPECT_EQ(O.Status, 2) << Arguments[1];
+        EXPECT_NE(O.Err.find(Says), std::string::npos) << O.Err;
+    }
+    EXPECT_EQ(ReadAll(Dir + "/a.csv"), Csv);
+    // A checkpoint still goes on in its own file.
+    ASSERT_EQ(RunProgram({"--seed", "3", "--ticks", "40", "--save", Dir + "/c.ckpt"}).Status, 0);
+    const TOutcome Resumed =
+        RunProgram({"--resume", Dir + "/c.ckpt", "--ticks", "40", "--save", Dir + "/c.ckpt"});
+    EXPECT_EQ(Resumed.Status, 0) << Resumed.Err;
+}
+
 // Started with standard output closed, the program writes its files where they belong and
 // its output nowhere, instead of failing on a stream that a file took over.
 TEST(Runner, ClosedStandardStreamsAreNotTakenByFiles) {

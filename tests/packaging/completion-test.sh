@@ -47,6 +47,10 @@ expect "--verify=run.j" run.jsonl
 expect "--replay=x" 
 expect "--study 3 --csv " run.ckpt run.jsonl runs
 expect "--study 3 --plot run.c" run.ckpt
+# Every file after --report, which takes several; not after an option that takes one value.
+expect "--report run.ckpt " run.ckpt run.jsonl runs
+expect "--report=run.ckpt run.jsonl r" run.ckpt run.jsonl runs
+expect "--report run.ckpt --seed 1 " 
 # Setting names after --vary, and nothing for their values.
 expect "--study 3 --vary mu" mutation-rate=
 expect "--study 3 --vary hidden=" 

@@ -206,3 +206,32 @@ TEST(StudyCsvReport, CountsAreTheRows) {
     EXPECT_EQ(Report->Cells[1].Solved, 0u);
     EXPECT_EQ(Report->Cells[2].SolvedAt, (std::map<std::int32_t, std::uint64_t>{{10, 3}}));
 }
+
+// One blank line may end a file (as editors leave it), not stand between rows; text shown from a
+// damaged file is escaped, so that a byte order mark or raw bytes reach no terminal as they are.
+TEST(StudyCsvReport, ATrailingBlankLineIsTakenAndDamageIsShownEscaped) {
+    std::string Error;
+    const auto Whole = FromTexts({Header + SeedRows(1) + SeedRows(2)}, Error);
+    ASSERT_TRUE(Whole) << Error;
+    TStudyCsvPiece Piece;
+    for (const std::string& Line : {Header.substr(0, Header.size() - 1), std::string("")})
+        ASSERT_TRUE(Piece.AddLine(Line, Error)) << Error;
+    std::string Text = SeedRows(1) + SeedRows(2);
+    for (std::size_t At = 0, Next; (Next = Text.find('\n', At)) != std::string::npos; At = Next + 1)
+        if (!Piece.AddLine(std::string_view(Text).substr(At, Next - At), Error))
+            break;
+    EXPECT_EQ(Error, "line 2: a blank line before the rows end");
+
+    TStudyCsvPiece Ended;
+    Error.clear();
+    Text = Header + SeedRows(1) + SeedRows(2) + "\n";
+    bool Taken = true;
+    for (std::size_t At = 0, Next; (Next = Text.find('\n', At)) != std::string::npos; At = Next + 1)
+        Taken = Taken && Ended.AddLine(std::string_view(Text).substr(At, Next - At), Error);
+    EXPECT_TRUE(Taken && Ended.Finish(Error)) << Error;
+    EXPECT_EQ(Ended.Cells().size(), Whole->Cells.size());
+
+    TStudyCsvPiece Damaged;
+    EXPECT_FALSE(Damaged.AddLine("\xEF\xBB\xBFseed,solved\x01\xFF", Error));
+    EXPECT_NE(Error.find("'\\u{FEFF}seed,solved\\x01\\xFF'"), std::string::npos) << Error;
+}
