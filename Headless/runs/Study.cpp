@@ -236,6 +236,23 @@ std::uint64_t StudyMemoryBytes(const TStudySettings& Settings, unsigned Workers)
     return Program + Workers * (Largest + Stack);
 }
 
+std::string StudyMemoryRefusal(const TStudySettings& Settings, std::string_view Jobs,
+                               std::string_view Population, std::string_view Hidden) {
+    const unsigned Workers =
+        StudyWorkers(Settings.Jobs, SweepUnitCount(Settings.Runs, Settings.Grid.CellCount()), 0);
+    const std::uint64_t Needed = StudyMemoryBytes(Settings, Workers);
+    const std::uint64_t Reachable = ReachableMemoryBytes();
+    if (Reachable == 0 || Needed <= Reachable)
+        return {};
+    const auto MiB = [](std::uint64_t Bytes) {
+        return std::to_string((Bytes + (1u << 20) - 1) >> 20);
+    };
+    return std::to_string(Workers) + (Workers == 1 ? " worker" : " workers") +
+           " would need about " + MiB(Needed) + " MiB, more than the " + MiB(Reachable) +
+           " MiB this process can have; give fewer " + std::string(Jobs) + " or a smaller " +
+           std::string(Population) + " or " + std::string(Hidden);
+}
+
 std::uint64_t ReachableMemoryBytes() {
     std::uint64_t Least = 0;
     const auto Bound = [&Least](std::uint64_t Bytes) {

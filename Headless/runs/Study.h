@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // Many runs with consecutive seeds, in every cell of a sweep, on all cores.
@@ -69,5 +71,12 @@ std::uint64_t StudyMemoryBytes(const TStudySettings& Settings, unsigned Workers)
 // The most bytes this process can take: the least of the memory of the machine, its control
 // group's limit and the address-space and data limits; 0 when none is known.
 std::uint64_t ReachableMemoryBytes();
+
+// Why a study of Settings cannot start: each worker holds a population, and one that cannot
+// have the memory is refused before it starts, not ended by the allocator part of the way
+// through. Empty when it may start. The message names the settings as Jobs, Population and
+// Hidden name them (the runner's options, the module's arguments).
+std::string StudyMemoryRefusal(const TStudySettings& Settings, std::string_view Jobs,
+                               std::string_view Population, std::string_view Hidden);
 
 } // namespace MainUnit

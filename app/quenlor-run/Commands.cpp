@@ -68,19 +68,10 @@ int StudyMain(const TRunConfig& Config) {
         SeedFrom,   StudyWorkers(Config.Jobs.value_or(AvailableCores()), Runs, AvailableCores()),
         Grid,       &Stop};
 
-    // Each worker holds a population: a study that cannot have the memory is refused now, not
-    // ended by the allocator part of the way through.
-    const std::uint64_t Needed = StudyMemoryBytes(Settings, Settings.Jobs);
-    if (const std::uint64_t Reachable = ReachableMemoryBytes();
-        Reachable > 0 && Needed > Reachable) {
-        const auto MiB = [](std::uint64_t Bytes) {
-            return static_cast<unsigned long long>((Bytes + (1u << 20) - 1) >> 20);
-        };
-        std::fprintf(stderr,
-                     "quenlor-run: --study: %u worker%s would need about %llu MiB, more than the "
-                     "%llu MiB this process can have; give fewer --jobs or a smaller "
-                     "--population or --hidden\n",
-                     Settings.Jobs, Settings.Jobs == 1 ? "" : "s", MiB(Needed), MiB(Reachable));
+    if (const std::string Refusal =
+            StudyMemoryRefusal(Settings, "--jobs", "--population", "--hidden");
+        !Refusal.empty()) {
+        std::fprintf(stderr, "quenlor-run: --study: %s\n", Refusal.c_str());
         return 2;
     }
 

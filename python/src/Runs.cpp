@@ -218,6 +218,11 @@ py::list Study(const py::handle Runs, const py::handle SeedFrom, const py::handl
                             : static_cast<unsigned>(Whole("jobs", Jobs, 1, 1024));
     S.Grid = Grid(Vary);
     const std::uint64_t Total = SweepUnitCount(S.Runs, S.Grid.CellCount());
+    if (const std::string Refusal = StudyMemoryRefusal(S, "jobs", "population", "hidden");
+        !Refusal.empty()) {
+        PyErr_SetString(PyExc_MemoryError, ("study: " + Refusal).c_str());
+        throw py::error_already_set();
+    }
 
     std::vector<TStudyRun> Done;
     Done.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(Total, 1u << 20)));

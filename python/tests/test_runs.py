@@ -4,6 +4,8 @@ import csv
 import json
 import os
 import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -193,3 +195,22 @@ def test_ctrl_c_stops_a_long_run_at_once():
     finally:
         timer.cancel()
     assert time.monotonic() - start < 5
+
+
+def test_a_study_that_cannot_have_the_memory_is_refused_before_it_starts():
+    # In a child: the address-space limit is set once the module is imported.
+    script = """
+import resource, quenlor
+resource.setrlimit(resource.RLIMIT_AS, (100 << 20, 100 << 20))
+try:
+    quenlor.study(4, jobs=2, population=1000, hidden=64, ticks=20)
+except MemoryError as e:
+    print(e)
+"""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    done = subprocess.run(
+        [sys.executable, "-c", script], capture_output=True, text=True, timeout=120, env=env
+    )
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith("study: 2 workers would need about "), done.stdout
+    assert "give fewer jobs or a smaller population or hidden" in done.stdout
