@@ -155,12 +155,20 @@ void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Sett
                                std::to_string(Settings.MaxGenerations));
     // Generations are numbered up to the largest 64-bit count: refused here rather than
     // wrapping to a negative number after the last one.
+    // Scores kept from an earlier call make its generation bred first, not evaluated again.
+    if (!Population.Scores.empty() && Population.Scores.size() != Population.Nets.size())
+        throw EInvalidArgument("Evolve: the population holds " +
+                               std::to_string(Population.Scores.size()) + " scores for " +
+                               std::to_string(Population.Size()) + " members");
+    const std::int64_t Held = Population.Scores.empty() ? 0 : 1;
     constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
-    if (Population.Generation < 0 || Population.Generation > Largest - Settings.MaxGenerations)
-        throw EInvalidArgument(
-            "Evolve: the population is at generation " + std::to_string(Population.Generation) +
-            ", and " + std::to_string(Settings.MaxGenerations) +
-            " more would pass the largest generation, " + std::to_string(Largest));
+    if (Population.Generation < 0 ||
+        Population.Generation > Largest - Settings.MaxGenerations - Held)
+        throw EInvalidArgument("Evolve: the population is at generation " +
+                               std::to_string(Population.Generation + Held) + ", and " +
+                               std::to_string(Settings.MaxGenerations) +
+                               " more would pass the largest generation, " +
+                               std::to_string(Largest));
     if (std::isnan(Settings.TargetScore))
         throw EInvalidArgument("Evolve: the target score is not a number");
 }
@@ -212,6 +220,14 @@ template <class TScore>
 TEvolutionResult Loop(TPopulation& Population, const TEvolutionSettings& Settings,
                       const TGenerationCallback& Callback, TScore ScoreAll) {
     std::vector<double> Scores(Population.Nets.size());
+    if (!Population.Scores.empty()) {
+        // The generation an earlier call scored goes on as if that call had never stopped:
+        // bred from its scores, which the operators must still accept.
+        AcceptScores(Population, Population.Scores, Settings.Operators);
+        Breed(Population, Population.Scores, Settings.Operators);
+        ++Population.Generation;
+        Population.Scores.clear();
+    }
     for (std::int64_t Evaluated = 1;; ++Evaluated) {
         ScoreAll(std::span<double>(Scores));
         AcceptScores(Population, Scores, Settings.Operators);
@@ -231,6 +247,7 @@ TEvolutionResult Loop(TPopulation& Population, const TEvolutionSettings& Setting
         }
         R.Scores = {};
         Result.Last = R;
+        Population.Scores = Scores;
         return Result;
     }
 }

@@ -24,6 +24,8 @@ namespace {
 constexpr std::string_view NetworkHeader = "quenlor-network";
 constexpr std::string_view PopulationHeader = "quenlor-population";
 constexpr std::int64_t FormatVersion = 1;
+// A population file with the scores of the generation it holds.
+constexpr std::int64_t ScoredPopulationVersion = 2;
 constexpr std::int64_t MaxLayers = 1024;
 
 // Reads a text word by word, knowing the line of each word, and throws EFileError with the
@@ -69,6 +71,18 @@ class TReader {
         if (Value < Min || Value > Max)
             Fail(std::string(What) + " must be from " + std::to_string(Min) + " to " +
                  std::to_string(Max) + ", got " + std::to_string(Value));
+        return Value;
+    }
+
+    // A score: any double but not-a-number ("inf" and "-inf" included).
+    double Score(const std::string& What) {
+        const std::string_view W = Word();
+        if (W.empty())
+            Fail("the file is cut short: " + What + " is missing");
+        double Value = 0.0;
+        const auto [End, Error] = std::from_chars(W.data(), W.data() + W.size(), Value);
+        if (Error != std::errc() || End != W.data() + W.size() || std::isnan(Value))
+            Fail(What + " is not a number: " + Quoted(W));
         return Value;
     }
 
@@ -131,7 +145,7 @@ struct TShape {
 };
 
 // The file's first line: its kind and format version.
-void ReadHeader(TReader& In, std::string_view Kind) {
+std::int64_t ReadHeader(TReader& In, std::string_view Kind, std::int64_t Newest = FormatVersion) {
     const std::string_view First = In.Word();
     if (First != Kind) {
         if (First == NetworkHeader || First == PopulationHeader)
@@ -140,7 +154,7 @@ void ReadHeader(TReader& In, std::string_view Kind) {
         In.Fail("not a " + std::string(Kind.substr(8)) + " file: it does not begin with \"" +
                 std::string(Kind) + "\"");
     }
-    In.Whole("the format version", FormatVersion, FormatVersion);
+    return In.Whole("the format version", FormatVersion, Newest);
 }
 
 TShape ReadShape(TReader& In, std::int64_t MinSize) {
@@ -290,12 +304,29 @@ TNeuralNet NetworkFromText(std::string_view Text, const std::string& Name) {
 }
 
 std::string PopulationToText(const TPopulation& Population) {
-    std::string Out = std::string(PopulationHeader) + " " + std::to_string(FormatVersion) + "\n";
+    // Version 2 only adds the scores: a population without them is written as before.
+    const bool Scored = !Population.Scores.empty();
+    std::string Out = std::string(PopulationHeader) + " " +
+                      std::to_string(Scored ? ScoredPopulationVersion : FormatVersion) + "\n";
     WriteShape(Out, Population.Nets.front());
     const std::int32_t G = Population.NumGenes();
     Out += "members " + std::to_string(Population.Size()) + "\ngenes " + std::to_string(G) +
            "\nseed " + std::to_string(Population.Source.Seed()) + "\ngeneration " +
            std::to_string(Population.Generation) + "\n";
+    if (Scored) {
+        if (Population.Scores.size() != Population.Nets.size())
+            throw EInvalidArgument("the population holds " +
+                                   std::to_string(Population.Scores.size()) + " scores for " +
+                                   std::to_string(Population.Size()) + " members");
+        Out += "scores " + std::to_string(Population.Scores.size()) + "\n";
+        for (std::size_t I = 0; I < Population.Scores.size(); ++I) {
+            if (std::isnan(Population.Scores[I]))
+                throw EInvalidArgument("member " + std::to_string(I) +
+                                       "'s score is not a number and cannot be written");
+            WriteNumber(Out, Population.Scores[I]);
+            Out += I + 1 == Population.Scores.size() ? '\n' : ' ';
+        }
+    }
     std::vector<double> Genes(static_cast<std::size_t>(G));
     for (std::size_t I = 0; I < Population.Nets.size(); ++I) {
         Population.Nets[I].GetWeights(Genes);
@@ -308,7 +339,7 @@ std::string PopulationToText(const TPopulation& Population) {
 
 TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
     TReader In(Text, Name);
-    ReadHeader(In, PopulationHeader);
+    const std::int64_t Version = ReadHeader(In, PopulationHeader, ScoredPopulationVersion);
     const TShape Shape = ReadShape(In, 1);
     In.Expect("members");
     const std::int64_t Members =
@@ -326,6 +357,13 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
     const std::int64_t Generation =
         // The largest count is refused: a population there could not evaluate another one.
         In.Whole("the generation", 0, std::numeric_limits<std::int64_t>::max() - 1);
+    std::vector<double> Scores;
+    if (Version == ScoredPopulationVersion) {
+        In.Expect("scores");
+        In.Whole("the score count", Members, Members);
+        for (std::int64_t I = 0; I < Members; ++I)
+            Scores.push_back(In.Score("member " + std::to_string(I) + "'s score"));
+    }
     std::vector<double> All(static_cast<std::size_t>(Members * Genes));
     for (std::int64_t I = 0; I < Members; ++I)
         ReadWeights(In,
@@ -340,6 +378,7 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
             I * static_cast<std::size_t>(Genes), static_cast<std::size_t>(Genes)));
     Population.Source.SetSeed(Seed);
     Population.Generation = Generation;
+    Population.Scores = std::move(Scores);
     return Population;
 }
 

@@ -229,7 +229,20 @@ other from Random(seed): everything an evolution's course depends on. quenlor.ev
                     F.push_back(Net.Fitness);
                 return F;
             },
-            "Each network's fitness as the last evaluation left it.")
+            "Each network's Fitness as the last evaluation left it: its whole score with the "
+            "roulette, 0 with the tournament (the scores themselves are in scores).")
+        .def_property_readonly(
+            "scores",
+            [](const TPopulation& P) -> py::object {
+                if (P.Scores.empty())
+                    return py::none();
+                py::array_t<double> Out(static_cast<py::ssize_t>(P.Scores.size()));
+                std::copy(P.Scores.begin(), P.Scores.end(), Out.mutable_data());
+                return std::move(Out);
+            },
+            "The scores of the generation the population holds, when an evolution stopped "
+            "after scoring it (None otherwise): the next evolve breeds from them instead of "
+            "scoring that generation again, and save keeps them.")
         .def(
             "network",
             [](const TPopulation& P, std::int32_t I) {
@@ -245,8 +258,8 @@ other from Random(seed): everything an evolution's course depends on. quenlor.ev
                 Quenlor::SavePopulation(P, PathText(Path));
             },
             py::arg("path"),
-            "Writes the population file (genes, seed, generation; not the scores); an evolution "
-            "of the loaded file continues exactly as this one would.")
+            "Writes the population file (genes, seed, generation and the scores of a stopped "
+            "evolution); an evolution of the loaded file continues exactly as this one would.")
         .def_static(
             "load", [](const py::object& Path) { return Quenlor::LoadPopulation(PathText(Path)); },
             py::arg("path"), "Reads a population file; quenlor.Error when it is damaged.");
@@ -262,7 +275,9 @@ other from Random(seed): everything an evolution's course depends on. quenlor.ev
           R"doc(Evolves population until the best score reaches target, callback returns False, or
 `generations` generations were evaluated in this call. Returns a dict: stop ("target",
 "callback" or "generations"), generation, best_score, best_member and mean_score of the last
-generation evaluated, which the population then holds unbred.
+generation evaluated, which the population then holds unbred with its scores: a later evolve
+(also of the saved and loaded population) breeds it from them first, so that 100 generations
+and then 100 more are the run of 200.
 
 fitness takes one Network (lent for that call only) and returns its score; with
 vectorized=True it takes the whole population's genes (a 2-D array, members x genes) and

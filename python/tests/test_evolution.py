@@ -155,8 +155,8 @@ def test_callback_stops_and_a_later_call_goes_on_as_one_run(tmp_path):
     assert result["stop"] == "callback" and result["generation"] == 2
     split.save(tmp_path / "p.txt")
     loaded = quenlor.Population.load(tmp_path / "p.txt")
-    # generation 2 is evaluated again, then 3 to 6
-    quenlor.evolve(loaded, xor_score, generations=5, target=5)
+    # generation 2 is bred from its saved scores, then 3 to 6 are evaluated
+    quenlor.evolve(loaded, xor_score, generations=4, target=5)
     assert np.array_equal(loaded.genes, whole.genes)
 
 
@@ -213,3 +213,29 @@ def test_a_network_kept_past_its_call_raises_instead_of_dangling():
     with pytest.raises(RuntimeError, match="lent"):
         kept[0].evaluate([0, 1])
     assert population.network(0).evaluate([0, 1]).shape == (1,)
+
+
+def test_a_hundred_and_a_hundred_more_are_two_hundred(tmp_path):
+    calls = []
+
+    def counting(net):
+        # a score that a second scoring of the same generation would change
+        calls.append(1)
+        return xor_score(net) + len(calls) % 2
+
+    whole = quenlor.Population(2, [4, 1], 20, 11)
+    quenlor.evolve(whole, counting, generations=200, selection="tournament")
+    whole_calls = len(calls)
+    calls.clear()
+    split = quenlor.Population(2, [4, 1], 20, 11)
+    quenlor.evolve(split, counting, generations=100, selection="tournament")
+    assert split.scores is not None and len(split.scores) == 20
+    split.save(tmp_path / "p.txt")
+    loaded = quenlor.Population.load(tmp_path / "p.txt")
+    assert np.array_equal(loaded.scores, split.scores)
+    result = quenlor.evolve(loaded, counting, generations=100, selection="tournament")
+    assert result["generation"] == 200 and len(calls) == whole_calls
+    assert np.array_equal(loaded.genes, whole.genes) and loaded.seed == whole.seed
+    assert np.array_equal(loaded.scores, whole.scores)
+    best = loaded.network(result["best_member"])
+    assert best.evaluate([0, 1]).shape == (1,)

@@ -2,6 +2,7 @@
 #include <Quenlor/Chromosome.h>
 #include <Quenlor/Errors.h>
 #include <Quenlor/Evolution.h>
+#include <Quenlor/NetworkFile.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -173,7 +175,8 @@ TEST(Evolution, ReportsBestByLowestIndexAndTheMean) {
 }
 
 // Stopped by the callback at generation 6, a run goes on from there exactly as a run that was
-// never stopped: the population left is generation 6, unbred.
+// never stopped: the population left is generation 6, unbred, with its scores, and the next
+// call breeds it first.
 TEST(Evolution, AStoppedRunGoesOnAsIfNeverStopped) {
     TEvolutionSettings Settings;
     Settings.Operators = EveryChoice();
@@ -187,8 +190,17 @@ TEST(Evolution, AStoppedRunGoesOnAsIfNeverStopped) {
     EXPECT_EQ(First.Stop, TStopReason::Callback);
     EXPECT_EQ(First.Last.Generation, 6);
     EXPECT_EQ(Split.Generation, 5);
-    Settings.MaxGenerations = 7; // generations 6 (again) to 12
-    const TEvolutionResult Rest = Evolve(Split, RealScore, Settings);
+    EXPECT_EQ(Split.Scores.size(), 20u);
+    Settings.MaxGenerations = 6; // generations 7 to 12
+    int Calls = 0;
+    const TEvolutionResult Rest = Evolve(
+        Split,
+        [&](TNeuralNet& Net) {
+            ++Calls;
+            return RealScore(Net);
+        },
+        Settings);
+    EXPECT_EQ(Calls, 6 * 20);
     EXPECT_EQ(Rest.Last.Generation, 12);
     EXPECT_EQ(AllWeights(Split), AllWeights(Whole));
     EXPECT_EQ(Split.Source.Seed(), Whole.Source.Seed());
@@ -446,4 +458,40 @@ TEST(Evolution, ThreadsThatCannotStartGiveAnError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(EvolveWithoutRoomForThreads()), ::testing::ExitedWithCode(0), "");
 #endif
+}
+
+// N generations, saved, loaded and evolved M more, are the run of N + M generations, whatever
+// the fitness function does (here it counts its calls into the score, which a second scoring of
+// the saved generation would change); a population file keeps the scores.
+TEST(Evolution, SavedGenerationsGoOnExactly) {
+    const std::string Path = testing::TempDir() + "quenlor-goes-on.txt";
+    for (const bool Tournament : {false, true}) {
+        TEvolutionSettings Settings;
+        if (Tournament)
+            Settings.Operators = EveryChoice();
+        const auto Counting = [](int& Calls) {
+            return [&Calls](TNeuralNet& Net) { return XorScore(Net) + (++Calls % 3); };
+        };
+        int WholeCalls = 0, SplitCalls = 0;
+        TPopulation Whole(2, XorLayers, true, 30, 9);
+        Settings.MaxGenerations = 40;
+        const TEvolutionResult All = Evolve(Whole, Counting(WholeCalls), Settings);
+
+        TPopulation First(2, XorLayers, true, 30, 9);
+        Settings.MaxGenerations = 25;
+        Evolve(First, Counting(SplitCalls), Settings);
+        SavePopulation(First, Path);
+        TPopulation Loaded = LoadPopulation(Path);
+        EXPECT_EQ(Loaded.Scores, First.Scores);
+        Settings.MaxGenerations = 15;
+        const TEvolutionResult Rest = Evolve(Loaded, Counting(SplitCalls), Settings);
+        EXPECT_EQ(Rest.Last.Generation, All.Last.Generation) << Tournament;
+        EXPECT_EQ(Rest.Last.MeanScore, All.Last.MeanScore) << Tournament;
+        EXPECT_EQ(SplitCalls, WholeCalls) << Tournament;
+        EXPECT_EQ(AllWeights(Loaded), AllWeights(Whole)) << Tournament;
+        EXPECT_EQ(Loaded.Scores, Whole.Scores) << Tournament;
+        EXPECT_EQ(Loaded.Source.Seed(), Whole.Source.Seed()) << Tournament;
+        EXPECT_EQ(Loaded.Generation, Whole.Generation) << Tournament;
+    }
+    std::remove(Path.c_str());
 }

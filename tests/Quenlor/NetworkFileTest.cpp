@@ -221,7 +221,7 @@ TEST(NetworkFile, ALoadedPopulationContinuesTheRun) {
     std::remove(Path.c_str());
     EXPECT_EQ(Loaded.Generation, 3);
     EXPECT_EQ(PopulationToText(Loaded), PopulationToText(First));
-    Settings.MaxGenerations = 7; // generations 4 to 10
+    Settings.MaxGenerations = 6; // generation 4 bred from its kept scores, 5 to 10 evaluated
     const TEvolutionResult Rest = Evolve(Loaded, RealScore, Settings);
     EXPECT_EQ(Rest.Last.Generation, 10);
     EXPECT_EQ(PopulationToText(Loaded), PopulationToText(Whole));

@@ -77,8 +77,10 @@ using TGenerationCallback = std::function<bool(const TGenerationReport& Report)>
 ///
 /// It stops, in this order of precedence, when the best score reaches TargetScore, when the
 /// callback gives false, or when MaxGenerations were evaluated; the population is then the
-/// generation just evaluated, and a later call evaluates it again before breeding it (with a
-/// deterministic fitness function, just as if the evolution had gone on).
+/// generation just evaluated, unbred, with its scores in Population.Scores. A later call (also
+/// after SavePopulation and LoadPopulation) breeds it from those scores first and then
+/// evaluates MaxGenerations new generations: N generations and then M more are the same run as
+/// N + M at once, whatever the fitness function.
 ///
 /// With the default operators a generation is exactly GetChromosomes, BreedPopulation on
 /// Population.Source and PutChromosomes. Once a generation is scored, each network's Fitness is
@@ -90,8 +92,8 @@ using TGenerationCallback = std::function<bool(const TGenerationReport& Report)>
 /// population untouched. A
 /// fitness function that throws stops the evolution and its error is rethrown, that of the
 /// lowest member index when several throw; a score that is not a number (or not whole, with the
-/// roulette) throws EInvalidArgument naming the member. Either way the population is as it was
-/// before that generation.
+/// roulette) throws EInvalidArgument naming the member, and so do kept scores that the operators
+/// no longer accept. Either way the population is as it was before that generation.
 TEvolutionResult Evolve(TPopulation& Population, const TFitnessFunction& Fitness,
                         const TEvolutionSettings& Settings,
                         const TGenerationCallback& Callback = {});

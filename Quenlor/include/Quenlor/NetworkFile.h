@@ -55,8 +55,11 @@ TNeuralNet NetworkFromText(std::string_view Text, const std::string& Name);
 ///     -1 0 0.5 ...     (one line of genes per member, member 0 first)
 ///     end
 ///
-/// with the first line `quenlor-population 1`. Scores are not kept: a generation is scored again
-/// when the evolution goes on, which then continues exactly as the run that wrote the file.
+/// with the first line `quenlor-population 1`. A population whose generation was scored
+/// (Population.Scores, left by a stopped evolution) is written as `quenlor-population 2` with
+/// the line `scores 100` and a line of the members' scores (any double but not-a-number) after
+/// `generation`; the evolution of the loaded file breeds from them and continues exactly as the
+/// run that wrote the file. Version 1 files are still read.
 std::string PopulationToText(const TPopulation& Population);
 
 /// Reads a population from Text as PopulationToText writes it; errors as NetworkFromText's,

@@ -34,8 +34,13 @@ class TPopulation {
     std::vector<TChromosome> Chromosomes;
     /// The source of every breeding draw.
     TRandom Source;
-    /// The generations bred so far: the next one evaluated is Generation + 1.
+    /// The generations bred so far: the networks hold generation Generation + 1.
     std::int64_t Generation = 0;
+    /// The scores of the generation the networks hold, member I at index I, when an evolution
+    /// stopped after scoring it; empty while that generation is unscored. A later evolution
+    /// breeds from them, as one that had never stopped would, instead of scoring the
+    /// generation again; population files keep them.
+    std::vector<double> Scores;
 };
 
 } // namespace Quenlor
