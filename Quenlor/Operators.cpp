@@ -56,34 +56,37 @@ double Mutated(double Gene, const TOperators& Ops, TRandom& Source) {
     switch (Ops.Mutation) {
     case TMutation::Replace:
         return Source.Random();
-    case TMutation::ReplaceRange: {
-        const double Width = Ops.MutationHigh - Ops.MutationLow;
-        const double Scaled = Source.Random() * Width;
-        const double Value = Ops.MutationLow + Scaled;
-        // Rounding can reach the upper end; the interval is open there.
-        return Value < Ops.MutationHigh
-                   ? Value
-                   : std::nextafter(Ops.MutationHigh, -std::numeric_limits<double>::infinity());
-    }
+    case TMutation::ReplaceRange:
+        return UniformDraw(Ops.MutationLow, Ops.MutationHigh, Source);
     case TMutation::AddUniform: {
         const double Unit = 2.0 * Source.Random() - 1.0; // exact: draws are multiples of 2^-32
         const double Step = Ops.MutationStep * Unit;
         return Gene + Step;
     }
-    case TMutation::AddGaussian: {
-        // Twelve uniform draws add up to a deviation of exactly 1 about 6; the sum of multiples
-        // of 2^-32 below 12 is exact in a double, so the order of additions cannot matter.
-        double Sum = 0.0;
-        for (int K = 0; K < 12; ++K)
-            Sum += Source.Random();
-        const double Step = Ops.MutationStep * (Sum - 6.0);
-        return Gene + Step;
-    }
+    case TMutation::AddGaussian:
+        return Gene + GaussianDraw(Ops.MutationStep, Source);
     }
     return Gene;
 }
 
 } // namespace
+
+double UniformDraw(double Low, double High, TRandom& Source) {
+    const double Width = High - Low;
+    const double Scaled = Source.Random() * Width;
+    const double Value = Low + Scaled;
+    // Rounding can reach the upper end; the interval is open there.
+    return Value < High ? Value : std::nextafter(High, -std::numeric_limits<double>::infinity());
+}
+
+double GaussianDraw(double Deviation, TRandom& Source) {
+    // Twelve uniform draws add up to a deviation of exactly 1 about 6; the sum of multiples of
+    // 2^-32 below 12 is exact in a double, so the order of additions cannot matter.
+    double Sum = 0.0;
+    for (int K = 0; K < 12; ++K)
+        Sum += Source.Random();
+    return Deviation * (Sum - 6.0);
+}
 
 void CheckOperators(const TOperators& Ops, std::int32_t PopulationSize) {
     RequireRate(Ops.CrossoverRate, "The crossover rate");
@@ -135,7 +138,8 @@ std::int32_t WholeScore(double Score, std::size_t I) {
           static_cast<double>(static_cast<std::int32_t>(Score)) == Score))
         throw EInvalidArgument("The score of member " + std::to_string(I) + ", " + Text(Score) +
                                ", is not a whole number from -2147483648 to 2147483647, which "
-                               "roulette selection needs");
+                               "roulette selection needs: for real scores choose the tournament "
+                               "(or the real-valued operators)");
     return static_cast<std::int32_t>(Score);
 }
 

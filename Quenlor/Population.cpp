@@ -2,7 +2,9 @@
 
 #include <Quenlor/Errors.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace Quenlor {
 
@@ -15,9 +17,42 @@ void RequirePositive(std::int64_t Count, const std::string& What) {
 
 } // namespace
 
+void CheckStart(const TStart& Start) {
+    switch (Start.Kind) {
+    case TStart::TKind::Rule:
+        return;
+    case TStart::TKind::Uniform:
+        if (!(std::isfinite(Start.Low) && std::isfinite(Start.High) && Start.Low < Start.High))
+            throw EInvalidArgument("A uniform start needs finite ends, the lower below the upper, "
+                                   "got [" +
+                                   std::to_string(Start.Low) + ", " + std::to_string(Start.High) +
+                                   ")");
+        return;
+    case TStart::TKind::Gaussian:
+        if (!(std::isfinite(Start.Deviation) && Start.Deviation >= 0.0))
+            throw EInvalidArgument("A Gaussian start needs a finite deviation of at least 0, got " +
+                                   std::to_string(Start.Deviation));
+        return;
+    }
+    throw EInvalidArgument("Unknown start");
+}
+
+void DrawStartWeights(TNeuralNet& Net, const TStart& Start, TRandom& Source) {
+    CheckStart(Start);
+    if (Start.Kind == TStart::TKind::Rule)
+        return;
+    std::vector<double> Weights(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+    for (double& W : Weights)
+        W = Start.Kind == TStart::TKind::Uniform ? UniformDraw(Start.Low, Start.High, Source)
+                                                 : GaussianDraw(Start.Deviation, Source);
+    Net.PutWeights(Weights);
+}
+
 TPopulation::TPopulation(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
-                         bool BinaryOutput, std::int32_t Size, std::uint32_t Seed)
+                         bool BinaryOutput, std::int32_t Size, std::uint32_t Seed,
+                         const TStart& Start)
     : Source(Seed) {
+    CheckStart(Start);
     RequirePositive(Size, "A population's size");
     RequirePositive(NumInputs, "A network's input count");
     if (LayerSizes.empty())
@@ -27,9 +62,27 @@ TPopulation::TPopulation(std::int32_t NumInputs, std::span<const std::int32_t> L
     Nets.reserve(static_cast<std::size_t>(Size));
     for (std::int32_t I = 0; I < Size; ++I)
         Nets.emplace_back(NumInputs, LayerSizes, BinaryOutput, Source);
+    for (TNeuralNet& Net : Nets)
+        DrawStartWeights(Net, Start, Source);
     Chromosomes.reserve(static_cast<std::size_t>(Size));
     for (std::int32_t I = 0; I < Size; ++I)
         Chromosomes.emplace_back(Nets.front().GetNumberOfWeights());
+}
+
+void TPopulation::PutGenes(std::span<const double> Genes) {
+    const auto Row = static_cast<std::size_t>(NumGenes());
+    if (Genes.size() != Nets.size() * Row)
+        throw EInvalidArgument("PutGenes: " + std::to_string(Nets.size()) + " members of " +
+                               std::to_string(Row) + " genes need " +
+                               std::to_string(Nets.size() * Row) + " values, got " +
+                               std::to_string(Genes.size()));
+    for (std::size_t K = 0; K < Genes.size(); ++K)
+        if (!std::isfinite(Genes[K]))
+            throw EInvalidArgument("PutGenes: gene " + std::to_string(K % Row) + " of member " +
+                                   std::to_string(K / Row) + " is not a finite number");
+    for (std::size_t I = 0; I < Nets.size(); ++I)
+        Nets[I].PutWeights(Genes.subspan(I * Row, Row));
+    Scores.clear();
 }
 
 std::vector<std::int32_t> TPopulation::LayerSizes() const {

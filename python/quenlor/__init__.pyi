@@ -3,6 +3,7 @@ from ._quenlor import GenerationReport as GenerationReport
 from ._quenlor import Network as Network
 from ._quenlor import Population as Population
 from ._quenlor import Random as Random
+from ._quenlor import Start as Start
 from ._quenlor import StudyInterrupted as StudyInterrupted
 from ._quenlor import __version__ as __version__
 from ._quenlor import breed as breed

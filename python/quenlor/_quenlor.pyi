@@ -27,6 +27,14 @@ class Random:
     def random(self) -> float: ...
     def below(self, n: int) -> int: ...
 
+class Start:
+    @staticmethod
+    def rule() -> Start: ...
+    @staticmethod
+    def uniform(low: float = -1.0, high: float = 1.0) -> Start: ...
+    @staticmethod
+    def gaussian(deviation: float = 1.0) -> Start: ...
+
 class Network:
     def __init__(
         self,
@@ -34,6 +42,7 @@ class Network:
         layers: Sequence[int],
         binary: bool = True,
         random: Random | None = None,
+        start: Start | None = None,
     ) -> None: ...
     @property
     def inputs(self) -> int: ...
@@ -79,7 +88,13 @@ class GenerationReport:
 
 class Population:
     def __init__(
-        self, inputs: int, layers: Sequence[int], size: int, seed: int, binary: bool = True
+        self,
+        inputs: int,
+        layers: Sequence[int],
+        size: int,
+        seed: int,
+        binary: bool = True,
+        start: Start | None = None,
     ) -> None: ...
     @property
     def size(self) -> int: ...
@@ -97,6 +112,8 @@ class Population:
     def seed(self) -> int: ...
     @property
     def genes(self) -> npt.NDArray[np.float64]: ...
+    @genes.setter
+    def genes(self, value: _Matrix) -> None: ...
     @property
     def fitness(self) -> list[int]: ...
     @property

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Quenlor/Population.h>
+
 #include <pybind11/pybind11.h>
 
 #include <string>
@@ -13,7 +15,10 @@ void BindLibrary(py::module_& M);
 void BindEvolution(py::module_& M);
 void BindRuns(py::module_& M);
 
-// The text of a path given as str or os.PathLike.
+// The start that a Python argument names (None: the rule); TypeError for anything else.
+Quenlor::TStart StartOf(const py::object& Start);
+
+// The bytes of a path given as str, bytes or os.PathLike, as open() takes it.
 std::string PathText(const py::object& Path);
 
 } // namespace QuenlorPython

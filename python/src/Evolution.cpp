@@ -196,13 +196,20 @@ void BindEvolution(py::module_& M) {
     py::class_<TPopulation>(
         M, "Population", R"doc(Networks of one shape, their genes and a random source of their own.
 
-Population(inputs, layers, size, seed, binary=True) builds ``size`` networks one after the
-other from Random(seed): everything an evolution's course depends on. quenlor.evolve breeds it.)doc")
+Population(inputs, layers, size, seed, binary=True, start=None) builds ``size`` networks one
+after the other from Random(seed) and gives them their first weights as ``start`` says (None:
+Start.rule(), each weight -1 or 0; Start.uniform(-1, 1) suits most problems of real weights):
+everything an evolution's course depends on. quenlor.evolve breeds it. Each member's genes are
+its network's weights in flat order: layer by layer from the input side, neuron by neuron, each
+neuron's threshold first; a neuron gives the logistic 1 / (1 + 2.7183 ** -(sum - threshold))
+of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise when binary.)doc")
         .def(py::init([](std::int32_t Inputs, const std::vector<std::int32_t>& Layers,
-                         std::int32_t Size, std::uint32_t Seed,
-                         bool Binary) { return TPopulation(Inputs, Layers, Binary, Size, Seed); }),
+                         std::int32_t Size, std::uint32_t Seed, bool Binary,
+                         const py::object& Start) {
+                 return TPopulation(Inputs, Layers, Binary, Size, Seed, StartOf(Start));
+             }),
              py::arg("inputs"), py::arg("layers"), py::arg("size"), py::arg("seed"),
-             py::arg("binary") = true)
+             py::arg("binary") = true, py::arg("start") = py::none())
         .def_property_readonly("size", &TPopulation::Size, "The members' count.")
         .def_property_readonly("gene_count", &TPopulation::NumGenes,
                                "The genes of each member: a network's weight count.")
@@ -219,8 +226,19 @@ other from Random(seed): everything an evolution's course depends on. quenlor.ev
         .def_property_readonly(
             "seed", [](const TPopulation& P) { return P.Source.Seed(); },
             "The seed of the population's random source as it stands.")
-        .def_property_readonly("genes", &Genes,
-                               "A copy of every member's genes: a 2-D array, members x genes.")
+        .def_property(
+            "genes", &Genes,
+            [](TPopulation& P,
+               const py::array_t<double, py::array::c_style | py::array::forcecast>& Given) {
+                const auto Expected = static_cast<py::ssize_t>(P.NumGenes());
+                if (Given.ndim() != 2 || Given.shape(0) != P.Size() || Given.shape(1) != Expected)
+                    throw py::value_error("genes: the population takes an array of shape (" +
+                                          std::to_string(P.Size()) + ", " +
+                                          std::to_string(Expected) + ")");
+                P.PutGenes({Given.data(), static_cast<std::size_t>(Given.size())});
+            },
+            "Every member's genes: a 2-D array, members x genes (a copy). Setting it gives each "
+            "member the row of its index (finite values) and forgets kept scores.")
         .def_property_readonly(
             "fitness",
             [](const TPopulation& P) {

@@ -44,6 +44,19 @@ TRandom& SourceOf(const py::object& Random) {
     return Random.cast<TRandom&>();
 }
 
+} // namespace
+
+Quenlor::TStart StartOf(const py::object& Start) {
+    if (Start.is_none())
+        return Quenlor::TStart::Rule();
+    if (!py::isinstance<Quenlor::TStart>(Start))
+        throw py::type_error("start must be a quenlor.Start or None, not " +
+                             std::string(py::str(Start.get_type().attr("__name__"))));
+    return Start.cast<Quenlor::TStart>();
+}
+
+namespace {
+
 std::string Shape(const py::array& A) {
     std::string Out = "(";
     for (py::ssize_t D = 0; D < A.ndim(); ++D)
@@ -146,19 +159,60 @@ without a source of its own shares.)doc")
         .def("__repr__",
              [](const TRandom& R) { return "quenlor.Random(" + std::to_string(R.Seed()) + ")"; });
 
+    py::class_<Quenlor::TStart>(M, "Start", R"doc(How networks get their first weights.
+
+Start.rule() (the default) keeps the weights that building a network draws: each -1.0 or 0.0,
+as the colour game needs them. Start.uniform(low, high) and Start.gaussian(deviation) then
+replace every weight, in the flat gene order, by a draw from the same random source: low + u *
+(high - low), or deviation * (u1 + ... + u12 - 6) (twelve draws; exact on every machine).)doc")
+        .def_static("rule", &Quenlor::TStart::Rule, "The weights that building draws (-1 or 0).")
+        .def_static(
+            "uniform",
+            [](double Low, double High) {
+                const Quenlor::TStart S = Quenlor::TStart::Uniform(Low, High);
+                Quenlor::CheckStart(S);
+                return S;
+            },
+            py::arg("low") = -1.0, py::arg("high") = 1.0, "Weights drawn from [low, high).")
+        .def_static(
+            "gaussian",
+            [](double Deviation) {
+                const Quenlor::TStart S = Quenlor::TStart::Gaussian(Deviation);
+                Quenlor::CheckStart(S);
+                return S;
+            },
+            py::arg("deviation") = 1.0, "Weights about 0 with this deviation.")
+        .def("__repr__", [](const Quenlor::TStart& S) {
+            switch (S.Kind) {
+            case Quenlor::TStart::TKind::Uniform:
+                return "quenlor.Start.uniform(" + std::string(py::str(py::float_(S.Low))) + ", " +
+                       std::string(py::str(py::float_(S.High))) + ")";
+            case Quenlor::TStart::TKind::Gaussian:
+                return "quenlor.Start.gaussian(" + std::string(py::str(py::float_(S.Deviation))) +
+                       ")";
+            default:
+                return std::string("quenlor.Start.rule()");
+            }
+        });
+
     py::class_<TPyNetwork>(M, "Network",
                            R"doc(A feed-forward network of fixed shape with an integer fitness.
 
-Network(inputs, layers, binary=True, random=None) builds ``layers`` (each layer's neuron
-count, from the input side) over ``inputs`` inputs. Its weights are drawn from ``random``,
-or, with random=None, from the library's process-wide source. ``binary`` neurons give 0 or 1
-by their threshold; otherwise the logistic function.)doc")
+Network(inputs, layers, binary=True, random=None, start=None) builds ``layers`` (each layer's
+neuron count, from the input side) over ``inputs`` inputs. Its weights are drawn from
+``random``, or, with random=None, from the library's process-wide source, as ``start`` says
+(None: Start.rule()). ``binary`` neurons give 0 or 1 by their threshold; otherwise the logistic
+function.)doc")
         .def(py::init([](std::int32_t Inputs, const std::vector<std::int32_t>& Layers, bool Binary,
-                         const py::object& Random) {
-                 return TPyNetwork(TNeuralNet(Inputs, Layers, Binary, SourceOf(Random)));
+                         const py::object& Random, const py::object& Start) {
+                 const Quenlor::TStart S = StartOf(Start);
+                 TRandom& Source = SourceOf(Random);
+                 TNeuralNet Net(Inputs, Layers, Binary, Source);
+                 Quenlor::DrawStartWeights(Net, S, Source);
+                 return TPyNetwork(std::move(Net));
              }),
              py::arg("inputs"), py::arg("layers"), py::arg("binary") = true,
-             py::arg("random") = py::none())
+             py::arg("random") = py::none(), py::arg("start") = py::none())
         .def_property_readonly(
             "inputs", [](const TPyNetwork& N) { return N.Get().NumInputs; },
             "The number of inputs that evaluate takes.")

@@ -169,3 +169,33 @@ def test_bad_arguments_name_themselves():
         with pytest.raises(TypeError, match=message):
             call()
     assert population.generation == 0
+
+
+def test_starts_and_given_genes():
+    # the rule: the weights building draws; the others replace them from the same source
+    rule = quenlor.Population(5, [6, 1], 7, 123)
+    assert set(np.unique(rule.genes)) <= {-1.0, 0.0}
+    assert np.array_equal(rule.genes, quenlor.Population(5, [6, 1], 7, 123, start=None).genes)
+    uniform = quenlor.Population(5, [6, 1], 7, 123, start=quenlor.Start.uniform(-1, 1))
+    source = quenlor.Random(123)
+    for _ in range(7):
+        quenlor.Network(5, [6, 1], random=source)  # the rule's draws come first
+    expected = [-1 + source.random() * 2 for _ in range(7 * 43)]
+    assert np.array_equal(uniform.genes.ravel(), expected)
+    gaussian = quenlor.Population(5, [6, 1], 7, 123, start=quenlor.Start.gaussian(0.5))
+    assert gaussian.genes.std() > 0.3 and np.abs(gaussian.genes).max() <= 3
+    net = quenlor.Network(2, [1], random=quenlor.Random(4), start=quenlor.Start.uniform(2, 3))
+    assert ((net.weights >= 2) & (net.weights < 3)).all()
+    assert repr(quenlor.Start.gaussian(0.5)) == "quenlor.Start.gaussian(0.5)"
+    with pytest.raises(ValueError, match="uniform start"):
+        quenlor.Start.uniform(1, 1)
+    with pytest.raises(TypeError, match="start must be a quenlor.Start"):
+        quenlor.Population(2, [1], 3, 1, start="uniform")
+
+    given = np.arange(7 * 43, dtype=float).reshape(7, 43) / 100
+    uniform.genes = given
+    assert np.array_equal(uniform.genes, given)
+    for bad, error in [(given[:6], ValueError), (np.full((7, 43), np.inf), ValueError)]:
+        with pytest.raises(error):
+            uniform.genes = bad
+    assert np.array_equal(uniform.genes, given)

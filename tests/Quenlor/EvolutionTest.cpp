@@ -495,3 +495,61 @@ TEST(Evolution, SavedGenerationsGoOnExactly) {
     }
     std::remove(Path.c_str());
 }
+
+// A population's start: the rule's weights, or each weight drawn after building, member by
+// member in flat order, from the same source; written out here with the draws themselves.
+TEST(Evolution, StartsDrawEveryWeightFromThePopulationsSource) {
+    const std::array<std::int32_t, 2> Layers{6, 1};
+    for (const TStart& Start : {TStart::Uniform(-1.0, 1.0), TStart::Uniform(0.25, 0.5),
+                                TStart::Gaussian(0.5), TStart::Gaussian(0.0)}) {
+        const TPopulation P(5, Layers, true, 7, 123, Start);
+        TRandom Source(123);
+        std::vector<TNeuralNet> Built;
+        for (int I = 0; I < 7; ++I)
+            Built.emplace_back(5, Layers, true, Source); // the rule's draws come first
+        std::vector<double> Expected;
+        for (std::size_t K = 0; K < 7 * 43; ++K) {
+            if (Start.Kind == TStart::TKind::Uniform) {
+                const double U = Source.Random();
+                Expected.push_back(Start.Low + U * (Start.High - Start.Low));
+            } else {
+                double Sum = 0.0;
+                for (int J = 0; J < 12; ++J)
+                    Sum += Source.Random();
+                Expected.push_back(Start.Deviation * (Sum - 6.0));
+            }
+        }
+        EXPECT_EQ(AllWeights(P), Expected);
+        EXPECT_EQ(P.Source.Seed(), Source.Seed());
+        for (const double W : AllWeights(P))
+            if (Start.Kind == TStart::TKind::Uniform)
+                EXPECT_TRUE(W >= Start.Low && W < Start.High) << W;
+    }
+    // The rule is the default, and the networks are those built one after the other.
+    const TPopulation Rule(5, Layers, true, 3, 9, TStart::Rule());
+    EXPECT_EQ(AllWeights(Rule), AllWeights(TPopulation(5, Layers, true, 3, 9)));
+    for (const double W : AllWeights(Rule))
+        EXPECT_TRUE(W == -1.0 || W == 0.0) << W;
+
+    for (const TStart& Bad :
+         {TStart::Uniform(1.0, 1.0), TStart::Uniform(0.0, std::numeric_limits<double>::infinity()),
+          TStart::Gaussian(-0.5), TStart::Gaussian(std::numeric_limits<double>::quiet_NaN())})
+        EXPECT_THROW(TPopulation(5, Layers, true, 3, 9, Bad), EInvalidArgument);
+}
+
+TEST(Evolution, GenesGivenReplaceEveryMembersAndRefuseWhatDoesNotFit) {
+    TPopulation P(2, XorLayers, true, 4, 3);
+    Evolve(P, XorScore, TEvolutionSettings{.MaxGenerations = 2});
+    ASSERT_FALSE(P.Scores.empty());
+    std::vector<double> Genes(4 * 9);
+    for (std::size_t K = 0; K < Genes.size(); ++K)
+        Genes[K] = static_cast<double>(K) / 8 - 2;
+    P.PutGenes(Genes);
+    EXPECT_EQ(AllWeights(P), Genes);
+    EXPECT_TRUE(P.Scores.empty());
+    Genes.pop_back();
+    EXPECT_THROW(P.PutGenes(Genes), EInvalidArgument);
+    Genes.push_back(std::numeric_limits<double>::infinity());
+    EXPECT_THROW(P.PutGenes(Genes), EInvalidArgument);
+    EXPECT_EQ(AllWeights(P)[35], 35.0 / 8 - 2);
+}

@@ -93,6 +93,14 @@ struct TOperators {
     double MutationStep = 0.1;
 };
 
+/// Low + u * (High - Low) for one draw u of Source, each step rounded to a double, and the
+/// largest double below High when that rounds up to High: a value from [Low, High).
+double UniformDraw(double Low, double High, TRandom& Source);
+
+/// Deviation * (u1 + ... + u12 - 6) for twelve draws of Source: approximately normal, of
+/// deviation exactly Deviation, never beyond 6 deviations; exact on every machine.
+double GaussianDraw(double Deviation, TRandom& Source);
+
 /// Throws EInvalidArgument, naming the setting, when Operators do not fit a population of
 /// PopulationSize members: a rate outside [0, 1], a tournament size below 1 or above the
 /// population, elitism not below the population, an empty or non-finite interval, a negative or
