@@ -71,6 +71,23 @@ double Mutated(double Gene, const TOperators& Ops, TRandom& Source) {
 
 } // namespace
 
+TOperators GameOperators() {
+    return {};
+}
+
+TOperators RealValuedOperators() {
+    TOperators Ops;
+    Ops.Selection = TSelection::Tournament;
+    Ops.TournamentSize = 3;
+    Ops.Elitism = 2;
+    Ops.Crossover = TCrossover::OnePoint;
+    Ops.CrossoverRate = 0.7;
+    Ops.Mutation = TMutation::AddGaussian;
+    Ops.MutationRate = 0.2;
+    Ops.MutationStep = 0.5;
+    return Ops;
+}
+
 double UniformDraw(double Low, double High, TRandom& Source) {
     const double Width = High - Low;
     const double Scaled = Source.Random() * Width;

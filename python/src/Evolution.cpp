@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,13 @@ T Choice(const std::string& Name, const std::string& Text,
 
 py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
                 std::int64_t Generations, const py::object& Target, std::int32_t Threads,
-                const py::object& Callback, const std::string& Selection,
-                std::int32_t TournamentSize, std::int32_t Elitism, const std::string& Crossover,
-                double CrossoverRate, const std::string& Mutation, double MutationRate,
-                double MutationLow, double MutationHigh, double MutationStep) {
+                const py::object& Callback, const std::string& Operators,
+                const std::optional<std::string>& Selection,
+                std::optional<std::int32_t> TournamentSize, std::optional<std::int32_t> Elitism,
+                const std::optional<std::string>& Crossover, std::optional<double> CrossoverRate,
+                const std::optional<std::string>& Mutation, std::optional<double> MutationRate,
+                std::optional<double> MutationLow, std::optional<double> MutationHigh,
+                std::optional<double> MutationStep) {
     using namespace Quenlor;
     TEvolutionSettings S;
     S.Threads = Threads;
@@ -90,25 +94,31 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
         if (S.TargetScore == -1.0 && PyErr_Occurred() != nullptr)
             throw py::error_already_set();
     }
+    // The named operators, then each one given by name in their place.
     TOperators& O = S.Operators;
-    O.Selection = Choice<TSelection>(
-        "selection", Selection,
-        {{"roulette", TSelection::Roulette}, {"tournament", TSelection::Tournament}});
-    O.TournamentSize = TournamentSize;
-    O.Elitism = Elitism;
-    O.Crossover =
-        Choice<TCrossover>("crossover", Crossover,
-                           {{"one_point", TCrossover::OnePoint}, {"uniform", TCrossover::Uniform}});
-    O.CrossoverRate = CrossoverRate;
-    O.Mutation = Choice<TMutation>("mutation", Mutation,
-                                   {{"replace", TMutation::Replace},
-                                    {"replace_range", TMutation::ReplaceRange},
-                                    {"add_uniform", TMutation::AddUniform},
-                                    {"add_gaussian", TMutation::AddGaussian}});
-    O.MutationRate = MutationRate;
-    O.MutationLow = MutationLow;
-    O.MutationHigh = MutationHigh;
-    O.MutationStep = MutationStep;
+    O = Choice<TOperators>("operators", Operators,
+                           {{"game", GameOperators()}, {"real", RealValuedOperators()}});
+    if (Selection)
+        O.Selection = Choice<TSelection>(
+            "selection", *Selection,
+            {{"roulette", TSelection::Roulette}, {"tournament", TSelection::Tournament}});
+    O.TournamentSize = TournamentSize.value_or(O.TournamentSize);
+    O.Elitism = Elitism.value_or(O.Elitism);
+    if (Crossover)
+        O.Crossover = Choice<TCrossover>(
+            "crossover", *Crossover,
+            {{"one_point", TCrossover::OnePoint}, {"uniform", TCrossover::Uniform}});
+    O.CrossoverRate = CrossoverRate.value_or(O.CrossoverRate);
+    if (Mutation)
+        O.Mutation = Choice<TMutation>("mutation", *Mutation,
+                                       {{"replace", TMutation::Replace},
+                                        {"replace_range", TMutation::ReplaceRange},
+                                        {"add_uniform", TMutation::AddUniform},
+                                        {"add_gaussian", TMutation::AddGaussian}});
+    O.MutationRate = MutationRate.value_or(O.MutationRate);
+    O.MutationLow = MutationLow.value_or(O.MutationLow);
+    O.MutationHigh = MutationHigh.value_or(O.MutationHigh);
+    O.MutationStep = MutationStep.value_or(O.MutationStep);
 
     TGenerationCallback Report;
     if (!Callback.is_none())
@@ -285,11 +295,12 @@ of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise 
     M.def("evolve", &Evolve, py::arg("population"), py::arg("fitness"), py::kw_only(),
           py::arg("vectorized") = false, py::arg("generations") = 1000,
           py::arg("target") = py::none(), py::arg("threads") = 1, py::arg("callback") = py::none(),
-          py::arg("selection") = "roulette", py::arg("tournament_size") = 2, py::arg("elitism") = 0,
-          py::arg("crossover") = "one_point", py::arg("crossover_rate") = Quenlor::CrossoverRate,
-          py::arg("mutation") = "replace", py::arg("mutation_rate") = Quenlor::MutationRate,
-          py::arg("mutation_low") = 0.0, py::arg("mutation_high") = 1.0,
-          py::arg("mutation_step") = 0.1,
+          py::arg("operators") = "game", py::arg("selection") = py::none(),
+          py::arg("tournament_size") = py::none(), py::arg("elitism") = py::none(),
+          py::arg("crossover") = py::none(), py::arg("crossover_rate") = py::none(),
+          py::arg("mutation") = py::none(), py::arg("mutation_rate") = py::none(),
+          py::arg("mutation_low") = py::none(), py::arg("mutation_high") = py::none(),
+          py::arg("mutation_step") = py::none(),
           R"doc(Evolves population until the best score reaches target, callback returns False, or
 `generations` generations were evaluated in this call. Returns a dict: stop ("target",
 "callback" or "generations"), generation, best_score, best_member and mean_score of the last
@@ -305,9 +316,14 @@ other whatever threads says (at least 1; the results are the same for every coun
 vectorized callable (numpy over the whole population) is the way to use the cores.
 
 callback(report) sees each generation's GenerationReport; returning False stops.
-selection: "roulette" or "tournament"; crossover: "one_point" or "uniform"; mutation:
-"replace", "replace_range" (mutation_low to mutation_high), "add_uniform" or "add_gaussian"
-(scaled by mutation_step). The defaults breed exactly as quenlor.breed.
+operators names a whole set: "game" (the default: roulette, one-point crossover at 0.7, a gene
+replaced by a draw from [0, 1) at 0.05, no elitism; it breeds exactly as quenlor.breed and the
+colour game) or "real" (for real weights and scores: tournaments of 3, the 2 best kept,
+one-point crossover at 0.7, an added Gaussian step of 0.5 at rate 0.2). Each operator given
+by name replaces the set's: selection "roulette" or "tournament" (tournament_size), elitism,
+crossover "one_point" or "uniform" (crossover_rate), mutation "replace", "replace_range"
+(mutation_low to mutation_high), "add_uniform" or "add_gaussian" (scaled by mutation_step),
+mutation_rate.
 
 Ctrl-C raises KeyboardInterrupt, and an error in fitness or callback is raised as it is; the
 population is then as of its last whole generation.)doc");

@@ -239,3 +239,30 @@ def test_a_hundred_and_a_hundred_more_are_two_hundred(tmp_path):
     assert np.array_equal(loaded.scores, whole.scores)
     best = loaded.network(result["best_member"])
     assert best.evaluate([0, 1]).shape == (1,)
+
+
+def test_named_operators_and_each_one_in_their_place():
+    def accuracy(net):
+        return xor_score(net) / 4  # a fraction: the game's roulette refuses it
+
+    explicit = dict(
+        selection="tournament",
+        tournament_size=3,
+        elitism=2,
+        crossover="one_point",
+        crossover_rate=0.7,
+        mutation="add_gaussian",
+        mutation_rate=0.2,
+        mutation_step=0.5,
+    )
+    runs = []
+    for options in ({"operators": "real"}, explicit, {"operators": "real", "elitism": 0}):
+        population = quenlor.Population(2, [4, 1], 20, 5, start=quenlor.Start.uniform(-1, 1))
+        quenlor.evolve(population, accuracy, generations=15, **options)
+        runs.append(population.genes)
+    assert np.array_equal(runs[0], runs[1]) and not np.array_equal(runs[0], runs[2])
+    population = quenlor.Population(2, [4, 1], 20, 5)
+    with pytest.raises(ValueError, match="choose the tournament"):
+        quenlor.evolve(population, accuracy, generations=2)
+    with pytest.raises(ValueError, match="operators: 'best' is not one of game, real"):
+        quenlor.evolve(population, accuracy, operators="best")

@@ -553,3 +553,16 @@ TEST(Evolution, GenesGivenReplaceEveryMembersAndRefuseWhatDoesNotFit) {
     EXPECT_THROW(P.PutGenes(Genes), EInvalidArgument);
     EXPECT_EQ(AllWeights(P)[35], 35.0 / 8 - 2);
 }
+
+// The game's named operators are the plain breeding of every earlier run; the real-valued ones
+// take fractional scores, which the game's roulette refuses.
+TEST(Evolution, NamedOperators) {
+    EXPECT_TRUE(IsPlainBreeding(GameOperators()));
+    EXPECT_FALSE(IsPlainBreeding(RealValuedOperators()));
+    const auto Fraction = [](TNeuralNet& Net) { return XorScore(Net) / 4; };
+    TEvolutionSettings Settings{.Operators = RealValuedOperators(), .MaxGenerations = 5};
+    TPopulation P(2, XorLayers, true, 20, 4, TStart::Uniform(-1.0, 1.0));
+    EXPECT_EQ(Evolve(P, Fraction, Settings).Last.Generation, 5);
+    Settings.Operators = GameOperators();
+    EXPECT_THROW(Evolve(P, Fraction, Settings), EInvalidArgument);
+}

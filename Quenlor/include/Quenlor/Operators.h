@@ -93,6 +93,15 @@ struct TOperators {
     double MutationStep = 0.1;
 };
 
+/// The colour game's operators, every default above: they breed exactly as BreedPopulation and
+/// so reproduce every run of the game and of earlier versions.
+TOperators GameOperators();
+
+/// A start for problems of real weights and real scores: tournaments of 3, the 2 best kept,
+/// one-point crossover at 0.7, and an added Gaussian step of 0.5 to a gene at rate 0.2, which
+/// lets weights change sign and scores be any real.
+TOperators RealValuedOperators();
+
 /// Low + u * (High - Low) for one draw u of Source, each step rounded to a double, and the
 /// largest double below High when that rounds up to High: a value from [Low, High).
 double UniformDraw(double Low, double High, TRandom& Source);
