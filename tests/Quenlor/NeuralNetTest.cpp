@@ -114,14 +114,19 @@ TEST(NeuralNet, NeuronWithoutInputsAnswersFromThreshold) {
         double Threshold;
         double Expected;
     };
-    const long double E = 2.7183L;
+    // 2.7183 to 64 bits, what the x87 reads 2.7183L as.
+    const TExtended E(TExtendedConstant{0xADF8A0902DE00D1B, -62});
+    const TExtended One(1.0);
+    if (NativeExtended) {
+        EXPECT_EQ(static_cast<long double>(SigmoidBase), 2.7183L);
+    }
     const Case Cases[] = {
         {true, 0.0, 1.0},
         {true, -1.0, 1.0},
         {true, 0.5, 0.0},
         {false, 0.0, 0.5},
-        {false, 1.0, static_cast<double>(1.0L / (1.0L + E))},
-        {false, -1.0, static_cast<double>(1.0L / (1.0L + 1.0L / E))},
+        {false, 1.0, (One / (One + E)).ToDouble()},
+        {false, -1.0, (One / (One + One / E)).ToDouble()},
     };
     for (const Case& C : Cases) {
         TNeuron N(0, C.Binary);
@@ -135,7 +140,8 @@ TEST(NeuralNet, LogisticUsesTheDecimalBase) {
     N.Weights = {0.0, 1.0};
     const double One[] = {1.0};
     const double Out = N.Evaluate(One); // activation 1
-    EXPECT_EQ(Out, static_cast<double>(1.0L / (1.0L + 1.0L / 2.7183L)));
+    const TExtended E(TExtendedConstant{0xADF8A0902DE00D1B, -62}), Unit(1.0);
+    EXPECT_EQ(Out, (Unit / (Unit + Unit / E)).ToDouble());
     EXPECT_GT(Out, 1.0 / (1.0 + std::exp(-1.0)));
     const double Zero[] = {0.0};
     EXPECT_EQ(N.Evaluate(Zero), 0.5);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Quenlor/Extended.h>
 #include <Quenlor/Random.h>
 #include <Quenlor/Weights.h>
 
@@ -9,8 +10,9 @@
 
 namespace Quenlor {
 
-/// Base of the logistic function: this decimal value, not e.
-inline constexpr long double SigmoidBase = 2.7183L;
+/// Base of the logistic function: the decimal 2.7183 (not e) to 64 significant bits, as the x87
+/// reads the literal 2.7183L. Held by its bits: another long double reads the literal otherwise.
+inline constexpr TExtendedConstant SigmoidBase{0xADF8A0902DE00D1B, -62};
 /// The logistic function's divisor of the activation.
 inline constexpr long double ActivationResponse = 1.0L;
 
