@@ -31,12 +31,17 @@ std::string TestFolder() {
     return Folder;
 }
 
+// A program built for another machine runs under this emulator (the command and a space).
+#ifndef QUENLOR_RUN_EMULATOR
+#define QUENLOR_RUN_EMULATOR ""
+#endif
+
 TOutcome RunProgram(const std::vector<std::string>& Args, const TStartWith& With) {
     const std::string Dir = TestFolder();
     const std::string OutPath = With.Stdout.empty() ? Dir + "/runner-out.txt" : With.Stdout;
     const std::string ErrPath = Dir + "/runner-err.txt";
-    std::string Command =
-        With.Before + (With.Before.empty() ? "" : "; ") + "'" QUENLOR_RUN_PATH "'";
+    std::string Command = With.Before + (With.Before.empty() ? "" : "; ") +
+                          QUENLOR_RUN_EMULATOR "'" QUENLOR_RUN_PATH "'";
     for (const std::string& A : Args)
         Command += " '" + A + "'";
     Command += " </dev/null >'" + OutPath + "' 2>'" + ErrPath + "'";
