@@ -31,11 +31,6 @@ std::string TestFolder() {
     return Folder;
 }
 
-// A program built for another machine runs under this emulator (the command and a space).
-#ifndef QUENLOR_RUN_EMULATOR
-#define QUENLOR_RUN_EMULATOR ""
-#endif
-
 TOutcome RunProgram(const std::vector<std::string>& Args, const TStartWith& With) {
     const std::string Dir = TestFolder();
     const std::string OutPath = With.Stdout.empty() ? Dir + "/runner-out.txt" : With.Stdout;
