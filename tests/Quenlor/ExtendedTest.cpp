@@ -147,9 +147,10 @@ TEST(Extended, AddProductIsTheX87s) {
             break;
         case 1: { // at a distance from the product where its bits meet the 64 and 53 kept
             int Unused;
+            const double Product = In * W;
+            const int Scale = Product == 0.0 || !std::isfinite(Product) ? 0 : std::ilogb(Product);
             Sum = std::ldexp(Sum == 0.0 || !std::isfinite(Sum) ? 1.0 : std::frexp(Sum, &Unused),
-                             std::ilogb(In * W == 0.0 ? 1.0 : In * W) +
-                                 static_cast<int>(G() % 141) - 70);
+                             Scale + static_cast<int>(G() % 141) - 70);
             break;
         }
         default:

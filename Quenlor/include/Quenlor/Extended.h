@@ -22,7 +22,9 @@ inline constexpr bool NativeExtended = std::numeric_limits<long double>::radix =
 /// The number Significand * 2^Exponent, for constants of 64 significant bits that a literal of
 /// another long double would round differently.
 struct TExtendedConstant {
+    /// The significant bits.
     std::uint64_t Significand;
+    /// The power of two they are scaled by.
     std::int32_t Exponent;
 
     /// The value as a long double: exact where long double has 64 significant bits or more.
@@ -39,8 +41,11 @@ struct TExtendedConstant {
 /// An extended number as the x87 lays it out in memory: the significand with its explicit top
 /// bit, then the sign and the biased exponent (0x7FFF: infinity or not-a-number).
 struct TExtendedBits {
+    /// The 64 significant bits, the top one included (clear only for 0 and subnormals).
     std::uint64_t Significand = 0;
+    /// The sign (bit 15) and the exponent plus 16383 (bits 0 to 14).
     std::uint16_t SignAndExponent = 0;
+    /// The same bits.
     friend constexpr bool operator==(const TExtendedBits&, const TExtendedBits&) = default;
 };
 
@@ -116,12 +121,15 @@ class TSoftExtended {
         return R;
     }
 
+    /// The sum, rounded to 64 bits.
     friend constexpr TSoftExtended operator+(const TSoftExtended& A, const TSoftExtended& B) {
         return Add(A, B, B.Negative);
     }
+    /// The difference, rounded to 64 bits.
     friend constexpr TSoftExtended operator-(const TSoftExtended& A, const TSoftExtended& B) {
         return Add(A, B, !B.Negative);
     }
+    /// The product, rounded to 64 bits.
     friend constexpr TSoftExtended operator*(const TSoftExtended& A, const TSoftExtended& B) {
         const bool Negative = A.Negative != B.Negative;
         if (A.Kind == EKind::NaN || B.Kind == EKind::NaN)
@@ -136,6 +144,7 @@ class TSoftExtended {
         return Rounded(Negative, A.Exponent + B.Exponent,
                        static_cast<unsigned __int128>(A.Significand) * B.Significand);
     }
+    /// The quotient, rounded to 64 bits.
     friend constexpr TSoftExtended operator/(const TSoftExtended& A, const TSoftExtended& B) {
         const bool Negative = A.Negative != B.Negative;
         if (A.Kind == EKind::NaN || B.Kind == EKind::NaN)
@@ -390,8 +399,11 @@ class TSoftExtended {
 /// The same arithmetic in the x87's own registers, where long double is its format.
 class TNativeExtended {
   public:
+    /// +0.
     constexpr TNativeExtended() = default;
+    /// X exactly.
     explicit constexpr TNativeExtended(double X) : Value(X) {}
+    /// C exactly.
     explicit constexpr TNativeExtended(TExtendedConstant C) : Value(C) {}
     /// The number laid out as B (where long double is the x87 format).
     static TNativeExtended FromBits(TExtendedBits B) {
@@ -400,26 +412,33 @@ class TNativeExtended {
         std::memcpy(reinterpret_cast<unsigned char*>(&R.Value) + 8, &B.SignAndExponent, 2);
         return R;
     }
+    /// N exactly.
     static constexpr TNativeExtended FromInteger(std::int64_t N) {
         return FromLong(static_cast<long double>(N));
     }
+    /// N exactly.
     static constexpr TNativeExtended FromUnsigned(std::uint64_t N) {
         return FromLong(static_cast<long double>(N));
     }
 
+    /// The sum, rounded to 64 bits.
     friend constexpr TNativeExtended operator+(TNativeExtended A, TNativeExtended B) {
         return FromLong(A.Value + B.Value);
     }
+    /// The difference, rounded to 64 bits.
     friend constexpr TNativeExtended operator-(TNativeExtended A, TNativeExtended B) {
         return FromLong(A.Value - B.Value);
     }
+    /// The product, rounded to 64 bits.
     friend constexpr TNativeExtended operator*(TNativeExtended A, TNativeExtended B) {
         return FromLong(A.Value * B.Value);
     }
+    /// The quotient, rounded to 64 bits.
     friend constexpr TNativeExtended operator/(TNativeExtended A, TNativeExtended B) {
         return FromLong(A.Value / B.Value);
     }
 
+    /// The nearest double, halves to even.
     constexpr double ToDouble() const { return static_cast<double>(Value); }
     /// The number as the x87 lays it out (where long double is its format).
     TExtendedBits Bits() const {
@@ -431,6 +450,7 @@ class TNativeExtended {
     /// The register's value.
     constexpr long double Long() const { return Value; }
 
+    /// Sum + In * W with the product and the sum each rounded to 64 bits, stored as a double.
     static constexpr double AddProduct(double Sum, double In, double W) {
         return static_cast<double>(static_cast<long double>(Sum) +
                                    static_cast<long double>(In) * static_cast<long double>(W));
