@@ -44,9 +44,10 @@ double NastyDouble(std::mt19937_64& G) {
         break;
     case 3:
         return FromBits(G() & 0x800FFFFFFFFFFFFFu);
-    case 4:
-        return FromBits((G() & 0x800FFFFFFFFFFFFFu) |
-                        (static_cast<std::uint64_t>(2040 + G() % 7) << 52));
+    case 4: { // (one draw after the other: operands of | are taken in either order)
+        const std::uint64_t Fraction = G() & 0x800FFFFFFFFFFFFFu;
+        return FromBits(Fraction | (static_cast<std::uint64_t>(2040 + G() % 7) << 52));
+    }
     case 5: {
         const double Specials[] = {0.0,
                                    1.0,
@@ -62,8 +63,8 @@ double NastyDouble(std::mt19937_64& G) {
         break;
     }
     case 6: // products of these reach the double's subnormals and below
-        X = std::ldexp(1.0 + static_cast<double>(G() >> 12) * 0x1p-52,
-                       -500 - static_cast<int>(G() % 600));
+        X = 1.0 + static_cast<double>(G() >> 12) * 0x1p-52;
+        X = std::ldexp(X, -500 - static_cast<int>(G() % 600));
         break;
     default: // a power of two and a few units of the last place off it
         X = FromBits(Bits(std::ldexp(1.0, Scale)) + (G() % 5) - 2);
@@ -296,6 +297,57 @@ template <class TNumber> void CheckKnownSums() {
 }
 
 } // namespace
+
+namespace {
+
+// A digest of many steps on operands as above, as TNumber computes them: the extended results'
+// bits, their doubles and their roundings. Signalling not-a-numbers are left out, whose choice
+// among several depends on the x87 code's order of loads. The operands come from the generator's
+// integers alone, the same on every machine.
+template <class TNumber> std::uint64_t Digest() {
+    std::mt19937_64 G(41);
+    std::uint64_t Hash = 0xCBF29CE484222325u;
+    const auto Mix = [&Hash](std::uint64_t V) {
+        Hash ^= V;
+        Hash *= 0x100000001B3u;
+    };
+    const auto MixExtended = [&Mix](const TNumber& X) {
+        const TExtendedBits B = X.Bits();
+        Mix(B.Significand);
+        Mix(B.SignAndExponent);
+        Mix(Bits(X.ToDouble()));
+        Mix(static_cast<std::uint64_t>(Round(X)));
+    };
+    for (int K = 0; K < 100000; ++K) {
+        const double A = NastyDouble(G), B = NastyDouble(G), C = NastyDouble(G);
+        const auto Signalling = [](double X) {
+            return std::isnan(X) && (Bits(X) & (std::uint64_t{1} << 51)) == 0;
+        };
+        if (Signalling(A) || Signalling(B) || Signalling(C))
+            continue;
+        Mix(Bits(TNumber::AddProduct(A, B, C)));
+        // Products keep up to 64 bits, so the steps after them take full significands.
+        const TNumber X = TNumber(A) * TNumber(B), Y = TNumber(C) * TNumber(A) + TNumber(B);
+        MixExtended(X + Y);
+        MixExtended(X - Y);
+        MixExtended(X * Y);
+        MixExtended(X / Y);
+        MixExtended(X / TNumber::FromUnsigned(G() >> (G() % 64)));
+    }
+    return Hash;
+}
+
+} // namespace
+
+// The digest as the x87 gives it (recorded on x86-64, where it is checked against the x87 on
+// every run): a build for another machine must give it too.
+TEST(Extended, SameDigestAsTheX87) {
+    constexpr std::uint64_t FromTheX87 = 14859805457052778141u;
+    if (NativeExtended) {
+        EXPECT_EQ(Digest<TNativeExtended>(), FromTheX87);
+    }
+    EXPECT_EQ(Digest<TSoftExtended>(), FromTheX87);
+}
 
 TEST(Extended, KnownSumsInIntegers) {
     CheckKnownSums<TSoftExtended>();
