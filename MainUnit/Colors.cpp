@@ -13,8 +13,9 @@
 namespace MainUnit {
 
 std::int32_t GeneralGuessCode(double O0, double O1, double O2) {
-    const long double Sum =
-        static_cast<long double>(O1) * 2 + O0 + static_cast<long double>(O2) * 4;
+    using Quenlor::TExtended;
+    const TExtended Sum =
+        TExtended(O1) * TExtended(2.0) + TExtended(O0) + TExtended(O2) * TExtended(4.0);
     const std::int64_t Code = Quenlor::Round(Sum);
     // Codes beyond the 32-bit range are all black anyway; keep them in range.
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(

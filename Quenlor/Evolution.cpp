@@ -3,6 +3,7 @@
 #include <Quenlor/Breeding.h>
 #include <Quenlor/Chromosome.h>
 #include <Quenlor/Errors.h>
+#include <Quenlor/Extended.h>
 
 #include <algorithm>
 #include <atomic>
@@ -192,16 +193,16 @@ TGenerationReport Report(std::int64_t Generation, std::span<const double> Scores
     TGenerationReport R;
     R.Generation = Generation;
     R.Scores = Scores;
-    long double Sum = 0.0L;
+    TExtended Sum;
     std::size_t Best = 0;
     for (std::size_t I = 0; I < Scores.size(); ++I) {
-        Sum += Scores[I];
+        Sum = Sum + TExtended(Scores[I]);
         if (Scores[I] > Scores[Best])
             Best = I;
     }
     R.BestMember = static_cast<std::int32_t>(Best);
     R.BestScore = Scores[Best];
-    R.MeanScore = static_cast<double>(Sum / static_cast<long double>(Scores.size()));
+    R.MeanScore = (Sum / TExtended::FromUnsigned(Scores.size())).ToDouble();
     return R;
 }
 

@@ -132,7 +132,7 @@ inline double NeuronOutput(const TNeuron& Neuron, double Sum) {
     const double* W = Neuron.Weights.data();
     if (Neuron.BinaryOutput)
         return OneIf(Sum >= W[0]);
-    return Detail::Logistic(static_cast<double>(static_cast<long double>(Sum) - W[0]));
+    return Detail::Logistic((TExtended(Sum) - TExtended(W[0])).ToDouble());
 }
 
 // A layer of few inputs per neuron, one neuron at a time and all inline: for such a layer the

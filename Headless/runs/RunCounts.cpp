@@ -1,5 +1,7 @@
 #include "runs/RunCounts.h"
 
+#include <Quenlor/Extended.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,8 +52,9 @@ TCountsSummary SummarizeCounts(const TRunCounts& Counts) {
         S.P90 = GenerationPercentile(Counts, 90);
     }
     S.MeanTicks = Counts.Runs == 0 ? 0.0
-                                   : static_cast<double>(static_cast<long double>(Counts.TickSum) /
-                                                         static_cast<long double>(Counts.Runs));
+                                   : (Quenlor::TExtended::FromUnsigned(Counts.TickSum) /
+                                      Quenlor::TExtended::FromUnsigned(Counts.Runs))
+                                         .ToDouble();
     return S;
 }
 

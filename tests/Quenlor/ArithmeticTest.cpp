@@ -27,6 +27,7 @@ TEST(Arithmetic, RoundGoesHalvesToEvenAndClampsTheRest) {
         {2.4999999999999999999L, 2},
         {0x1p62L + 0.5L, 0x4000000000000000}, // a half at the top of the mantissa
         {0x1p63L - 1.0L, Max},                // the largest in range
+        {0x1p63L - 0.5L, Max},                // a half that rounds to 2^63
         {-0x1p63L, Min},                      // the smallest in range
         {0x1p63L, Max},                       // beyond: the nearer limit
         {-0x1p64L, Min},                      //

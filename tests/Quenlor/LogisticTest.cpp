@@ -70,6 +70,8 @@ TEST(Logistic, SameBitsAsTheChainOnRandomActivations) {
 // last place of a midpoint between two doubles: there the fast path must decline (its own value
 // may be off by a few units) and the answer comes from the exact chain.
 TEST(Logistic, DeclinesNearRoundingBoundaries) {
+    if (!NativeExtended)
+        GTEST_SKIP() << "UnitsFromMidpoint reads the x87's layout of long double";
     std::mt19937_64 G(2026);
     int Near = 0;
     for (const double Width : {2.0, 30.0, 700.0}) {

@@ -23,12 +23,10 @@ namespace {
 double PlainNeuron(const TNeuron& N, const std::vector<double>& In) {
     double Sum = 0.0;
     for (std::size_t I = 0; I < static_cast<std::size_t>(N.NumInputs); ++I)
-        Sum = static_cast<double>(static_cast<long double>(Sum) +
-                                  static_cast<long double>(In[I]) *
-                                      static_cast<long double>(N.Weights[I + 1]));
+        Sum = (TExtended(Sum) + TExtended(In[I]) * TExtended(N.Weights[I + 1])).ToDouble();
     if (N.BinaryOutput)
         return Sum >= N.Weights[0] ? 1.0 : 0.0;
-    const double Activation = static_cast<double>(static_cast<long double>(Sum) - N.Weights[0]);
+    const double Activation = (TExtended(Sum) - TExtended(N.Weights[0])).ToDouble();
     return Detail::LogisticExact(Activation);
 }
 
@@ -174,7 +172,7 @@ TEST(NetworkRendering, AFirstNeuronMadeLogisticIsFollowedByExtendedSteps) {
     double Extended = 0.0;
     for (int Try = 0; Try < 1000000 && W == 0.0; ++Try) {
         const double Candidate = Weight(G);
-        Extended = static_cast<double>(0.0L + static_cast<long double>(X) * Candidate);
+        Extended = (TExtended(0.0) + TExtended(X) * TExtended(Candidate)).ToDouble();
         if (Extended != X * Candidate)
             W = Candidate;
     }

@@ -117,6 +117,9 @@ TEST(NeuralNet, NeuronWithoutInputsAnswersFromThreshold) {
     };
     // The logistic's values by its definition (checked against MPFR in ExactPowerTest).
     using Detail::LogisticExact;
+    if (NativeExtended) {
+        EXPECT_EQ(static_cast<long double>(SigmoidBase), 2.7183L);
+    }
     const Case Cases[] = {
         {true, 0.0, 1.0},
         {true, -1.0, 1.0},

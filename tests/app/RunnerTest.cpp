@@ -400,7 +400,8 @@ TEST(Runner, TracedRunStopsAtTheFirstFailedWrite) {
     EXPECT_EQ(Full.Err, "quenlor-run: could not write the output: No space left on device\n");
 
     // A reader gone while SIGPIPE is ignored (as under Python's subprocess): EPIPE.
-    std::string Command = "ulimit -t 60; (trap '' PIPE; '" QUENLOR_RUN_PATH "'";
+    std::string Command =
+        "ulimit -t 60; (trap '' PIPE; " QUENLOR_RUN_EMULATOR "'" QUENLOR_RUN_PATH "'";
     for (const std::string& A : Endless)
         Command += " '" + A + "'";
     Command += " 2>'" + Dir + "/err'; echo $? >'" + Dir + "/status') | head -c 1000 >/dev/null";
@@ -492,8 +493,9 @@ TEST(Runner, ClosedStandardStreamsAreNotTakenByFiles) {
     const std::string Csv = TestFolder() + "/closed-stdout.csv";
     ::unlink(Csv.c_str());
     const std::string Err = TestFolder() + "/closed-stdout.err";
-    const std::string Command = "'" QUENLOR_RUN_PATH "' --study 2 --ticks 50 --csv '" + Csv +
-                                "' </dev/null >&- 2>'" + Err + "'";
+    const std::string Command = QUENLOR_RUN_EMULATOR "'" QUENLOR_RUN_PATH
+                                                     "' --study 2 --ticks 50 --csv '" +
+                                Csv + "' </dev/null >&- 2>'" + Err + "'";
     const int Raw = std::system(Command.c_str());
     EXPECT_TRUE(WIFEXITED(Raw) && WEXITSTATUS(Raw) == 0) << Raw << ": " << ReadAll(Err);
     EXPECT_EQ(ReadAll(Err), "");
@@ -545,6 +547,13 @@ TEST(Runner, InterruptedStudyKeepsItsWholeSeeds) {
         if (Child == 0) {
             ::dup2(::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
             ::dup2(::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+            // Under an emulator the shell's exec keeps the process, and so its number.
+            if (sizeof(QUENLOR_RUN_EMULATOR) > 1)
+                ::execl("/bin/sh", "sh", "-c",
+                        "exec " QUENLOR_RUN_EMULATOR "'" QUENLOR_RUN_PATH "' \"$@\"", "sh",
+                        "--study", "1000000000", "--ticks", "3000", "--seed-from", "5", "--vary",
+                        "hidden=1,2,3", "--csv", Csv.c_str(), "--plot", Svg.c_str(),
+                        static_cast<char*>(nullptr));
             ::execl(QUENLOR_RUN_PATH, QUENLOR_RUN_PATH, "--study", "1000000000", "--ticks", "3000",
                     "--seed-from", "5", "--vary", "hidden=1,2,3", "--csv", Csv.c_str(), "--plot",
                     Svg.c_str(), static_cast<char*>(nullptr));

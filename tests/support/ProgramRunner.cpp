@@ -35,8 +35,8 @@ TOutcome RunProgram(const std::vector<std::string>& Args, const TStartWith& With
     const std::string Dir = TestFolder();
     const std::string OutPath = With.Stdout.empty() ? Dir + "/runner-out.txt" : With.Stdout;
     const std::string ErrPath = Dir + "/runner-err.txt";
-    std::string Command =
-        With.Before + (With.Before.empty() ? "" : "; ") + "'" QUENLOR_RUN_PATH "'";
+    std::string Command = With.Before + (With.Before.empty() ? "" : "; ") +
+                          QUENLOR_RUN_EMULATOR "'" QUENLOR_RUN_PATH "'";
     for (const std::string& A : Args)
         Command += " '" + A + "'";
     Command += " </dev/null >'" + OutPath + "' 2>'" + ErrPath + "'";

@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+// A program built for another machine runs under this emulator (the command and a space).
+#ifndef QUENLOR_RUN_EMULATOR
+#define QUENLOR_RUN_EMULATOR ""
+#endif
+
 // What a program printed and how it ended.
 struct TOutcome {
     int Status = -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Quenlor/Extended.h>
+
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -7,19 +9,17 @@
 
 namespace Quenlor {
 
-// Every sum, product and rounding is specified in 80-bit extended precision; with a narrower
-// long double the results (genes, guesses, whole runs) would differ from every other build.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "Quenlor needs long double to be the 80-bit x87 extended type (64-bit mantissa): "
-              "results must be the same bit for bit on every build");
+// Every sum, product and rounding is specified in 80-bit extended precision (Extended.h): the
+// x87 computes it where long double is its format, integers do elsewhere.
 
 /// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 /// Not-a-number gives 0 and values beyond the 64-bit range give its nearer limit, so every
-/// argument has a defined result.
+/// argument has a defined result. Exact for a long double of any format.
 inline std::int64_t Round(long double X) {
     if (std::isnan(X))
         return 0;
-    if (X >= 0x1p63L)
+    // 2^63 - 1/2 is the first value that rounds out of range (to 2^63, halves to even).
+    if (X >= 0x1p63L - 0.5L)
         return std::numeric_limits<std::int64_t>::max();
     if (X < -0x1p63L)
         return std::numeric_limits<std::int64_t>::min();
@@ -33,6 +33,15 @@ inline std::int64_t Round(long double X) {
     // The default rounding mode rounds halves to even.
     return static_cast<std::int64_t>(std::llrint(X));
 #endif
+}
+
+/// Round for an extended number of either kind.
+inline std::int64_t Round(TNativeExtended X) {
+    return Round(X.Long());
+}
+/// Round for an extended number of either kind.
+inline std::int64_t Round(const TSoftExtended& X) {
+    return X.RoundToInteger();
 }
 
 /// Round(Draw * N) for the real draw Draw = Seed * 2^-32, worked out in integers: Seed * N is
@@ -50,8 +59,7 @@ inline std::int64_t RoundDrawTimes(std::uint32_t Seed, std::int32_t N) {
 
 /// Sum + In * W with the product and the sum in 80-bit extended precision, stored as a double.
 inline double AddProduct(double Sum, double In, double W) {
-    return static_cast<double>(static_cast<long double>(Sum) +
-                               static_cast<long double>(In) * static_cast<long double>(W));
+    return TExtended::AddProduct(Sum, In, W);
 }
 
 /// A + B on 32-bit signed integers wrapping modulo 2^32 (no undefined overflow).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Quenlor/Extended.h>
 #include <Quenlor/Random.h>
 #include <Quenlor/Weights.h>
 
@@ -13,7 +14,7 @@ namespace Quenlor {
 /// 0xADF8A0902DE00D1B * 2^-62). The logistic of an activation a is 1 / (1 + SigmoidBase^-a) with
 /// the power correctly rounded to a 64-bit significand, 1 + p and the quotient each rounded to 64
 /// bits, and the result rounded to a double, all to nearest with ties to even.
-inline constexpr long double SigmoidBase = 2.7183L;
+inline constexpr TExtendedConstant SigmoidBase{0xADF8A0902DE00D1B, -62};
 /// The logistic function's divisor of the activation.
 inline constexpr long double ActivationResponse = 1.0L;
 

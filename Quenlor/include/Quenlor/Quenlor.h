@@ -11,6 +11,7 @@
 #include <Quenlor/Chromosome.h>
 #include <Quenlor/Errors.h>
 #include <Quenlor/Evolution.h>
+#include <Quenlor/Extended.h>
 #include <Quenlor/NetworkFile.h>
 #include <Quenlor/NeuralNet.h>
 #include <Quenlor/Operators.h>
