@@ -266,7 +266,7 @@ of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise 
                     return py::none();
                 py::array_t<double> Out(static_cast<py::ssize_t>(P.Scores.size()));
                 std::copy(P.Scores.begin(), P.Scores.end(), Out.mutable_data());
-                return std::move(Out);
+                return py::object(Out);
             },
             "The scores of the generation the population holds, when an evolution stopped "
             "after scoring it (None otherwise): the next evolve breeds from them instead of "

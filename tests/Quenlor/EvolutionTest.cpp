@@ -521,9 +521,11 @@ TEST(Evolution, StartsDrawEveryWeightFromThePopulationsSource) {
         }
         EXPECT_EQ(AllWeights(P), Expected);
         EXPECT_EQ(P.Source.Seed(), Source.Seed());
-        for (const double W : AllWeights(P))
-            if (Start.Kind == TStart::TKind::Uniform)
+        for (const double W : AllWeights(P)) {
+            if (Start.Kind == TStart::TKind::Uniform) {
                 EXPECT_TRUE(W >= Start.Low && W < Start.High) << W;
+            }
+        }
     }
     // The rule is the default, and the networks are those built one after the other.
     const TPopulation Rule(5, Layers, true, 3, 9, TStart::Rule());
@@ -539,7 +541,9 @@ TEST(Evolution, StartsDrawEveryWeightFromThePopulationsSource) {
 
 TEST(Evolution, GenesGivenReplaceEveryMembersAndRefuseWhatDoesNotFit) {
     TPopulation P(2, XorLayers, true, 4, 3);
-    Evolve(P, XorScore, TEvolutionSettings{.MaxGenerations = 2});
+    TEvolutionSettings Two;
+    Two.MaxGenerations = 2;
+    Evolve(P, XorScore, Two);
     ASSERT_FALSE(P.Scores.empty());
     std::vector<double> Genes(4 * 9);
     for (std::size_t K = 0; K < Genes.size(); ++K)
@@ -560,7 +564,9 @@ TEST(Evolution, NamedOperators) {
     EXPECT_TRUE(IsPlainBreeding(GameOperators()));
     EXPECT_FALSE(IsPlainBreeding(RealValuedOperators()));
     const auto Fraction = [](TNeuralNet& Net) { return XorScore(Net) / 4; };
-    TEvolutionSettings Settings{.Operators = RealValuedOperators(), .MaxGenerations = 5};
+    TEvolutionSettings Settings;
+    Settings.Operators = RealValuedOperators();
+    Settings.MaxGenerations = 5;
     TPopulation P(2, XorLayers, true, 20, 4, TStart::Uniform(-1.0, 1.0));
     EXPECT_EQ(Evolve(P, Fraction, Settings).Last.Generation, 5);
     Settings.Operators = GameOperators();
