@@ -17,4 +17,5 @@ build_packages=(
   pybind11-dev python3-dev               # the Python module (python/)
   python3-numpy python3-pytest python3-matplotlib
   python3-venv python3-setuptools python3-wheel  # pip install . from a clone
+  qemu-user                              # the self-test on an emulated processor (machines.sh)
 )
