@@ -166,6 +166,46 @@ void Network(TDigest& D, std::uint32_t Seed, std::int32_t Inputs, std::vector<st
     }
 }
 
+// Binary neurons whose sums sit where a step rounded once to a double, or a product rounded to
+// a double before its sum, gives another bit than the extended step rounded to a double: the
+// threshold is the sum the rules give, or just past it, so a machine that rounds otherwise fires
+// otherwise. Drawn weights cannot tell such a machine: their sums seldom land this close to a
+// threshold. The second layer reads 16 binary inputs, where only the weights of 1s are added up.
+void BinaryCloseSums(TDigest& D) {
+    const double Tail = 0x1p-70; // lost in a 64-bit sum near 1, kept by a product alone
+    std::vector<double> Weights = {
+        // first layer, 2 inputs: 1 - (1 - 2^-60) is 2^-60, or 0 from a product rounded first
+        0x1p-61,  1.0,  -(1.0 + 0x1p-30), // fires by the rules
+        -0x1p-61, -1.0, 1.0 + 0x1p-30,    // fires by the other rounding
+    };
+    for (int N = 2; N < 16; ++N) // fire (or not, the last two) whatever the inputs
+        Weights.insert(Weights.end(), {N < 14 ? -1.0 : 1.0, 0.0, 0.0});
+    const auto Second = [&Weights](double Threshold, std::vector<std::pair<int, double>> Ones) {
+        std::vector<double> W(17, 0.0);
+        W[0] = Threshold;
+        for (const auto& [Input, Weight] : Ones)
+            W[static_cast<std::size_t>(Input) + 1] = Weight;
+        Weights.insert(Weights.end(), W.begin(), W.end());
+    };
+    // 1 + 2^-53 + Tail: a tie once the tail is gone, so 1 by the rules, 1 + 2^-52 rounded once
+    Second(1.0 + 0x1p-52, {{2, 1.0}, {3, 0x1p-53 + Tail}});
+    // 1 - 2^-54 - Tail: a tie to 1 by the rules, 1 - 2^-53 rounded once
+    Second(1.0, {{2, 1.0}, {3, -(0x1p-54 + Tail)}});
+    // which of the first two fired
+    Second(1.5, {{0, 1.0}, {1, 2.0}});
+    Second(3.0, {{2, 0.5}, {4, 0.5}, {6, 0.5}, {8, 0.5}, {10, 0.5}, {12, 0.5}, {14, 4.0}});
+    TRandom Unused;
+    const std::int32_t Layers[] = {16, 4};
+    Quenlor::TNeuralNet Net(2, Layers, true, Unused);
+    Net.PutWeights(Weights);
+    double Out[4];
+    for (const double X0 : {1.0, 0.5, 0.0}) {
+        const double In[] = {X0, 1.0 - 0x1p-30};
+        Net.Evaluate(In, Out);
+        D.Reals(Out);
+    }
+}
+
 // Size chromosomes of NumGenes full-precision genes.
 std::vector<Quenlor::TChromosome> Chromosomes(TRandom& Source, std::int32_t Size,
                                               std::int32_t NumGenes) {
@@ -413,6 +453,7 @@ constexpr TFamily Families[] = {
      [](TDigest& D) {
          Network(D, 9, 64, {256, 256, 16}, true, 1.0, 16);
      }},
+    {"net-binary-close-sums", BinaryCloseSums},
     {"breed-population",
      [](TDigest& D) { BreedPlain(D, Quenlor::CrossoverRate, Quenlor::MutationRate); }},
     {"breed-population-rates", [](TDigest& D) { BreedPlain(D, 0.9, 0.3); }},
@@ -488,6 +529,7 @@ constexpr TSelfTestDigest Recorded[] = {
     {"net-4-1-12-logistic", 0x7f32c096045bbdfa},
     {"net-64-256-256-16-logistic", 0xa0296358d0831a97},
     {"net-64-256-256-16-binary", 0x25f9a97fbb7c81fe},
+    {"net-binary-close-sums", 0x8501ed499a1f6ee5},
     {"breed-population", 0x6c5d4126e6d5ccab},
     {"breed-population-rates", 0x85e71c9e471fb92a},
     {"breed-into-networks", 0xa00cc2d4bfd351ad},
