@@ -1,14 +1,20 @@
-// The self-test passes here, and a fault in any one family is reported as that family alone.
+// The self-test passes here, reports a fault in any one family as that family alone, and catches
+// an x87 that rounds to doubles.
 #include "runs/SelfTest.h"
 
 #include <Quenlor/Random.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <fpu_control.h>
+#endif
 
 using namespace MainUnit;
 
@@ -55,3 +61,35 @@ TEST(SelfTest, AFaultIsReportedAsThatFamilyAlone) {
                   RecordedSelfTestDigests().size());
     EXPECT_EQ(SelfTestReport(Differences), Expected);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// A real fault rather than a planted one: an x87 set to round to 53 bits, as some libraries leave
+// it, rounds the extended sums and the logistic's quick steps otherwise. Breeding uses doubles
+// only, so it must not be blamed.
+TEST(SelfTest, SeesAnX87ThatRoundsToDoubles) {
+    fpu_control_t Old;
+    _FPU_GETCW(Old);
+    const fpu_control_t ToDoubles = (Old & ~_FPU_EXTENDED) | _FPU_DOUBLE;
+    std::vector<TSelfTestDifference> Differences;
+    _FPU_SETCW(ToDoubles);
+    try {
+        Differences = SelfTestDifferences();
+    } catch (...) {
+        _FPU_SETCW(Old);
+        throw;
+    }
+    _FPU_SETCW(Old);
+    const auto Differs = [&Differences](std::string_view Family) {
+        return std::ranges::find(Differences, Family, &TSelfTestDifference::Family) !=
+               Differences.end();
+    };
+    for (const std::string_view Family :
+         {"logistic-edges", "logistic-sweep", "net-4-1-12-logistic", "net-64-256-256-16-logistic",
+          "net-binary-close-sums", "evolve-logistic-tournament"})
+        EXPECT_TRUE(Differs(Family)) << Family;
+    for (const std::string_view Family : {"breed-population", "breed-tournament-add-gaussian"})
+        EXPECT_FALSE(Differs(Family)) << Family;
+    // Restored: the results are Quenlor's again.
+    EXPECT_TRUE(SelfTestDifferences().empty());
+}
+#endif
