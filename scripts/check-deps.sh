@@ -58,7 +58,7 @@ done < <(sed -n 's/^[A-Za-z0-9_]*_DIR:PATH=\(\/.*\)$/\1/p' "$cache" | grep -v "^
 
 # Every program the build, the tests and the README's commands run.
 for prog in cmake c++ make pkg-config git clang++ clang-format xvfb-run xauth Xvfb help2man \
-  dpkg-shlibdeps lintian man desktop-file-validate appstreamcli doxygen; do
+  dpkg-shlibdeps lintian man desktop-file-validate appstreamcli doxygen qemu-x86_64; do
   path=$(command -v "$prog" || true)
   if [ -z "$path" ]; then
     echo "check-deps.sh: the program $prog is missing: run scripts/deps.sh" >&2

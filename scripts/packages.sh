@@ -17,5 +17,5 @@ build_packages=(
   pybind11-dev python3-dev               # the Python module (python/)
   python3-numpy python3-pytest python3-matplotlib
   python3-venv python3-setuptools python3-wheel  # pip install . from a clone
-  g++-aarch64-linux-gnu qemu-user googletest    # the cross build for aarch64, its tests under qemu
+  g++-aarch64-linux-gnu qemu-user googletest    # the cross build for aarch64 and the self-test, under qemu
 )

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first an optimised build with the Python module and its
-# tests (pytest) and the library's tests and recorded runs cross-built for aarch64 under qemu, then
-# the examples built against that build's library installed into a temporary prefix, then the API
-# reference, then the Debian packages made from that same build (installed,
-# used and removed again), then a build with the address and undefined-behaviour sanitizers, then
-# the file readers' fuzz targets for a bounded time.
+# tests (pytest), its self-test here and under qemu-x86_64, and the library's tests and recorded
+# runs cross-built for aarch64 under qemu, then the examples built against that build's library
+# installed into a temporary prefix, then the API reference, then the Debian packages made from
+# that same build (installed, used and removed again), then a build with the address and
+# undefined-behaviour sanitizers, then the file readers' fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step="installing the packages"
@@ -36,6 +36,8 @@ step="cross-building for aarch64 and testing under qemu"
 bash scripts/aarch64.sh build/aarch64
 step="testing the Python module (pytest)"
 bash scripts/python.sh build/dev
+step="running the self-test here and under qemu-x86_64"
+bash scripts/machines.sh build/dev
 step="installing the library and building the examples against it"
 bash scripts/example.sh build/dev
 step="building the API reference (doxygen, warnings as errors)"
@@ -57,10 +59,11 @@ step="fuzzing"
 echo "== Fuzzing the checkpoint, session, network, population and study CSV readers"
 bash scripts/fuzz.sh "${QUENLOR_FUZZ_SECONDS:-30}"
 
-# One closing tally: the test runs (dev, aarch64, asan), the Python tests, the two installed-library
-# examples, the API reference, the packages and the four fuzz targets (a failure stopped the script).
+# One closing tally: the test runs (dev, aarch64, asan), the Python tests, the self-test here and
+# under qemu, the two installed-library examples, the API reference, the packages and the four
+# fuzz targets (a failure stopped the script).
 total=$({ sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-dev.log build/ctest-dev-asan.log \
     build/ctest-aarch64.log
   sed -n 's/^=* *\([0-9][0-9]*\) passed.*/\1/p' build/pytest-dev.log; } |
-  awk '{ n += $1 } END { print n + 8 }')
+  awk '{ n += $1 } END { print n + 10 }')
 echo "tests: $total passed, 0 failed"

@@ -9,6 +9,7 @@
 #include "reports/SweepReport.h"
 #include "runs/Replay.h"
 #include "runs/Run.h"
+#include "runs/SelfTest.h"
 #include "runs/Study.h"
 #include "runs/Verify.h"
 
@@ -242,6 +243,12 @@ class TTerminalProgress {
 
 } // namespace
 
+int SelfTestMain(std::FILE* Out, const TSelfTestFault& Fault) {
+    const std::vector<TSelfTestDifference> Differences = SelfTestDifferences(Fault);
+    std::fputs(SelfTestReport(Differences).c_str(), Out);
+    return Differences.empty() ? 0 : 1;
+}
+
 int RunMain(int Argc, char** Argv) {
     try {
         std::vector<std::string_view> Args(Argv + (Argc > 0 ? 1 : 0), Argv + Argc);
@@ -259,6 +266,12 @@ int RunMain(int Argc, char** Argv) {
             return FinishOutput(0);
         }
         const TRunConfig& Config = Parsed.Config;
+        if (Config.SelfTest)
+            return FinishOutput(SelfTestMain(stdout, {}));
+        if (Config.PrintDigests) {
+            std::fputs(SelfTestDigestTable(SelfTestDigests()).c_str(), stdout);
+            return FinishOutput(0);
+        }
         std::string Error;
         if (!Config.VerifyPath.empty() || !Config.ReplayPath.empty()) {
             const std::string& Path =

@@ -251,6 +251,21 @@ const std::vector<TOption>& Options() {
           "--crossover-rate", "--mutation-rate", "--hidden", "--population", "--trace", "--weights",
           "--save", "--resume", "--study", "--vary", "--jobs", "--seed-from", "--csv"},
          "a report takes everything from its CSV files"},
+        {"--self-test",
+         Flag<[](A& R) { R.Config.SelfTest = true; }>(),
+         "check that this machine gives Quenlor's results: compute a fixed set of networks, "
+         "logistic outputs, breedings, evolutions and colour game runs, and compare a digest of "
+         "each family with the one recorded; prints \"this machine gives Quenlor's results\" "
+         "(exit 0) or each family that differs (exit 1). Run it on every machine before a study "
+         "is spread over several",
+         {"*"},
+         "the self-test's cases are fixed"},
+        {"--print-digests",
+         Flag<[](A& R) { R.Config.PrintDigests = true; }>(),
+         "print each self-test family's digest as this machine gives it, a line each, to compare "
+         "two machines",
+         {"*"},
+         "the self-test's cases are fixed"},
         {"--help", Flag<[](A& R) { R.Help = true; }>(), "show this text", {}, {}, {}, "-h"},
         {"--version", Flag<[](A& R) { R.Version = true; }>(), "show the version"},
     };

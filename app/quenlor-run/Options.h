@@ -28,6 +28,8 @@ struct TRunConfig {
     std::vector<std::string> Vary;         // the --vary texts, in the order given
     TSweepGrid Grid;                       // their cells; one cell without --vary
     std::vector<std::string> ReportPaths;  // CSV files of a study to report on
+    bool SelfTest = false;                 // compare the self-test's digests with the recorded
+    bool PrintDigests = false;             // print the self-test's digests as this machine gives
 };
 
 // Reads the command line (without the program name). Gives an error text on bad input.

@@ -3,7 +3,7 @@
 Networks (:class:`Network`), their breeding (:func:`breed`), the evolution loop
 (:class:`Population`, :func:`evolve`) and the colour game's runs without a window
 (:func:`run`, :func:`study`). Every rule lives in C++; the same seed gives the same bits as
-the C++ programs.
+the C++ programs, and :func:`self_test` checks that this machine gives them too.
 """
 
 from ._quenlor import (
@@ -17,6 +17,7 @@ from ._quenlor import (
     breed,
     evolve,
     run,
+    self_test,
     study,
 )
 from ._quenlor import __version__
@@ -32,6 +33,7 @@ __all__ = [
     "breed",
     "evolve",
     "run",
+    "self_test",
     "study",
     "__version__",
 ]

@@ -2,6 +2,7 @@
 
 #include "MainUnit/Colors.h"
 #include "runs/Run.h"
+#include "runs/SelfTest.h"
 #include "runs/Study.h"
 #include "runs/Sweep.h"
 
@@ -299,6 +300,19 @@ py::list Study(const py::handle Runs, const py::handle SeedFrom, const py::handl
     return Rows;
 }
 
+// The self-test, printing what quenlor-run --self-test prints unless Quiet. Fault names a
+// family to break on purpose (tests only).
+bool SelfTest(bool Quiet, const std::string& Fault) {
+    std::vector<TSelfTestDifference> Differences;
+    {
+        py::gil_scoped_release Free;
+        Differences = SelfTestDifferences({Fault});
+    }
+    if (!Quiet)
+        py::print(SelfTestReport(Differences), py::arg("end") = "", py::arg("flush") = true);
+    return Differences.empty();
+}
+
 // Stands for the Python exception type StudyInterrupted; never thrown in C++.
 struct TStopRequested {};
 
@@ -335,6 +349,20 @@ progress) stops the study within a few thousand ticks of each run under way. Ctr
 StudyInterrupted (a KeyboardInterrupt) whose rows are those of the seeds finished in every cell,
 seed_from to next_seed - 1, as a whole study of them would give; an error raised by progress is
 raised as it came, with the same rows and next_seed attributes when its type takes them.)doc");
+    M.def(
+        "self_test", [](bool Quiet) { return SelfTest(Quiet, {}); }, py::arg("quiet") = false,
+        R"doc(Whether this machine gives Quenlor's results, as quenlor-run --self-test checks it.
+
+Computes a fixed set of families of cases (networks of several shapes, the logistic's hard
+cases, breedings with every operator, evolutions and runs of the colour game) and compares a
+digest of each with the one recorded with this version. Prints "this machine gives Quenlor's
+results", or a line per family that differs with the digest expected and the one got, unless
+quiet; returns True when every family agrees, else False. Run it on every machine before a
+study is spread over several: a machine that gives False would not reproduce the others' runs.
+Takes a few seconds, without the GIL.)doc");
+    // The same with one family broken on purpose: how the tests see a failure reported.
+    M.def("_self_test_with_fault", &SelfTest, py::arg("quiet"), py::arg("family"));
+
     static py::exception<TStopRequested> Interrupted(M, "StudyInterrupted",
                                                      PyExc_KeyboardInterrupt);
 }

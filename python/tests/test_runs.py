@@ -1,8 +1,9 @@
-"""run and study against quenlor-run's summary line and CSV."""
+"""run and study against quenlor-run's summary line and CSV, self_test against --self-test."""
 
 import csv
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -214,3 +215,26 @@ except MemoryError as e:
     assert done.returncode == 0, done.stderr
     assert done.stdout.startswith("study: 2 workers would need about "), done.stdout
     assert "give fewer jobs or a smaller population or hidden" in done.stdout
+
+
+def test_self_test_passes_and_prints_what_the_runner_prints(quenlor_run, capsys):
+    assert quenlor.self_test() is True
+    printed = capsys.readouterr().out
+    assert printed == "this machine gives Quenlor's results\n"
+    assert printed == quenlor_run("--self-test")
+    assert quenlor.self_test(quiet=True) is True
+    assert capsys.readouterr().out == ""
+
+
+def test_self_test_names_a_broken_family(capsys):
+    from quenlor import _quenlor
+
+    assert _quenlor._self_test_with_fault(False, "game-default") is False
+    lines = capsys.readouterr().out.splitlines()
+    assert len(lines) == 2
+    assert re.fullmatch(r"game-default: expected [0-9a-f]{16}, got [0-9a-f]{16}", lines[0])
+    expected, got = lines[0].split("expected ")[1].split(", got ")
+    assert expected != got
+    assert re.fullmatch(
+        r"this machine does not give Quenlor's results: 1 of \d+ families differ", lines[1]
+    )

@@ -1,6 +1,9 @@
 // Runs the built quenlor-run as a user would and reads what it prints.
 #include "MainUnit/EvaluationCycle.h"
+#include "formats/Fingerprint.h"
+#include "quenlor-run/Commands.h"
 #include "quenlor-run/Options.h"
+#include "runs/SelfTest.h"
 #include <Quenlor/Version.h>
 
 #include <Quenlor/Version.h>
@@ -10,6 +13,7 @@
 #include "ProgramRunner.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -161,6 +165,11 @@ TEST(Runner, BadInputIsRefusedWithStatusTwo) {
         {{"-h", "--help"}, "--help is given more than once"},
         {{"--version", "--version"}, "--version is given more than once"},
         {{"--version=1"}, "--version takes no value"},
+        {{"--self-test", "--seed", "1"},
+         "--self-test excludes --seed: the self-test's cases are fixed"},
+        {{"--print-digests", "--self-test"},
+         "--self-test excludes --print-digests: the self-test's cases are fixed"},
+        {{"--self-test=yes"}, "--self-test takes no value"},
     };
     for (const auto& [Args, Message] : Cases) {
         const TOutcome O = RunProgram(Args);
@@ -168,6 +177,37 @@ TEST(Runner, BadInputIsRefusedWithStatusTwo) {
         EXPECT_TRUE(O.Out.empty()) << Args[0];
         EXPECT_EQ(O.Err, "quenlor-run: " + Message + " (see --help)\n") << Args[0];
     }
+}
+
+TEST(Runner, SelfTestSaysWhetherThisMachineGivesTheResults) {
+    const TOutcome Passed = RunProgram({"--self-test"});
+    EXPECT_EQ(Passed.Status, 0);
+    EXPECT_EQ(Passed.Out, "this machine gives Quenlor's results\n");
+    EXPECT_TRUE(Passed.Err.empty()) << Passed.Err;
+
+    // What a machine that computes one family differently sees, from the same code.
+    std::FILE* Out = std::tmpfile();
+    ASSERT_NE(Out, nullptr);
+    EXPECT_EQ(MainUnit::SelfTestMain(Out, {"net-4-1-12-binary"}), 1);
+    std::rewind(Out);
+    std::string Text;
+    for (int C; (C = std::fgetc(Out)) != EOF;)
+        Text += static_cast<char>(C);
+    std::fclose(Out);
+    const std::vector<std::string> Got = Lines(Text);
+    ASSERT_EQ(Got.size(), 2u) << Text;
+    EXPECT_TRUE(Got[0].starts_with(
+        "net-4-1-12-binary: expected " +
+        MainUnit::FingerprintText(MainUnit::SelfTestDigest("net-4-1-12-binary")) + ", got "))
+        << Got[0];
+    EXPECT_EQ(Got[1], "this machine does not give Quenlor's results: 1 of " +
+                          std::to_string(MainUnit::RecordedSelfTestDigests().size()) +
+                          " families differ");
+
+    // The digests as the table in the source takes them, to record it again.
+    const TOutcome Printed = RunProgram({"--print-digests"});
+    EXPECT_EQ(Printed.Status, 0);
+    EXPECT_EQ(Printed.Out, MainUnit::SelfTestDigestTable(MainUnit::RecordedSelfTestDigests()));
 }
 
 TEST(Runner, WholeNumbersArePlainDecimal) {

@@ -1,0 +1,95 @@
+// The self-test passes here, reports a fault in any one family as that family alone, and catches
+// an x87 that rounds to doubles.
+#include "runs/SelfTest.h"
+
+#include <Quenlor/Random.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <fpu_control.h>
+#endif
+
+using namespace MainUnit;
+
+TEST(SelfTest, ThisBuildGivesTheRecordedDigests) {
+    // The process-wide source must not reach any family: a program that drew from it before
+    // (the window, a Python session) still gives the same digests.
+    Quenlor::SetRandSeed(987654321);
+    const std::vector<TSelfTestDigest> Got = SelfTestDigests();
+    const auto Recorded = RecordedSelfTestDigests();
+    ASSERT_EQ(Got.size(), Recorded.size()) << "record the table again (--print-digests)";
+    for (std::size_t I = 0; I < Got.size(); ++I) {
+        EXPECT_EQ(Got[I].Family, Recorded[I].Family);
+        EXPECT_EQ(Got[I].Digest, Recorded[I].Digest) << Got[I].Family;
+    }
+    EXPECT_TRUE(SelfTestDifferences().empty());
+    EXPECT_EQ(SelfTestReport({}), "this machine gives Quenlor's results\n");
+}
+
+TEST(SelfTest, OneFlippedBitInAnyFamilyChangesItsDigest) {
+    for (const TSelfTestDigest& R : RecordedSelfTestDigests()) {
+        EXPECT_NE(SelfTestDigest(R.Family, {R.Family}), R.Digest) << R.Family;
+        // A fault planted elsewhere leaves the family as it is.
+        EXPECT_EQ(SelfTestDigest(R.Family, {"no such family"}), R.Digest) << R.Family;
+    }
+    EXPECT_THROW(SelfTestDigest("no such family"), std::invalid_argument);
+}
+
+TEST(SelfTest, AFaultIsReportedAsThatFamilyAlone) {
+    Quenlor::SetRandSeed(1);
+    const std::string_view Family = "evolve-logistic-tournament";
+    const std::vector<TSelfTestDifference> Differences = SelfTestDifferences({Family});
+    ASSERT_EQ(Differences.size(), 1u);
+    EXPECT_EQ(Differences[0].Family, Family);
+    EXPECT_EQ(Differences[0].Expected, SelfTestDigest(Family));
+    EXPECT_NE(Differences[0].Got, Differences[0].Expected);
+    EXPECT_EQ(Differences[0].Got, SelfTestDigest(Family, {Family}));
+
+    char Expected[200];
+    std::snprintf(Expected, sizeof Expected,
+                  "evolve-logistic-tournament: expected %016llx, got %016llx\n"
+                  "this machine does not give Quenlor's results: 1 of %zu families differ\n",
+                  static_cast<unsigned long long>(Differences[0].Expected),
+                  static_cast<unsigned long long>(Differences[0].Got),
+                  RecordedSelfTestDigests().size());
+    EXPECT_EQ(SelfTestReport(Differences), Expected);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// A real fault rather than a planted one: an x87 set to round to 53 bits, as some libraries leave
+// it, rounds the extended sums and the logistic's quick steps otherwise. Breeding uses doubles
+// only, so it must not be blamed.
+TEST(SelfTest, SeesAnX87ThatRoundsToDoubles) {
+    fpu_control_t Old;
+    _FPU_GETCW(Old);
+    const fpu_control_t ToDoubles = (Old & ~_FPU_EXTENDED) | _FPU_DOUBLE;
+    std::vector<TSelfTestDifference> Differences;
+    _FPU_SETCW(ToDoubles);
+    try {
+        Differences = SelfTestDifferences();
+    } catch (...) {
+        _FPU_SETCW(Old);
+        throw;
+    }
+    _FPU_SETCW(Old);
+    const auto Differs = [&Differences](std::string_view Family) {
+        return std::ranges::find(Differences, Family, &TSelfTestDifference::Family) !=
+               Differences.end();
+    };
+    for (const std::string_view Family :
+         {"logistic-edges", "logistic-sweep", "net-4-1-12-logistic", "net-64-256-256-16-logistic",
+          "net-binary-close-sums", "evolve-logistic-tournament"})
+        EXPECT_TRUE(Differs(Family)) << Family;
+    for (const std::string_view Family : {"breed-population", "breed-tournament-add-gaussian"})
+        EXPECT_FALSE(Differs(Family)) << Family;
+    // Restored: the results are Quenlor's again.
+    EXPECT_TRUE(SelfTestDifferences().empty());
+}
+#endif
