@@ -13,7 +13,7 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL ${QUENLOR_COMPONENTS})
-# quenlor_0.2.0_amd64.deb: no Debian revision, as the packages are made by the project itself.
+# quenlor_0.3.0_amd64.deb: no Debian revision, as the packages are made by the project itself.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The library's sums are formed in the x87 unit's 80-bit format: x86 only.
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the library, its tests and quenlor-run for 64-bit ARM (g++-aarch64-linux-gnu) and
 # runs them under qemu-aarch64: the library's tests and the recorded runs and checkpoints
-# (tests/fixtures), which must come out bit for bit as on x86-64. Kept lean for scripts/test.sh:
-# the rest of the programs' tests are not built here.
+# (tests/fixtures) and the self-test, which must come out bit for bit as on x86-64. Kept lean
+# for scripts/test.sh: the rest of the programs' tests are not built here.
 #   scripts/aarch64.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,9 @@ echo "== Cross-building for aarch64 in $build"
 cmake -S . -B "$build" --toolchain cmake/toolchains/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLOR_BUILD_WINDOW=OFF -DQUENLOR_BUILD_BENCH=OFF \
   -DQUENLOR_BUILD_PYTHON=OFF -DQUENLOR_BUILD_FUZZ=OFF >/dev/null
-cmake --build "$build" --target quenlor-tests quenlor-golden-tests -j"$jobs"
+cmake --build "$build" --target quenlor-tests quenlor-golden-tests quenlor-run -j"$jobs"
 echo "== Testing under qemu-aarch64: the library and the recorded runs"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" -L 'library|golden' |
   tee build/ctest-aarch64.log
+echo "== The self-test under qemu-aarch64: the same digests as on x86-64"
+qemu-aarch64 -L /usr/aarch64-linux-gnu "$build/quenlor-run" --self-test

@@ -117,9 +117,13 @@ TStudyOutcome RunStudy(const TStudySettings& Settings,
             for (std::uint64_t I; (I = Next.fetch_add(1)) < Runs;) {
                 {
                     std::unique_lock Held(Lock);
-                    Room.wait(Held, [&] {
+                    // A stop asked from outside (a signal handler, another thread) wakes
+                    // nobody: a worker waiting for room looks for it now and then.
+                    const auto Ready = [&] {
                         return Stopped.load() || StopAsked() || I < Delivered.load() + Window;
-                    });
+                    };
+                    while (!Room.wait_for(Held, std::chrono::milliseconds(100), Ready)) {
+                    }
                     if (Stopped.load() || StopAsked())
                         break;
                 }

@@ -34,7 +34,7 @@ expect() { # LINE CANDIDATE...
 }
 
 # Options, from the program's own usage.
-expect "--se" --seed --seed-from
+expect "--se" --seed --seed-from --self-test
 expect "--vers" --version
 expect "--trace --wei" --weights
 # shellcheck disable=SC2046 # one candidate per word

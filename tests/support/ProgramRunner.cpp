@@ -1,5 +1,7 @@
 #include "ProgramRunner.h"
 
+#include <Quenlor/Version.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,4 +57,13 @@ std::vector<std::string> Lines(const std::string& Text) {
     for (std::string Line; std::getline(In, Line);)
         L.push_back(Line);
     return L;
+}
+
+std::string AsThisBuildWrites(std::string Text) {
+    const std::string Recorded = "\"quenlor\":\"0.2.0\"";
+    const std::string Ours = "\"quenlor\":\"" + std::string(Quenlor::Version) + "\"";
+    for (auto At = Text.find(Recorded); At != std::string::npos;
+         At = Text.find(Recorded, At + Ours.size()))
+        Text.replace(At, Recorded.size(), Ours);
+    return Text;
 }

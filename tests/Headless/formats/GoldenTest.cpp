@@ -46,7 +46,7 @@ TEST_P(GoldenCheckpoint, ResumesToTheRecordedTrace) {
     const auto Result = RunProgram({"--resume", Fixtures + "/" + Case.Checkpoint, "--ticks",
                                     Case.Ticks, "--trace", "--weights"});
     ASSERT_EQ(Result.Status, 0) << Result.Err;
-    EXPECT_TRUE(Result.Out == ReadAll(Fixtures + "/" + Case.Trace))
+    EXPECT_TRUE(Result.Out == AsThisBuildWrites(ReadAll(Fixtures + "/" + Case.Trace)))
         << "the resumed trace differs from tests/fixtures/" << Case.Trace;
 }
 

@@ -235,7 +235,9 @@ TEST(Study, OutputIsTheSameAsBeforeForAnyNumberOfJobs) {
                                        "--csv", Temp("same.csv"), "--plot", Temp("same.svg")});
         ASSERT_EQ(O.Status, 0) << O.Err;
         EXPECT_EQ(ReadAll(Temp("same.csv")), ReadAll(Fixtures + "/study-60-from-11.csv")) << Jobs;
-        EXPECT_EQ(ReadAll(Temp("same.svg")), ReadAll(Fixtures + "/study-60-from-11.svg")) << Jobs;
+        EXPECT_EQ(ReadAll(Temp("same.svg")),
+                  AsThisBuildWrites(ReadAll(Fixtures + "/study-60-from-11.svg")))
+            << Jobs;
         // The summary less its speed.
         const auto LessSpeed = [](const std::string& Line) {
             const auto At = Line.find(",\"runsPerSecond\":");
@@ -243,7 +245,8 @@ TEST(Study, OutputIsTheSameAsBeforeForAnyNumberOfJobs) {
                        ? Line
                        : Line.substr(0, At) + Line.substr(Line.find(',', At + 1));
         };
-        EXPECT_EQ(LessSpeed(O.Out), LessSpeed(ReadAll(Fixtures + "/study-60-from-11.summary")))
+        EXPECT_EQ(LessSpeed(O.Out),
+                  LessSpeed(AsThisBuildWrites(ReadAll(Fixtures + "/study-60-from-11.summary"))))
             << Jobs;
     }
 }
