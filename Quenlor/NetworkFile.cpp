@@ -75,25 +75,20 @@ class TReader {
     }
 
     // A score: any double but not-a-number ("inf" and "-inf" included).
-    double Score(const std::string& What) {
-        const std::string_view W = Word();
-        if (W.empty())
-            Fail("the file is cut short: " + What + " is missing");
-        double Value = 0.0;
-        const auto [End, Error] = std::from_chars(W.data(), W.data() + W.size(), Value);
-        if (Error != std::errc() || End != W.data() + W.size() || std::isnan(Value))
-            Fail(What + " is not a number: " + Quoted(W));
-        return Value;
-    }
+    double Score(const std::string& What) { return Number(What, false); }
 
-    double Real(const std::string& What) {
+    // A weight: a finite double.
+    double Real(const std::string& What) { return Number(What, true); }
+
+    double Number(const std::string& What, bool Finite) {
         const std::string_view W = Word();
         if (W.empty())
             Fail("the file is cut short: " + What + " is missing");
         double Value = 0.0;
         const auto [End, Error] = std::from_chars(W.data(), W.data() + W.size(), Value);
-        if (Error != std::errc() || End != W.data() + W.size() || !std::isfinite(Value))
-            Fail(What + " is not a finite number: " + Quoted(W));
+        if (Error != std::errc() || End != W.data() + W.size() || std::isnan(Value) ||
+            (Finite && std::isinf(Value)))
+            Fail(What + (Finite ? " is not a finite number: " : " is not a number: ") + Quoted(W));
         return Value;
     }
 
