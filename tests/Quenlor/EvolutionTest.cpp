@@ -454,6 +454,8 @@ TEST(Evolution, GenerationsStopAtTheLargestCount) {
 TEST(Evolution, ThreadsThatCannotStartGiveAnError) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#elif defined(QUENLOR_UNDER_EMULATOR)
+    GTEST_SKIP() << "under an emulator the address-space limit binds the emulator too";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(EvolveWithoutRoomForThreads()), ::testing::ExitedWithCode(0), "");
