@@ -154,13 +154,13 @@ void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Sett
     if (Settings.MaxGenerations < 1)
         throw EInvalidArgument("Evolve: the generation limit must be at least 1, got " +
                                std::to_string(Settings.MaxGenerations));
-    // Generations are numbered up to the largest 64-bit count: refused here rather than
-    // wrapping to a negative number after the last one.
     // Scores kept from an earlier call make its generation bred first, not evaluated again.
     if (!Population.Scores.empty() && Population.Scores.size() != Population.Nets.size())
         throw EInvalidArgument("Evolve: the population holds " +
                                std::to_string(Population.Scores.size()) + " scores for " +
                                std::to_string(Population.Size()) + " members");
+    // Generations are numbered up to the largest 64-bit count: refused here rather than
+    // wrapping to a negative number after the last one.
     const std::int64_t Held = Population.Scores.empty() ? 0 : 1;
     constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
     if (Population.Generation < 0 ||
