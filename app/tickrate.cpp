@@ -38,7 +38,7 @@ const char* const Usage =
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (!MainUnit::OpenStandardDescriptors())
+    if (!Headless::Files::OpenStandardDescriptors())
         return 2;
     // Checked before the window opens, as the other programs do: status 2 and one line.
     const std::vector<std::string_view> Args(argv + std::min(argc, 1), argv + argc);
@@ -53,16 +53,17 @@ int main(int argc, char* argv[]) {
     std::string Refusal;
     std::uint64_t WholeSeconds = 5;
     if (!Args.empty()) {
-        const auto Parsed = MainUnit::ParseWholeNumber(Args[0], 1, MostSeconds);
+        const auto Parsed = App::ParseWholeNumber(Args[0], 1, MostSeconds);
         if (Parsed)
             WholeSeconds = *Parsed;
         else
-            Refusal = MainUnit::WholeNumberRefusal("SECONDS", Args[0], 1, MostSeconds);
+            Refusal = App::WholeNumberRefusal("SECONDS", Args[0], 1, MostSeconds);
     }
     if (Refusal.empty() && Args.size() > 1 && Args[1] != "hidden")
-        Refusal = "unexpected argument " + MainUnit::QuotedText(Args[1]) + " (only \"hidden\")";
+        Refusal =
+            "unexpected argument " + Headless::Files::QuotedText(Args[1]) + " (only \"hidden\")";
     if (Refusal.empty() && Args.size() > 2)
-        Refusal = "unexpected argument " + MainUnit::QuotedText(Args[2]);
+        Refusal = "unexpected argument " + Headless::Files::QuotedText(Args[2]);
     if (!Refusal.empty()) {
         std::fprintf(stderr, "quenlor-tickrate: %s (see --help)\n", Refusal.c_str());
         return 2;
@@ -70,7 +71,7 @@ int main(int argc, char* argv[]) {
     const double Seconds = static_cast<double>(WholeSeconds);
     const bool Hidden = Args.size() > 1;
 
-    MainUnit::TightenTimerSlack(); // as the program does
+    App::TightenTimerSlack(); // as the program does
     QApplication Application(argc, argv);
 
     MainUnit::TMain Main(12345u);

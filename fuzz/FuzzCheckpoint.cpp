@@ -8,12 +8,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
     std::string Error;
-    if (const auto C = MainUnit::CheckpointFromJson(Text, Error)) {
+    if (const auto C = Headless::Formats::CheckpointFromJson(Text, Error)) {
         // What is accepted must load into a cycle and write back to an equal checkpoint.
         MainUnit::TEvaluationCycle Cycle(1, C->Cycle);
-        MainUnit::RestoreCheckpoint(*C, Cycle);
-        const std::string Again = MainUnit::CheckpointToJson(*C);
-        if (!MainUnit::CheckpointFromJson(Again, Error))
+        Headless::Formats::RestoreCheckpoint(*C, Cycle);
+        const std::string Again = Headless::Formats::CheckpointToJson(*C);
+        if (!Headless::Formats::CheckpointFromJson(Again, Error))
             __builtin_trap();
     } else if (Error.empty()) {
         __builtin_trap(); // a refusal must say why

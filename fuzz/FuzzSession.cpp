@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
     std::string Error;
-    const auto Session = MainUnit::SessionFromJsonLines(Text, Error);
+    const auto Session = Headless::Formats::SessionFromJsonLines(Text, Error);
     if (!Session && Error.empty())
         __builtin_trap(); // a refusal must say why
     if (Session) {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         MainUnit::TEvaluationCycle Cycle(Session->Seed);
         MainUnit::TFixedOptions Options;
         for (const auto& Event : Session->Events)
-            MainUnit::ApplySessionEvent(Event, Cycle, Options);
+            Headless::Formats::ApplySessionEvent(Event, Cycle, Options);
     }
     return 0;
 }

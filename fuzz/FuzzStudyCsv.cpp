@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     std::string_view Text(reinterpret_cast<const char*>(Data), Size);
     // Two pieces: the text up to a form feed and the text after it, so that joining is fuzzed too.
-    std::vector<MainUnit::TNamedStudyCsvPiece> Pieces;
+    std::vector<Headless::Reports::TNamedStudyCsvPiece> Pieces;
     std::string Error;
     for (int K = 0; K < 2 && (K == 0 || !Text.empty()); ++K) {
         const auto Cut = Text.find('\f');
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         }
     }
     Error.clear();
-    const auto Report = MainUnit::JoinStudyCsvPieces(std::move(Pieces), Error);
+    const auto Report = Headless::Reports::JoinStudyCsvPieces(std::move(Pieces), Error);
     if (!Report) {
         if (Error.empty())
             __builtin_trap();
@@ -42,10 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (Report->Cells.size() != Report->Grid.CellCount())
         __builtin_trap();
     if (Report->Grid.Axes().empty())
-        (void)MainUnit::StudyHistogramSvg(Report->Cells.front());
+        (void)Headless::Reports::StudyHistogramSvg(Report->Cells.front());
     else
-        (void)MainUnit::SweepPlotSvg(Report->Grid, Report->Cells, Report->SeedFrom);
+        (void)Headless::Reports::SweepPlotSvg(Report->Grid, Report->Cells, Report->SeedFrom);
     for (std::size_t C = 0; C < Report->Cells.size(); ++C)
-        (void)MainUnit::SweepCellSummaryJson(Report->Grid, C, Report->Cells[C], Report->SeedFrom);
+        (void)Headless::Reports::SweepCellSummaryJson(Report->Grid, C, Report->Cells[C],
+                                                      Report->SeedFrom);
     return 0;
 }

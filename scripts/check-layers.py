@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Fails when an include runs from a lower layer to a higher one.
+"""Fails when an include runs from a lower layer to a higher one, or a layer declares its names
+outside its own namespace.
 
     scripts/check-layers.py [ROOT]      checks the tree at ROOT (default: this clone)
     scripts/check-layers.py --self-test plants upward includes in a scratch tree and checks
@@ -61,6 +62,21 @@ BELOW = {
     "python": {"runs", "formats", "game", "library", "json", "files"},
 }
 
+# layer -> the namespace its files declare their names in (the layers not listed keep the names
+# the program's design gives them)
+NAMESPACES = {
+    "json": "Headless::Json",
+    "files": "Headless::Files",
+    "formats": "Headless::Formats",
+    "runs": "Headless::Runs",
+    "reports": "Headless::Reports",
+    "app-common": "App",
+    "app": "App",
+    "game": "MainUnit",
+    "library": "Quenlor",
+}
+NAMESPACE = re.compile(r'^namespace ([A-Za-z_][\w:]*) \{', re.M)
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -81,7 +97,18 @@ def problems(root):
         own = layer_of(relative)
         if own is None:
             continue
-        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+        text = path.read_text(errors="replace")
+        wanted = NAMESPACES.get(own)
+        opened = NAMESPACE.findall(text)
+        # A layer may open a lower layer's namespace beside its own, to declare a name of it
+        # ahead.
+        lower = {NAMESPACES.get(layer) for layer in BELOW[own]}
+        mine = [name for name in opened if name == wanted or name.startswith(f"{wanted}::")]
+        if wanted is not None and opened and (not mine or any(
+                name not in mine and name not in lower for name in opened)):
+            found.append(f"{relative}: the {own} layer declares names in namespace "
+                         f"{', '.join(opened)}, not {wanted}")
+        for number, line in enumerate(text.splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:
                 continue
@@ -107,11 +134,13 @@ def self_test():
         "MainUnit/Colors.h": '#include "formats/Trace.h"\n',
         "Quenlor/NeuralNet.cpp": '#include "MainUnit/Colors.h"\n',
         "window/MainUnit.h": '#include "formats/Session.h"\n',
+        "Headless/formats/Trace.cpp": 'namespace MainUnit {\n}\n',
     }
     allowed = {
         "Headless/reports/StudyReport.h": '#include "runs/Run.h"\n#include <vector>\n',
         "window/SpinEdit.h": '#include "MainUnit/Colors.h"\n#include <QWidget>\n',
         "app/quenlor-run/Options.cpp": '#include "quenlor-run/Options.h"\n#include "reports/X.h"\n',
+        "Headless/runs/Study.h": 'namespace Headless::Files {\n}\nnamespace Headless::Runs {\n}\n',
     }
     with tempfile.TemporaryDirectory() as scratch:
         root = pathlib.Path(scratch)
@@ -124,7 +153,7 @@ def self_test():
         print("check-layers.py: the self-test expected reports for", sorted(planted),
               "and got", found, file=sys.stderr)
         return 1
-    print(f"check-layers.py: self-test: all {len(planted)} planted includes reported")
+    print(f"check-layers.py: self-test: all {len(planted)} planted faults reported")
     return 0
 
 
@@ -138,7 +167,7 @@ def main(argv):
     if found:
         print(f"check-layers.py: {len(found)} includes run upward", file=sys.stderr)
         return 1
-    print("== Layers: no include runs from a lower layer to a higher one")
+    print("== Layers: no include runs from a lower layer to a higher one; each layer has its namespace")
     return 0
 
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace MainUnit {
+namespace Headless::Files {
 
 namespace {
 
@@ -153,4 +153,4 @@ bool ReadWholeFile(const std::string& Path, std::string& Text, std::string& Erro
     return true;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Files

@@ -7,7 +7,7 @@
 
 // Opening a file to read only after looking at what the path is: a folder, a FIFO or a device is
 // refused before anything is read from it, so reading never blocks and never runs forever.
-namespace MainUnit {
+namespace Headless::Files {
 
 // The most bytes a checkpoint or a session may have; ours are far smaller.
 inline constexpr std::uint64_t MostInputFileBytes = std::uint64_t{64} << 20;
@@ -57,4 +57,4 @@ class TLineReader {
     bool Fill();
 };
 
-} // namespace MainUnit
+} // namespace Headless::Files

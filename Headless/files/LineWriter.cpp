@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace MainUnit {
+namespace Headless::Files {
 
 void TLineWriter::EndLine() {
     Buffer += '\n';
@@ -29,4 +29,4 @@ bool TLineWriter::Flush() {
     return true;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Files

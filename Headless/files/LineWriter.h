@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-namespace MainUnit {
+namespace Headless::Files {
 
 // Collects output lines and writes them to a stream in large pieces; without a stream it keeps
 // them all.
@@ -31,4 +31,4 @@ class TLineWriter {
     int Failure = 0;
 };
 
-} // namespace MainUnit
+} // namespace Headless::Files

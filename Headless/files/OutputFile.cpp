@@ -2,7 +2,7 @@
 
 #include "files/PendingTemporaries.h"
 
-namespace MainUnit {
+namespace Headless::Files {
 
 namespace {
 
@@ -19,4 +19,4 @@ Quenlor::ITemporaryFiles& SignalTemporaries() {
     return Temporaries;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Files

@@ -7,7 +7,7 @@
 
 // The library's output files (see <Quenlor/OutputFile.h> for what they never destroy), with
 // their temporary files removed when a signal ends the program.
-namespace MainUnit {
+namespace Headless::Files {
 
 using Quenlor::OpenLineOutput;
 using Quenlor::SameOutputFile;
@@ -36,4 +36,4 @@ class TOutputFile : public Quenlor::TOutputFile {
     }
 };
 
-} // namespace MainUnit
+} // namespace Headless::Files

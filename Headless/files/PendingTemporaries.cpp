@@ -8,7 +8,7 @@
 #include <mutex>
 #include <unistd.h>
 
-namespace MainUnit {
+namespace Headless::Files {
 
 namespace {
 
@@ -92,4 +92,4 @@ void ForgetTemporary(int Token) {
         Slots[Token].State.store(Free, std::memory_order_release);
 }
 
-} // namespace MainUnit
+} // namespace Headless::Files

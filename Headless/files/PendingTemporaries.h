@@ -2,7 +2,7 @@
 
 // Temporary files that a signal ending the program removes on its way out, so that an
 // interrupted save leaves nothing behind (SIGKILL cannot be caught: it leaves them).
-namespace MainUnit {
+namespace Headless::Files {
 
 // Notes Path as a temporary file to remove if SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
 // SIGUSR1 or SIGUSR2 ends the program (SIGXFSZ is ignored from then on, so that a write past the
@@ -18,4 +18,4 @@ void EndBySignal(int Signal);
 // The temporary file of Token is in place or gone: a signal leaves its name alone from now on.
 void ForgetTemporary(int Token);
 
-} // namespace MainUnit
+} // namespace Headless::Files

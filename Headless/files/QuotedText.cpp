@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace MainUnit {
+namespace Headless::Files {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::string QuotedText(std::string_view Text) {
     return Out + "'";
 }
 
-} // namespace MainUnit
+} // namespace Headless::Files

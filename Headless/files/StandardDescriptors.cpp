@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace MainUnit {
+namespace Headless::Files {
 
 bool OpenStandardDescriptors() {
     for (int Fd = 0; Fd <= 2; ++Fd) {
@@ -24,4 +24,4 @@ bool OpenStandardDescriptors() {
     return true;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Files

@@ -12,9 +12,9 @@
 
 #include <functional>
 
-namespace MainUnit {
+namespace Headless::Formats {
 
-TCheckpoint CaptureCheckpoint(const TEvaluationCycle& Cycle,
+TCheckpoint CaptureCheckpoint(const MainUnit::TEvaluationCycle& Cycle,
                               std::optional<std::int32_t> RandomizeEvery, bool PerfectOnly) {
     TCheckpoint C;
     C.InitialSeed = Cycle.InitialSeed;
@@ -36,7 +36,7 @@ TCheckpoint CaptureCheckpoint(const TEvaluationCycle& Cycle,
     return C;
 }
 
-void RestoreCheckpoint(const TCheckpoint& C, TEvaluationCycle& Cycle) {
+void RestoreCheckpoint(const TCheckpoint& C, MainUnit::TEvaluationCycle& Cycle) {
     Cycle.InitialSeed = C.InitialSeed;
     Cycle.TickCount = C.Ticks;
     Cycle.Tag = C.Tag;
@@ -68,22 +68,22 @@ namespace {
 void AppendBody(std::string& Out, const TCheckpoint& C,
                 const std::function<void(std::string&)>& Drain = {}) {
     Out += ",\"initialSeed\":";
-    AppendJsonInteger(Out, C.InitialSeed);
+    Json::AppendJsonInteger(Out, C.InitialSeed);
     Out += ",\"randSeed\":";
-    AppendJsonInteger(Out, C.RandSeed);
+    Json::AppendJsonInteger(Out, C.RandSeed);
     Out += ",\"ticks\":";
-    AppendJsonInteger(Out, static_cast<std::int64_t>(C.Ticks));
+    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(C.Ticks));
     Out += ",\"index\":";
-    AppendJsonInteger(Out, C.Tag);
+    Json::AppendJsonInteger(Out, C.Tag);
     Out += ",\"generationCount\":";
-    AppendJsonInteger(Out, C.GenerationCount);
+    Json::AppendJsonInteger(Out, C.GenerationCount);
     Out += ",\"totalFitness\":";
-    AppendJsonInteger(Out, C.TotalFitness);
+    Json::AppendJsonInteger(Out, C.TotalFitness);
     Out += ",\"colors\":";
     AppendJsonColorNames(Out, C.Colors);
     Out += ",\"randomizeEvery\":";
     if (C.RandomizeEvery)
-        AppendJsonInteger(Out, *C.RandomizeEvery);
+        Json::AppendJsonInteger(Out, *C.RandomizeEvery);
     else
         Out += "null";
     Out += ",\"perfectOnly\":";
@@ -92,12 +92,12 @@ void AppendBody(std::string& Out, const TCheckpoint& C,
     Out += ",\n\"nets\":[";
     for (std::size_t I = 0; I < C.Genes.size(); ++I) {
         Out += I > 0 ? ",\n{\"fitness\":" : "\n{\"fitness\":";
-        AppendJsonInteger(Out, C.Fitness[I]);
+        Json::AppendJsonInteger(Out, C.Fitness[I]);
         Out += ",\"genes\":[";
         for (std::size_t K = 0; K < C.Genes[I].size(); ++K) {
             if (K > 0)
                 Out += ',';
-            AppendJsonNumber(Out, C.Genes[I][K]);
+            Json::AppendJsonNumber(Out, C.Genes[I][K]);
         }
         Out += "]}";
         if (Drain)
@@ -120,7 +120,7 @@ constexpr TLaterMember LaterMembers[] = {
 // The most JSON values that a checkpoint of these settings holds: per network its object,
 // fitness, genes array and genes; the root's members, colours and the nets array beside them,
 // with room for a few members of later versions.
-std::size_t MostCheckpointValues(const TCycleSettings& Cycle) {
+std::size_t MostCheckpointValues(const MainUnit::TCycleSettings& Cycle) {
     constexpr std::size_t Header = 64;
     return Header + static_cast<std::size_t>(Cycle.Population) *
                         (static_cast<std::size_t>(Cycle.WeightCount()) + 3);
@@ -146,9 +146,9 @@ std::string CheckpointToJson(const TCheckpoint& C) {
     std::string Body;
     AppendBody(Body, C);
     std::string Out = "{\"format\":";
-    AppendJsonString(Out, CheckpointFormat);
+    Json::AppendJsonString(Out, CheckpointFormat);
     Out += ",\"version\":";
-    AppendJsonInteger(Out, CheckpointVersion);
+    Json::AppendJsonInteger(Out, CheckpointVersion);
     AppendWrittenBy(Out);
     Out += ",\"fingerprint\":\"";
     Out += FingerprintText(CheckpointFingerprint(C));
@@ -165,10 +165,10 @@ namespace {
 // Reads one member of a checkpoint, or says what is wrong with it.
 class TReader {
   public:
-    TReader(const TJsonValue& Root, std::string& Error) : Root(&Root), Error(&Error) {}
+    TReader(const Json::TJsonValue& Root, std::string& Error) : Root(&Root), Error(&Error) {}
 
-    const TJsonValue* Member(const char* Key, TJsonValue::TKind Kind) {
-        const TJsonValue* V = Root->Find(Key);
+    const Json::TJsonValue* Member(const char* Key, Json::TJsonValue::TKind Kind) {
+        const Json::TJsonValue* V = Root->Find(Key);
         if (V == nullptr)
             return Fail(std::string("missing \"") + Key + "\""), nullptr;
         if (V->Kind != Kind)
@@ -176,7 +176,7 @@ class TReader {
         return V;
     }
     std::optional<std::int64_t> Integer(const char* Key, std::int64_t Min, std::int64_t Max) {
-        const TJsonValue* V = Member(Key, TJsonValue::TKind::Number);
+        const Json::TJsonValue* V = Member(Key, Json::TJsonValue::TKind::Number);
         if (V == nullptr)
             return std::nullopt;
         const auto N = V->AsInteger(Min, Max);
@@ -192,7 +192,7 @@ class TReader {
     }
 
   private:
-    const TJsonValue* Root;
+    const Json::TJsonValue* Root;
     std::string* Error;
 };
 
@@ -209,9 +209,10 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
     // First the root's own members, with the settings that fix the networks' shape, counting
     // the rest without keeping it; then the whole, now that its size is known to fit them.
     std::size_t Values = 0;
-    const std::size_t MostValues = MostCheckpointValues({MaxPopulation, MaxHidden});
-    const auto Header =
-        ParseJson(Text, Error, TJsonLimits{MostValues, true, MostCheckpointMembers}, &Values);
+    const std::size_t MostValues =
+        MostCheckpointValues({MainUnit::MaxPopulation, MainUnit::MaxHidden});
+    const auto Header = Json::ParseJson(
+        Text, Error, Json::TJsonLimits{MostValues, true, MostCheckpointMembers}, &Values);
     if (!Header && Values > MostValues) {
         Error = "holds more than " + std::to_string(MostValues) +
                 " JSON values, more than a checkpoint of the largest settings can";
@@ -221,17 +222,17 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
         Error = "not valid JSON: " + Error;
         return std::nullopt;
     }
-    if (Header->Kind != TJsonValue::TKind::Object) {
+    if (Header->Kind != Json::TJsonValue::TKind::Object) {
         Error = "not a checkpoint object";
         return std::nullopt;
     }
     TReader R(*Header, Error);
-    const TJsonValue* Format = R.Member("format", TJsonValue::TKind::String);
+    const Json::TJsonValue* Format = R.Member("format", Json::TJsonValue::TKind::String);
     if (Format == nullptr || Format->Text != CheckpointFormat) {
         Error = "not a checkpoint (format is not \"quenlor-checkpoint\")";
         return std::nullopt;
     }
-    const TJsonValue* Version = Header->Find("version");
+    const Json::TJsonValue* Version = Header->Find("version");
     const auto V = Version ? Version->AsInteger(1, CheckpointVersion) : std::nullopt;
     if (!V) {
         Error = "unsupported checkpoint version (this program reads versions 1 to " +
@@ -258,7 +259,8 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
                       std::to_string(C.Cycle.WeightCount()) + " genes can (" +
                       std::to_string(Most) + ")"),
                std::nullopt;
-    auto Root = ParseJson(Text, Error, TJsonLimits{Values, false, MostCheckpointMembers, true});
+    auto Root =
+        Json::ParseJson(Text, Error, Json::TJsonLimits{Values, false, MostCheckpointMembers, true});
     if (!Root) {
         Error = "not valid JSON: " + Error;
         return std::nullopt;
@@ -270,12 +272,12 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
     const auto RandSeed = R.Integer("randSeed", 0, 4294967295);
     const auto Ticks = R.Integer("ticks", 0, 1000000000000000000);
     const auto Index = R.Integer("index", 0, Population - 1);
-    const auto Generations = R.Integer("generationCount", 0, MostGenerations);
+    const auto Generations = R.Integer("generationCount", 0, MainUnit::MostGenerations);
     const auto Total = R.Integer("totalFitness", 0, Population * 4);
-    const TJsonValue* Colors = R.Member("colors", TJsonValue::TKind::Array);
-    const TJsonValue* Perfect = R.Member("perfectOnly", TJsonValue::TKind::Bool);
-    const TJsonValue* Every = Root->Find("randomizeEvery");
-    const TJsonValue* Nets = R.Member("nets", TJsonValue::TKind::Array);
+    const Json::TJsonValue* Colors = R.Member("colors", Json::TJsonValue::TKind::Array);
+    const Json::TJsonValue* Perfect = R.Member("perfectOnly", Json::TJsonValue::TKind::Bool);
+    const Json::TJsonValue* Every = Root->Find("randomizeEvery");
+    const Json::TJsonValue* Nets = R.Member("nets", Json::TJsonValue::TKind::Array);
     if (!Error.empty())
         return std::nullopt;
     C.InitialSeed = static_cast<std::uint32_t>(*InitialSeed);
@@ -306,7 +308,7 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
     C.Colors = *ColorQuad;
     if (Every == nullptr)
         return R.Fail("missing \"randomizeEvery\""), std::nullopt;
-    if (Every->Kind != TJsonValue::TKind::Null) {
+    if (Every->Kind != Json::TJsonValue::TKind::Null) {
         const auto K = Every->AsInteger(1, MaxInt);
         if (!K)
             return R.Fail("\"randomizeEvery\" is neither null nor a whole number of at least 1"),
@@ -320,19 +322,19 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
                std::nullopt;
     const auto NumWeights = static_cast<std::size_t>(C.Cycle.WeightCount());
     // The genes are moved out of the tree, which holds them packed, rather than copied.
-    std::vector<TJsonValue>& NetItems = Root->Find("nets")->Items;
+    std::vector<Json::TJsonValue>& NetItems = Root->Find("nets")->Items;
     for (std::size_t I = 0; I < NetItems.size(); ++I) {
-        TJsonValue& Net = NetItems[I];
+        Json::TJsonValue& Net = NetItems[I];
         const std::string Where = "network " + std::to_string(I);
-        if (Net.Kind != TJsonValue::TKind::Object)
+        if (Net.Kind != Json::TJsonValue::TKind::Object)
             return R.Fail(Where + " is not an object"), std::nullopt;
-        const TJsonValue* Fitness = Net.Find("fitness");
+        const Json::TJsonValue* Fitness = Net.Find("fitness");
         const auto F = Fitness ? Fitness->AsInteger(0, 4) : std::nullopt;
         if (!F)
             return R.Fail(Where + ": \"fitness\" is not a whole number from 0 to 4"), std::nullopt;
-        TJsonValue* Genes = Net.Find("genes");
-        if (Genes == nullptr || Genes->Kind != TJsonValue::TKind::Array || !Genes->Items.empty() ||
-            Genes->Numbers.size() != NumWeights)
+        Json::TJsonValue* Genes = Net.Find("genes");
+        if (Genes == nullptr || Genes->Kind != Json::TJsonValue::TKind::Array ||
+            !Genes->Items.empty() || Genes->Numbers.size() != NumWeights)
             return R.Fail(Where + ": \"genes\" must be an array of " + std::to_string(NumWeights) +
                           " numbers"),
                    std::nullopt;
@@ -343,8 +345,8 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
     std::optional<std::string> StoredFingerprint, StoredDigest;
     for (auto [Key, Into] :
          {std::pair{"fingerprint", &StoredFingerprint}, std::pair{"digest", &StoredDigest}})
-        if (const TJsonValue* Stored = Root->Find(Key);
-            Stored != nullptr && Stored->Kind == TJsonValue::TKind::String)
+        if (const Json::TJsonValue* Stored = Root->Find(Key);
+            Stored != nullptr && Stored->Kind == Json::TJsonValue::TKind::String)
             *Into = Stored->Text;
     Root.reset();
     const auto Stamp = [&](const char* Key, const std::optional<std::string>& Stored,
@@ -370,14 +372,14 @@ std::optional<TCheckpoint> CheckpointFromJson(std::string_view Text, std::string
 
 bool SaveCheckpointFile(const std::string& Path, const TCheckpoint& Checkpoint,
                         std::string& Error) {
-    return WriteFileAtomically(Path, CheckpointToJson(Checkpoint), Error);
+    return Files::WriteFileAtomically(Path, CheckpointToJson(Checkpoint), Error);
 }
 
 std::optional<TCheckpoint> LoadCheckpointFile(const std::string& Path, std::string& Error) {
     std::string Text;
-    if (!ReadWholeFile(Path, Text, Error))
+    if (!Files::ReadWholeFile(Path, Text, Error))
         return std::nullopt;
     return CheckpointFromJson(Text, Error);
 }
 
-} // namespace MainUnit
+} // namespace Headless::Formats

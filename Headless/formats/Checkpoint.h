@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace MainUnit {
+namespace Headless::Formats {
 
 inline constexpr std::string_view CheckpointFormat = "quenlor-checkpoint";
 // Version 2 added the fingerprint of the networks and the random source; version 3 a digest of
@@ -29,20 +29,20 @@ struct TCheckpoint {
     std::int32_t Tag = 0;
     std::int32_t GenerationCount = 0;
     std::int32_t TotalFitness = 0;
-    TColorQuad Colors{};
+    MainUnit::TColorQuad Colors{};
     std::optional<std::int32_t> RandomizeEvery;
     bool PerfectOnly = false;
-    TCycleSettings Cycle;                   // the settings the population was bred with
+    MainUnit::TCycleSettings Cycle;         // the settings the population was bred with
     std::vector<std::vector<double>> Genes; // per network, NumWeights each
     std::vector<std::int32_t> Fitness;      // per network
 };
 
 // The state of Cycle and the random source, with the run's options.
-TCheckpoint CaptureCheckpoint(const TEvaluationCycle& Cycle,
+TCheckpoint CaptureCheckpoint(const MainUnit::TEvaluationCycle& Cycle,
                               std::optional<std::int32_t> RandomizeEvery, bool PerfectOnly);
 
 // Puts a checkpoint's state into Cycle and the random source.
-void RestoreCheckpoint(const TCheckpoint& Checkpoint, TEvaluationCycle& Cycle);
+void RestoreCheckpoint(const TCheckpoint& Checkpoint, MainUnit::TEvaluationCycle& Cycle);
 
 // The checkpoint as JSON text, independent of the locale; numbers read back exactly.
 std::string CheckpointToJson(const TCheckpoint& Checkpoint);
@@ -70,4 +70,4 @@ bool SaveCheckpointFile(const std::string& Path, const TCheckpoint& Checkpoint, 
 // Reads a checkpoint file; on failure gives nothing and sets Error.
 std::optional<TCheckpoint> LoadCheckpointFile(const std::string& Path, std::string& Error);
 
-} // namespace MainUnit
+} // namespace Headless::Formats

@@ -2,33 +2,33 @@
 
 #include "json/JsonWriter.h"
 
-namespace MainUnit {
+namespace Headless::Formats {
 
-void AppendCycleSettings(std::string& Out, const TCycleSettings& Settings) {
-    const TCycleSettings Defaults;
+void AppendCycleSettings(std::string& Out, const MainUnit::TCycleSettings& Settings) {
+    const MainUnit::TCycleSettings Defaults;
     if (Settings.Population != Defaults.Population) {
         Out += ",\"population\":";
-        AppendJsonInteger(Out, Settings.Population);
+        Json::AppendJsonInteger(Out, Settings.Population);
     }
     if (Settings.Hidden != Defaults.Hidden) {
         Out += ",\"hidden\":";
-        AppendJsonInteger(Out, Settings.Hidden);
+        Json::AppendJsonInteger(Out, Settings.Hidden);
     }
     if (Settings.CrossoverRate != Defaults.CrossoverRate) {
         Out += ",\"crossoverRate\":";
-        AppendJsonNumber(Out, Settings.CrossoverRate);
+        Json::AppendJsonNumber(Out, Settings.CrossoverRate);
     }
     if (Settings.MutationRate != Defaults.MutationRate) {
         Out += ",\"mutationRate\":";
-        AppendJsonNumber(Out, Settings.MutationRate);
+        Json::AppendJsonNumber(Out, Settings.MutationRate);
     }
 }
 
 namespace {
 
-bool ReadWhole(const TJsonValue& Object, const char* Key, std::int32_t Min, std::int32_t Max,
+bool ReadWhole(const Json::TJsonValue& Object, const char* Key, std::int32_t Min, std::int32_t Max,
                std::int32_t& Value, std::string& Error) {
-    const TJsonValue* V = Object.Find(Key);
+    const Json::TJsonValue* V = Object.Find(Key);
     if (V == nullptr)
         return true;
     const auto N = V->AsInteger(Min, Max);
@@ -41,8 +41,8 @@ bool ReadWhole(const TJsonValue& Object, const char* Key, std::int32_t Min, std:
     return true;
 }
 
-bool ReadRate(const TJsonValue& Object, const char* Key, double& Value, std::string& Error) {
-    const TJsonValue* V = Object.Find(Key);
+bool ReadRate(const Json::TJsonValue& Object, const char* Key, double& Value, std::string& Error) {
+    const Json::TJsonValue* V = Object.Find(Key);
     if (V == nullptr)
         return true;
     const auto R = V->AsDouble();
@@ -56,10 +56,13 @@ bool ReadRate(const TJsonValue& Object, const char* Key, double& Value, std::str
 
 } // namespace
 
-bool ReadCycleSettings(const TJsonValue& Object, TCycleSettings& Settings, std::string& Error) {
-    TCycleSettings Read;
-    if (!ReadWhole(Object, "population", MinPopulation, MaxPopulation, Read.Population, Error) ||
-        !ReadWhole(Object, "hidden", MinHidden, MaxHidden, Read.Hidden, Error) ||
+bool ReadCycleSettings(const Json::TJsonValue& Object, MainUnit::TCycleSettings& Settings,
+                       std::string& Error) {
+    MainUnit::TCycleSettings Read;
+    if (!ReadWhole(Object, "population", MainUnit::MinPopulation, MainUnit::MaxPopulation,
+                   Read.Population, Error) ||
+        !ReadWhole(Object, "hidden", MainUnit::MinHidden, MainUnit::MaxHidden, Read.Hidden,
+                   Error) ||
         !ReadRate(Object, "crossoverRate", Read.CrossoverRate, Error) ||
         !ReadRate(Object, "mutationRate", Read.MutationRate, Error))
         return false;
@@ -67,4 +70,4 @@ bool ReadCycleSettings(const TJsonValue& Object, TCycleSettings& Settings, std::
     return true;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Formats

@@ -5,7 +5,7 @@
 #include "formats/Trace.h"
 #include "json/JsonReader.h"
 
-namespace MainUnit {
+namespace Headless::Formats {
 
 namespace {
 
@@ -47,14 +47,14 @@ TFileKind KindOfFormat(std::string_view Format) {
 TFileKind FileKindOf(std::string_view FirstLine) {
     // Only the root's members are looked at, so a first line of any length costs no memory.
     std::string Error;
-    const auto V = ParseJson(FirstLine, Error, TJsonLimits{SIZE_MAX, true, 256});
+    const auto V = Json::ParseJson(FirstLine, Error, Json::TJsonLimits{SIZE_MAX, true, 256});
     if (!V)
         return KindOfFormat(LeadingFormat(FirstLine));
-    if (V->Kind != TJsonValue::TKind::Object)
+    if (V->Kind != Json::TJsonValue::TKind::Object)
         return TFileKind::Unknown;
-    if (const TJsonValue* Format = V->Find("format"))
-        return Format->Kind == TJsonValue::TKind::String ? KindOfFormat(Format->Text)
-                                                         : TFileKind::Unknown;
+    if (const Json::TJsonValue* Format = V->Find("format"))
+        return Format->Kind == Json::TJsonValue::TKind::String ? KindOfFormat(Format->Text)
+                                                               : TFileKind::Unknown;
     // Traces written before the "format" member began with the seed and the colours.
     if (V->Find("seed") != nullptr && V->Find("colors") != nullptr)
         return TFileKind::Trace;
@@ -97,4 +97,4 @@ std::string WrongKindMessage(TFileKind Found, TFileKind Wanted) {
     return Message;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Formats

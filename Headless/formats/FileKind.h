@@ -5,7 +5,7 @@
 
 // Telling our files apart by their first line, so that a file given to the wrong option is
 // named for what it is rather than refused with a parse error.
-namespace MainUnit {
+namespace Headless::Formats {
 
 enum class TFileKind { Unknown, Trace, Checkpoint, Session };
 
@@ -20,4 +20,4 @@ std::string_view FileKindName(TFileKind Kind);
 // --resume)"; otherwise "".
 std::string WrongKindMessage(TFileKind Found, TFileKind Wanted);
 
-} // namespace MainUnit
+} // namespace Headless::Formats

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace MainUnit {
+namespace Headless::Formats {
 
 namespace {
 
@@ -30,7 +30,7 @@ class THash {
 
 } // namespace
 
-std::uint64_t Fingerprint(const TEvaluationCycle& Cycle) {
+std::uint64_t Fingerprint(const MainUnit::TEvaluationCycle& Cycle) {
     THash Hash;
     std::vector<double> Genes;
     for (const Quenlor::TNeuralNet& Net : Cycle.Nets) {
@@ -65,4 +65,4 @@ std::string FingerprintText(std::uint64_t Hash) {
     return Buffer;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Formats

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-namespace MainUnit {
+namespace Headless::Formats {
 
 // A 64-bit FNV-1a hash of the population (every gene's bits and every Fitness) and the random
 // source's seed: two runs that agree on it agree on everything that drives the course.
-std::uint64_t Fingerprint(const TEvaluationCycle& Cycle);
+std::uint64_t Fingerprint(const MainUnit::TEvaluationCycle& Cycle);
 
 // The same hash from the parts that a checkpoint keeps: each network's genes and Fitness, and
 // the random source's seed.
@@ -25,4 +25,4 @@ std::uint64_t HashBytes(std::string_view Bytes, std::uint64_t Hash = EmptyHash);
 // The fingerprint as 16 lower-case hex digits.
 std::string FingerprintText(std::uint64_t Hash);
 
-} // namespace MainUnit
+} // namespace Headless::Formats

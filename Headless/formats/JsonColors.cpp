@@ -2,28 +2,29 @@
 
 #include "json/JsonWriter.h"
 
-namespace MainUnit {
+namespace Headless::Formats {
 
-void AppendJsonColorNames(std::string& Out, const TColorQuad& Colors) {
+void AppendJsonColorNames(std::string& Out, const MainUnit::TColorQuad& Colors) {
     Out += '[';
     for (std::size_t K = 0; K < Colors.size(); ++K) {
         if (K > 0)
             Out += ',';
-        AppendJsonString(Out, CaptionOfColor(Colors[K]));
+        Json::AppendJsonString(Out, MainUnit::CaptionOfColor(Colors[K]));
     }
     Out += ']';
 }
 
-std::optional<TColor> JsonColorName(const TJsonValue* Value) {
-    if (Value == nullptr || Value->Kind != TJsonValue::TKind::String)
+std::optional<MainUnit::TColor> JsonColorName(const Json::TJsonValue* Value) {
+    if (Value == nullptr || Value->Kind != Json::TJsonValue::TKind::String)
         return std::nullopt;
-    return ColorOfCaption(Value->Text);
+    return MainUnit::ColorOfCaption(Value->Text);
 }
 
-std::optional<TColorQuad> JsonColorNames(const TJsonValue* Value) {
-    if (Value == nullptr || Value->Kind != TJsonValue::TKind::Array || Value->Items.size() != 4)
+std::optional<MainUnit::TColorQuad> JsonColorNames(const Json::TJsonValue* Value) {
+    if (Value == nullptr || Value->Kind != Json::TJsonValue::TKind::Array ||
+        Value->Items.size() != 4)
         return std::nullopt;
-    TColorQuad Colors{};
+    MainUnit::TColorQuad Colors{};
     for (std::size_t K = 0; K < Colors.size(); ++K) {
         const auto Color = JsonColorName(&Value->Items[K]);
         if (!Color)
@@ -33,4 +34,4 @@ std::optional<TColorQuad> JsonColorNames(const TJsonValue* Value) {
     return Colors;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Formats

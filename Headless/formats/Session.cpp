@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <array>
 
-namespace MainUnit {
+namespace Headless::Formats {
 
 namespace {
 
@@ -20,23 +20,23 @@ constexpr std::size_t MostSessionLineValues = 64;
 constexpr std::size_t ShortestEventLine = 26;
 
 struct TActionName {
-    TSessionAction Action;
+    MainUnit::TSessionAction Action;
     std::string_view Name;
 };
 
 constexpr std::array<TActionName, 9> ActionNames = {{
-    {TSessionAction::Color, "color"},
-    {TSessionAction::RandomColors, "random-colors"},
-    {TSessionAction::RandomizeChecked, "randomize-colors"},
-    {TSessionAction::Interval, "interval"},
-    {TSessionAction::PerfectOnly, "perfect-only"},
-    {TSessionAction::Start, "start"},
-    {TSessionAction::Stop, "stop"},
-    {TSessionAction::Solution, "solution"},
-    {TSessionAction::Close, "close"},
+    {MainUnit::TSessionAction::Color, "color"},
+    {MainUnit::TSessionAction::RandomColors, "random-colors"},
+    {MainUnit::TSessionAction::RandomizeChecked, "randomize-colors"},
+    {MainUnit::TSessionAction::Interval, "interval"},
+    {MainUnit::TSessionAction::PerfectOnly, "perfect-only"},
+    {MainUnit::TSessionAction::Start, "start"},
+    {MainUnit::TSessionAction::Stop, "stop"},
+    {MainUnit::TSessionAction::Solution, "solution"},
+    {MainUnit::TSessionAction::Close, "close"},
 }};
 
-std::string_view NameOf(TSessionAction Action) {
+std::string_view NameOf(MainUnit::TSessionAction Action) {
     for (const auto& A : ActionNames)
         if (A.Action == Action)
             return A.Name;
@@ -47,27 +47,27 @@ std::string_view NameOf(TSessionAction Action) {
 
 std::string SessionEventToJson(const TSessionEvent& E) {
     std::string Out = "{\"tick\":";
-    AppendJsonInteger(Out, static_cast<std::int64_t>(E.Tick));
+    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(E.Tick));
     Out += ",\"action\":";
-    AppendJsonString(Out, NameOf(E.Action));
+    Json::AppendJsonString(Out, NameOf(E.Action));
     switch (E.Action) {
-    case TSessionAction::Color:
+    case MainUnit::TSessionAction::Color:
         Out += ",\"position\":";
-        AppendJsonInteger(Out, E.Position);
+        Json::AppendJsonInteger(Out, E.Position);
         Out += ",\"color\":";
-        AppendJsonString(Out, CaptionOfColor(E.Color));
+        Json::AppendJsonString(Out, MainUnit::CaptionOfColor(E.Color));
         break;
-    case TSessionAction::RandomizeChecked:
-    case TSessionAction::PerfectOnly:
+    case MainUnit::TSessionAction::RandomizeChecked:
+    case MainUnit::TSessionAction::PerfectOnly:
         Out += E.Checked ? ",\"checked\":true" : ",\"checked\":false";
         break;
-    case TSessionAction::Interval:
+    case MainUnit::TSessionAction::Interval:
         Out += ",\"value\":";
-        AppendJsonInteger(Out, E.Value);
+        Json::AppendJsonInteger(Out, E.Value);
         break;
-    case TSessionAction::Solution:
+    case MainUnit::TSessionAction::Solution:
         Out += ",\"message\":";
-        AppendJsonString(Out, E.Message);
+        Json::AppendJsonString(Out, E.Message);
         break;
     default:
         break;
@@ -77,15 +77,15 @@ std::string SessionEventToJson(const TSessionEvent& E) {
 }
 
 TSessionRecorder::TSessionRecorder(std::FILE* Stream, std::uint32_t Seed,
-                                   const TCycleSettings& Cycle)
+                                   const MainUnit::TCycleSettings& Cycle)
     : Stream(Stream) {
     std::string Header = "{\"format\":";
-    AppendJsonString(Header, SessionFormat);
+    Json::AppendJsonString(Header, SessionFormat);
     Header += ",\"version\":";
-    AppendJsonInteger(Header, SessionVersion);
+    Json::AppendJsonInteger(Header, SessionVersion);
     AppendWrittenBy(Header);
     Header += ",\"seed\":";
-    AppendJsonInteger(Header, Seed);
+    Json::AppendJsonInteger(Header, Seed);
     AppendCycleSettings(Header, Cycle);
     Header += '}';
     WriteLine(Header);
@@ -108,7 +108,8 @@ void TSessionRecorder::WriteLine(const std::string& Line) {
         Ok = false;
 }
 
-void TRecordingOptions::Note(TSessionAction Action, bool Checked, std::int32_t Value) const {
+void TRecordingOptions::Note(MainUnit::TSessionAction Action, bool Checked,
+                             std::int32_t Value) const {
     TSessionEvent E;
     // Read during a tick: it took effect after the ticks completed before this one.
     E.Tick = Cycle.TickCount > 0 ? Cycle.TickCount - 1 : 0;
@@ -122,7 +123,7 @@ bool TRecordingOptions::RandomizeColorsChecked() const {
     const bool V = Source.RandomizeColorsChecked();
     if (V != LastRandomize) {
         LastRandomize = V;
-        Note(TSessionAction::RandomizeChecked, V, 0);
+        Note(MainUnit::TSessionAction::RandomizeChecked, V, 0);
     }
     return V;
 }
@@ -131,7 +132,7 @@ std::int32_t TRecordingOptions::RandomizeColorsInterval() const {
     const std::int32_t V = Source.RandomizeColorsInterval();
     if (V != LastInterval) {
         LastInterval = V;
-        Note(TSessionAction::Interval, false, V);
+        Note(MainUnit::TSessionAction::Interval, false, V);
     }
     return V;
 }
@@ -140,20 +141,20 @@ bool TRecordingOptions::PerfectScoreChecked() const {
     const bool V = Source.PerfectScoreChecked();
     if (V != LastPerfect) {
         LastPerfect = V;
-        Note(TSessionAction::PerfectOnly, V, 0);
+        Note(MainUnit::TSessionAction::PerfectOnly, V, 0);
     }
     return V;
 }
 
 namespace {
 
-class TSessionRecording final : public ISessionObserver {
+class TSessionRecording final : public MainUnit::ISessionObserver {
   public:
-    TSessionRecording(std::FILE* Stream, const TEvaluationCycle& Cycle,
-                      const ICycleOptions& Controls)
+    TSessionRecording(std::FILE* Stream, const MainUnit::TEvaluationCycle& Cycle,
+                      const MainUnit::ICycleOptions& Controls)
         : Cycle(Cycle), Recorder(Stream, Cycle.InitialSeed), Recording(Controls, Cycle, Recorder) {}
-    const ICycleOptions& Options() const override { return Recording; }
-    void Observe(TSessionAction Action, std::int32_t Position, TColor Color,
+    const MainUnit::ICycleOptions& Options() const override { return Recording; }
+    void Observe(MainUnit::TSessionAction Action, std::int32_t Position, MainUnit::TColor Color,
                  const std::string& Message) override {
         TSessionEvent Event;
         Event.Action = Action;
@@ -167,33 +168,35 @@ class TSessionRecording final : public ISessionObserver {
     bool Good() const override { return Recorder.Good(); }
 
   private:
-    const TEvaluationCycle& Cycle;
+    const MainUnit::TEvaluationCycle& Cycle;
     TSessionRecorder Recorder;
     TRecordingOptions Recording;
 };
 
 } // namespace
 
-std::unique_ptr<ISessionObserver> RecordSession(std::FILE* Stream, const TEvaluationCycle& Cycle,
-                                                const ICycleOptions& Controls) {
+std::unique_ptr<MainUnit::ISessionObserver> RecordSession(std::FILE* Stream,
+                                                          const MainUnit::TEvaluationCycle& Cycle,
+                                                          const MainUnit::ICycleOptions& Controls) {
     return std::make_unique<TSessionRecording>(Stream, Cycle, Controls);
 }
 
-void ApplySessionEvent(const TSessionEvent& E, TEvaluationCycle& Cycle, TFixedOptions& Options) {
+void ApplySessionEvent(const TSessionEvent& E, MainUnit::TEvaluationCycle& Cycle,
+                       MainUnit::TFixedOptions& Options) {
     switch (E.Action) {
-    case TSessionAction::Color:
+    case MainUnit::TSessionAction::Color:
         Cycle.ChosenColors[static_cast<std::size_t>(E.Position - 1)] = E.Color;
         break;
-    case TSessionAction::RandomColors:
-        RandomizeColors(Cycle.ChosenColors, Cycle.RandomSource());
+    case MainUnit::TSessionAction::RandomColors:
+        MainUnit::RandomizeColors(Cycle.ChosenColors, Cycle.RandomSource());
         break;
-    case TSessionAction::RandomizeChecked:
+    case MainUnit::TSessionAction::RandomizeChecked:
         Options.Randomize = E.Checked;
         break;
-    case TSessionAction::Interval:
+    case MainUnit::TSessionAction::Interval:
         Options.Interval = E.Value;
         break;
-    case TSessionAction::PerfectOnly:
+    case MainUnit::TSessionAction::PerfectOnly:
         Options.PerfectOnly = E.Checked;
         break;
     default: // start, stop, solution and close set the pace or report; they change no state
@@ -201,9 +204,9 @@ void ApplySessionEvent(const TSessionEvent& E, TEvaluationCycle& Cycle, TFixedOp
     }
 }
 
-std::uint64_t MostSessionTicks(const TCycleSettings& Cycle) {
+std::uint64_t MostSessionTicks(const MainUnit::TCycleSettings& Cycle) {
     const auto Population = static_cast<std::uint64_t>(Cycle.Population);
-    return static_cast<std::uint64_t>(MostGenerations) * Population + (Population - 1);
+    return static_cast<std::uint64_t>(MainUnit::MostGenerations) * Population + (Population - 1);
 }
 
 std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string& Error) {
@@ -238,20 +241,20 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
         }
         // A line holds a handful of values; one that holds more is refused as it is read.
         std::string JsonError;
-        const auto V = ParseJson(Line, JsonError, TJsonLimits{MostSessionLineValues});
+        const auto V = Json::ParseJson(Line, JsonError, Json::TJsonLimits{MostSessionLineValues});
         if (!V)
             return Fail("not valid JSON: " + JsonError);
-        if (V->Kind != TJsonValue::TKind::Object)
+        if (V->Kind != Json::TJsonValue::TKind::Object)
             return Fail("not an object");
         if (!HaveHeader) {
-            const TJsonValue* Format = V->Find("format");
-            if (Format == nullptr || Format->Kind != TJsonValue::TKind::String ||
+            const Json::TJsonValue* Format = V->Find("format");
+            if (Format == nullptr || Format->Kind != Json::TJsonValue::TKind::String ||
                 Format->Text != SessionFormat)
                 return Fail("not a session (format is not \"quenlor-session\")");
-            const TJsonValue* Version = V->Find("version");
+            const Json::TJsonValue* Version = V->Find("version");
             if (Version == nullptr || !Version->AsInteger(SessionVersion, SessionVersion))
                 return Fail("unsupported session version (this program reads version 1)");
-            const TJsonValue* Seed = V->Find("seed");
+            const Json::TJsonValue* Seed = V->Find("seed");
             const auto S = Seed ? Seed->AsInteger(0, 4294967295) : std::nullopt;
             if (!S)
                 return Fail("\"seed\" is not a whole number from 0 to 4294967295");
@@ -263,7 +266,7 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
             continue;
         }
         TSessionEvent E;
-        const TJsonValue* Tick = V->Find("tick");
+        const Json::TJsonValue* Tick = V->Find("tick");
         const auto T =
             Tick ? Tick->AsInteger(0, static_cast<std::int64_t>(TickLimit)) : std::nullopt;
         if (!T)
@@ -280,8 +283,8 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
                         " while the run is stopped (the window runs no tick before a start, nor "
                         "between a stop or solution and the next start)");
         LastTick = E.Tick;
-        const TJsonValue* Action = V->Find("action");
-        if (Action == nullptr || Action->Kind != TJsonValue::TKind::String)
+        const Json::TJsonValue* Action = V->Find("action");
+        if (Action == nullptr || Action->Kind != Json::TJsonValue::TKind::String)
             return Fail("missing \"action\"");
         bool Known = false;
         for (const auto& A : ActionNames)
@@ -292,8 +295,8 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
         if (!Known)
             return Fail("unknown action \"" + Action->Text + "\"");
         switch (E.Action) {
-        case TSessionAction::Color: {
-            const TJsonValue* P = V->Find("position");
+        case MainUnit::TSessionAction::Color: {
+            const Json::TJsonValue* P = V->Find("position");
             const auto Pos = P ? P->AsInteger(1, 4) : std::nullopt;
             if (!Pos)
                 return Fail("\"position\" is not 1 to 4");
@@ -304,25 +307,25 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
             E.Color = *Color;
             break;
         }
-        case TSessionAction::RandomizeChecked:
-        case TSessionAction::PerfectOnly: {
-            const TJsonValue* C = V->Find("checked");
-            if (C == nullptr || C->Kind != TJsonValue::TKind::Bool)
+        case MainUnit::TSessionAction::RandomizeChecked:
+        case MainUnit::TSessionAction::PerfectOnly: {
+            const Json::TJsonValue* C = V->Find("checked");
+            if (C == nullptr || C->Kind != Json::TJsonValue::TKind::Bool)
                 return Fail("\"checked\" is not true or false");
             E.Checked = C->Bool;
             break;
         }
-        case TSessionAction::Interval: {
-            const TJsonValue* N = V->Find("value");
+        case MainUnit::TSessionAction::Interval: {
+            const Json::TJsonValue* N = V->Find("value");
             const auto Value = N ? N->AsInteger(-2147483647 - 1, 2147483647) : std::nullopt;
             if (!Value)
                 return Fail("\"value\" is not a 32-bit whole number");
             E.Value = static_cast<std::int32_t>(*Value);
             break;
         }
-        case TSessionAction::Solution: {
-            const TJsonValue* M = V->Find("message");
-            if (M == nullptr || M->Kind != TJsonValue::TKind::String)
+        case MainUnit::TSessionAction::Solution: {
+            const Json::TJsonValue* M = V->Find("message");
+            if (M == nullptr || M->Kind != Json::TJsonValue::TKind::String)
                 return Fail("\"message\" is not a string");
             E.Message = M->Text;
             break;
@@ -330,10 +333,11 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
         default:
             break;
         }
-        if (E.Action == TSessionAction::Start)
+        if (E.Action == MainUnit::TSessionAction::Start)
             Running = true;
-        else if (E.Action == TSessionAction::Stop || E.Action == TSessionAction::Solution ||
-                 E.Action == TSessionAction::Close)
+        else if (E.Action == MainUnit::TSessionAction::Stop ||
+                 E.Action == MainUnit::TSessionAction::Solution ||
+                 E.Action == MainUnit::TSessionAction::Close)
             Running = false;
         Session.Events.push_back(std::move(E));
     }
@@ -344,4 +348,4 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
     return Session;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Formats

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace MainUnit {
+namespace Headless::Formats {
 
 inline constexpr std::string_view SessionFormat = "quenlor-session";
 inline constexpr std::int64_t SessionVersion = 1;
@@ -20,9 +20,9 @@ inline constexpr std::int64_t SessionVersion = 1;
 // One line of a session: the action and the number of ticks completed when it took effect.
 struct TSessionEvent {
     std::uint64_t Tick = 0;
-    TSessionAction Action = TSessionAction::Start;
+    MainUnit::TSessionAction Action = MainUnit::TSessionAction::Start;
     std::int32_t Position = 0;
-    TColor Color = clBlack;
+    MainUnit::TColor Color = MainUnit::clBlack;
     bool Checked = false;
     std::int32_t Value = 0;
     std::string Message;
@@ -31,7 +31,7 @@ struct TSessionEvent {
 
 struct TSession {
     std::uint32_t Seed = 0;
-    TCycleSettings Cycle;
+    MainUnit::TCycleSettings Cycle;
     std::vector<TSessionEvent> Events;
 };
 
@@ -41,7 +41,8 @@ class TSessionRecorder {
   public:
     // Takes ownership of Stream and writes the header line with the run's seed and the cycle
     // settings that differ from the defaults.
-    TSessionRecorder(std::FILE* Stream, std::uint32_t Seed, const TCycleSettings& Cycle = {});
+    TSessionRecorder(std::FILE* Stream, std::uint32_t Seed,
+                     const MainUnit::TCycleSettings& Cycle = {});
     TSessionRecorder(const TSessionRecorder&) = delete;
     TSessionRecorder& operator=(const TSessionRecorder&) = delete;
     ~TSessionRecorder();
@@ -61,7 +62,7 @@ std::string SessionEventToJson(const TSessionEvent& Event);
 
 // The most ticks a session of these settings can reach: the last before the generation count
 // would pass its limit.
-std::uint64_t MostSessionTicks(const TCycleSettings& Cycle);
+std::uint64_t MostSessionTicks(const MainUnit::TCycleSettings& Cycle);
 
 // Reads a session; on any fault gives nothing and sets Error to the problem and its line. As in
 // the window, ticks may pass only between a start and the next stop, solution or close.
@@ -69,32 +70,34 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
 
 // Options that a tick reads, passed on from another source and recorded whenever the value
 // that a tick reads differs from the one recorded last.
-class TRecordingOptions final : public ICycleOptions {
+class TRecordingOptions final : public MainUnit::ICycleOptions {
   public:
-    TRecordingOptions(const ICycleOptions& Source, const TEvaluationCycle& Cycle,
-                      TSessionRecorder& Recorder)
+    TRecordingOptions(const MainUnit::ICycleOptions& Source,
+                      const MainUnit::TEvaluationCycle& Cycle, TSessionRecorder& Recorder)
         : Source(Source), Cycle(Cycle), Recorder(Recorder) {}
     bool RandomizeColorsChecked() const override;
     std::int32_t RandomizeColorsInterval() const override;
     bool PerfectScoreChecked() const override;
 
   private:
-    const ICycleOptions& Source;
-    const TEvaluationCycle& Cycle;
+    const MainUnit::ICycleOptions& Source;
+    const MainUnit::TEvaluationCycle& Cycle;
     TSessionRecorder& Recorder;
     // What a replay assumes before the first record: the window's start-up values.
     mutable bool LastRandomize = false;
     mutable std::int32_t LastInterval = 10;
     mutable bool LastPerfect = false;
-    void Note(TSessionAction Action, bool Checked, std::int32_t Value) const;
+    void Note(MainUnit::TSessionAction Action, bool Checked, std::int32_t Value) const;
 };
 
 // A session file as an observer of the window: the recorder and the options it reads through.
 // Takes ownership of Stream; the header line goes out at once.
-std::unique_ptr<ISessionObserver> RecordSession(std::FILE* Stream, const TEvaluationCycle& Cycle,
-                                                const ICycleOptions& Controls);
+std::unique_ptr<MainUnit::ISessionObserver> RecordSession(std::FILE* Stream,
+                                                          const MainUnit::TEvaluationCycle& Cycle,
+                                                          const MainUnit::ICycleOptions& Controls);
 
 // Applies one event to a replayed cycle and its options, which start as the window's do.
-void ApplySessionEvent(const TSessionEvent& Event, TEvaluationCycle& Cycle, TFixedOptions& Options);
+void ApplySessionEvent(const TSessionEvent& Event, MainUnit::TEvaluationCycle& Cycle,
+                       MainUnit::TFixedOptions& Options);
 
-} // namespace MainUnit
+} // namespace Headless::Formats

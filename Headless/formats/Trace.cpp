@@ -10,26 +10,27 @@
 #include <array>
 #include <vector>
 
-namespace MainUnit {
+namespace Headless::Formats {
 
-void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TTraceHeader& Config) {
+void AppendHeaderLine(std::string& Out, const MainUnit::TEvaluationCycle& Cycle,
+                      const TTraceHeader& Config) {
     if (Config.Version >= 2) {
         Out += "{\"format\":";
-        AppendJsonString(Out, TraceFormat);
+        Json::AppendJsonString(Out, TraceFormat);
         Out += ",\"version\":";
-        AppendJsonInteger(Out, Config.Version);
+        Json::AppendJsonInteger(Out, Config.Version);
         if (Config.Version >= 3 && Config.WrittenBy)
             AppendWrittenBy(Out, *Config.WrittenBy);
         Out += ",\"seed\":";
     } else {
         Out += "{\"seed\":";
     }
-    AppendJsonInteger(Out, Cycle.InitialSeed);
+    Json::AppendJsonInteger(Out, Cycle.InitialSeed);
     Out += ",\"colors\":";
     AppendJsonColorNames(Out, Cycle.ChosenColors);
     Out += ",\"randomizeEvery\":";
     if (Config.RandomizeEvery)
-        AppendJsonInteger(Out, *Config.RandomizeEvery);
+        Json::AppendJsonInteger(Out, *Config.RandomizeEvery);
     else
         Out += "null";
     Out += Config.PerfectOnly ? ",\"perfectOnly\":true" : ",\"perfectOnly\":false";
@@ -37,12 +38,12 @@ void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TTr
     AppendCycleSettings(Out, Config.Cycle);
     if (Config.ResumedFrom) {
         Out += ",\"resumedFrom\":";
-        AppendJsonInteger(Out, static_cast<std::int64_t>(*Config.ResumedFrom));
+        Json::AppendJsonInteger(Out, static_cast<std::int64_t>(*Config.ResumedFrom));
     }
     Out += '}';
 }
 
-std::size_t MostTraceLineBytes(const TCycleSettings& Cycle, bool Weights) {
+std::size_t MostTraceLineBytes(const MainUnit::TCycleSettings& Cycle, bool Weights) {
     // Every line but a turnover line with genes is short: a tick line's four guesses take a few
     // hundred bytes at most, a stop line a message of some sixty. The margin covers them and the
     // turnover line's own members.
@@ -57,13 +58,13 @@ std::size_t MostTraceLineBytes(const TCycleSettings& Cycle, bool Weights) {
     return Margin + Nets * (Genes * GeneBytes + 3);
 }
 
-void AppendTurnoverLine(std::string& Out, const TEvaluationCycle& Cycle, bool WithGenes) {
+void AppendTurnoverLine(std::string& Out, const MainUnit::TEvaluationCycle& Cycle, bool WithGenes) {
     Out += "{\"generation\":";
-    AppendJsonInteger(Out, Cycle.GenerationCount);
+    Json::AppendJsonInteger(Out, Cycle.GenerationCount);
     Out += ",\"total\":";
-    AppendJsonInteger(Out, Cycle.TotalFitness);
+    Json::AppendJsonInteger(Out, Cycle.TotalFitness);
     Out += ",\"average\":";
-    AppendJsonString(Out, AverageFitnessText(Cycle.TotalFitness));
+    Json::AppendJsonString(Out, MainUnit::AverageFitnessText(Cycle.TotalFitness));
     Out += ",\"colors\":";
     AppendJsonColorNames(Out, Cycle.ChosenColors);
     Out += ",\"fingerprint\":\"";
@@ -79,7 +80,7 @@ void AppendTurnoverLine(std::string& Out, const TEvaluationCycle& Cycle, bool Wi
             for (std::size_t K = 0; K < Genes.size(); ++K) {
                 if (K > 0)
                     Out += ',';
-                AppendJsonNumber(Out, Genes[K]);
+                Json::AppendJsonNumber(Out, Genes[K]);
             }
             Out += ']';
         }
@@ -88,43 +89,43 @@ void AppendTurnoverLine(std::string& Out, const TEvaluationCycle& Cycle, bool Wi
     Out += '}';
 }
 
-void AppendTickLine(std::string& Out, std::uint64_t TickNumber, const TTickReport& Report,
-                    const TEvaluationCycle& Cycle) {
+void AppendTickLine(std::string& Out, std::uint64_t TickNumber, const MainUnit::TTickReport& Report,
+                    const MainUnit::TEvaluationCycle& Cycle) {
     Out += "{\"tick\":";
-    AppendJsonInteger(Out, static_cast<std::int64_t>(TickNumber));
+    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(TickNumber));
     Out += ",\"index\":";
-    AppendJsonInteger(Out, Report.Index);
+    Json::AppendJsonInteger(Out, Report.Index);
     Out += ",\"guesses\":[";
     for (std::size_t K = 0; K < 4; ++K) {
         if (K > 0)
             Out += ',';
         const std::array<double, 3>& O = Cycle.Guesses[K].Outputs;
-        if (AreBits(O[0], O[1], O[2])) {
+        if (MainUnit::AreBits(O[0], O[1], O[2])) {
             // A binary network's guess reads "0" or "1" per output and needs no escaping: written
             // straight into the line, it spares building the text of every guess of every tick.
             const char Text[] = {'"', O[0] == 1.0 ? '1' : '0', O[1] == 1.0 ? '1' : '0',
                                  O[2] == 1.0 ? '1' : '0', '"'};
             Out.append(Text, sizeof Text);
         } else {
-            AppendJsonString(Out, Cycle.Guesses[K].Text());
+            Json::AppendJsonString(Out, Cycle.Guesses[K].Text());
         }
     }
     Out += "],\"fitness\":";
-    AppendJsonInteger(Out, Cycle.Nets[static_cast<std::size_t>(Report.Index)].Fitness);
+    Json::AppendJsonInteger(Out, Cycle.Nets[static_cast<std::size_t>(Report.Index)].Fitness);
     Out += '}';
 }
 
 void AppendStopLine(std::string& Out, const std::string& Message) {
     Out += "{\"stop\":";
-    AppendJsonString(Out, Message);
+    Json::AppendJsonString(Out, Message);
     Out += '}';
 }
 
 void AppendEndLine(std::string& Out, TEnd Why, std::uint64_t Ticks) {
     Out += Why == TEnd::TickLimit ? "{\"end\":\"tick limit\",\"ticks\":"
                                   : "{\"end\":\"generation limit\",\"ticks\":";
-    AppendJsonInteger(Out, static_cast<std::int64_t>(Ticks));
+    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(Ticks));
     Out += '}';
 }
 
-} // namespace MainUnit
+} // namespace Headless::Formats

@@ -10,7 +10,7 @@
 
 // The lines of a trace: JSON Lines with the seed and settings, every turnover, every tick and
 // the stop.
-namespace MainUnit {
+namespace Headless::Formats {
 
 inline constexpr std::string_view TraceFormat = "quenlor-trace";
 
@@ -28,7 +28,7 @@ struct TTraceHeader {
     std::optional<std::int32_t> RandomizeEvery;
     bool PerfectOnly = false;
     bool Weights = false;
-    TCycleSettings Cycle;
+    MainUnit::TCycleSettings Cycle;
     std::optional<std::uint64_t> ResumedFrom; // the ticks of the checkpoint a run went on from
     // The build named from version 3 on: this one's when writing, the trace's own when re-run;
     // none to leave the member out.
@@ -37,18 +37,19 @@ struct TTraceHeader {
 
 // Appends the first trace line: the seed and the settings (without its newline), in the format
 // of Header.Version.
-void AppendHeaderLine(std::string& Out, const TEvaluationCycle& Cycle, const TTraceHeader& Header);
+void AppendHeaderLine(std::string& Out, const MainUnit::TEvaluationCycle& Cycle,
+                      const TTraceHeader& Header);
 
 // The longest line, in bytes, that a run with these settings writes into a trace: a turnover line
 // with every network's genes, each in its longest form, when Weights.
-std::size_t MostTraceLineBytes(const TCycleSettings& Cycle, bool Weights);
+std::size_t MostTraceLineBytes(const MainUnit::TCycleSettings& Cycle, bool Weights);
 
 // Appends the trace line of a turnover (without its newline).
-void AppendTurnoverLine(std::string& Out, const TEvaluationCycle& Cycle, bool WithGenes);
+void AppendTurnoverLine(std::string& Out, const MainUnit::TEvaluationCycle& Cycle, bool WithGenes);
 
 // Appends the trace line of a tick (without its newline).
-void AppendTickLine(std::string& Out, std::uint64_t TickNumber, const TTickReport& Report,
-                    const TEvaluationCycle& Cycle);
+void AppendTickLine(std::string& Out, std::uint64_t TickNumber, const MainUnit::TTickReport& Report,
+                    const MainUnit::TEvaluationCycle& Cycle);
 
 // Appends the trace line of a stop (without its newline).
 void AppendStopLine(std::string& Out, const std::string& Message);
@@ -57,4 +58,4 @@ void AppendStopLine(std::string& Out, const std::string& Message);
 // line's end is told from a whole one (without its newline).
 void AppendEndLine(std::string& Out, TEnd Why, std::uint64_t Ticks);
 
-} // namespace MainUnit
+} // namespace Headless::Formats

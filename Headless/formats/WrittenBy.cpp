@@ -2,13 +2,13 @@
 
 #include "json/JsonWriter.h"
 
-namespace MainUnit {
+namespace Headless::Formats {
 
 void AppendWrittenBy(std::string& Out, std::string_view Version) {
     Out += ",\"";
     Out += WrittenByMember;
     Out += "\":";
-    AppendJsonString(Out, Version);
+    Json::AppendJsonString(Out, Version);
 }
 
-} // namespace MainUnit
+} // namespace Headless::Formats

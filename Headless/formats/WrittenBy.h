@@ -8,11 +8,11 @@
 // Which build wrote a file: the first line or object of every trace, checkpoint and session
 // names it after its format and version. Readers never compare it, so that a file verifies and
 // resumes whichever build wrote it.
-namespace MainUnit {
+namespace Headless::Formats {
 
 inline constexpr std::string_view WrittenByMember = "quenlor";
 
 // Appends ,"quenlor":"<Version>", this build's unless another is given.
 void AppendWrittenBy(std::string& Out, std::string_view Version = Quenlor::Version);
 
-} // namespace MainUnit
+} // namespace Headless::Formats

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace MainUnit {
+namespace Headless::Json {
 
 namespace {
 
@@ -306,4 +306,4 @@ std::optional<TJsonValue> ParseJson(std::string_view Text, std::string& Error,
     return Builder.Result(Error);
 }
 
-} // namespace MainUnit
+} // namespace Headless::Json

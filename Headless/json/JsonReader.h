@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace MainUnit {
+namespace Headless::Json {
 
 // A parsed JSON value. Numbers keep their text so integers can be read exactly.
 struct TJsonValue {
@@ -54,4 +54,4 @@ struct TJsonLimits {
 std::optional<TJsonValue> ParseJson(std::string_view Text, std::string& Error,
                                     const TJsonLimits& Limits = {}, std::size_t* Values = nullptr);
 
-} // namespace MainUnit
+} // namespace Headless::Json

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace MainUnit {
+namespace Headless::Json {
 
 void AppendJsonString(std::string& Out, std::string_view Text) {
     Out += '"';
@@ -54,4 +54,4 @@ void AppendJsonInteger(std::string& Out, std::int64_t Value) {
     Out.append(Buffer, Result.ptr);
 }
 
-} // namespace MainUnit
+} // namespace Headless::Json

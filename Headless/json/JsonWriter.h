@@ -5,7 +5,7 @@
 #include <string_view>
 
 // Writing JSON text: every trace, checkpoint, session and summary line is built with these.
-namespace MainUnit {
+namespace Headless::Json {
 
 // Appends Text as a JSON string literal, quotes included.
 void AppendJsonString(std::string& Out, std::string_view Text);
@@ -16,4 +16,4 @@ void AppendJsonNumber(std::string& Out, double Value);
 // Appends an integer in plain decimal.
 void AppendJsonInteger(std::string& Out, std::int64_t Value);
 
-} // namespace MainUnit
+} // namespace Headless::Json

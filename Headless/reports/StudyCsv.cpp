@@ -7,7 +7,7 @@
 #include <charconv>
 #include <limits>
 
-namespace MainUnit {
+namespace Headless::Reports {
 
 namespace {
 
@@ -41,7 +41,7 @@ template <typename T> std::optional<T> Whole(std::string_view Text, T Max) {
 // Text of a file in a message: quoted with what would not show escaped, and cut short.
 std::string Shown(std::string_view Text) {
     constexpr std::size_t Most = 60;
-    const std::string Quoted = QuotedText(Text.substr(0, Most));
+    const std::string Quoted = Files::QuotedText(Text.substr(0, Most));
     return Text.size() > Most ? Quoted.substr(0, Quoted.size() - 1) + "...'" : Quoted;
 }
 
@@ -65,7 +65,7 @@ std::optional<std::vector<std::string>> ParseStudyCsvHeader(std::string_view Lin
     }
     std::vector<std::string> Settings;
     for (std::size_t K = 1; K + std::size(Outcome) < Fields.size(); ++K) {
-        if (FindSweepSetting(Fields[K]) == nullptr) {
+        if (Runs::FindSweepSetting(Fields[K]) == nullptr) {
             Error = "the header's column " + Shown(Fields[K]) + " is not a setting a sweep varies";
             return std::nullopt;
         }
@@ -109,7 +109,7 @@ std::optional<TStudyCsvRow> ParseStudyCsvRow(std::string_view Line,
         if (!Text)
             return std::nullopt;
         std::string Why;
-        if (!ParseSweepValue(*FindSweepSetting(Name), *Text, Why)) {
+        if (!Runs::ParseSweepValue(*Runs::FindSweepSetting(Name), *Text, Why)) {
             Error = "the row of seed " + std::to_string(Row.Seed) + ": " + Why;
             return std::nullopt;
         }
@@ -167,4 +167,4 @@ std::optional<TStudyCsvRow> ParseStudyCsvRow(std::string_view Line,
     return Row;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Reports

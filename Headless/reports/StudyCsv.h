@@ -7,7 +7,7 @@
 #include <vector>
 
 // Reading back the CSV that a study or sweep writes: a header line, then a row per run.
-namespace MainUnit {
+namespace Headless::Reports {
 
 // The varied settings' names that a header line "seed,NAME...,solved,generations,ticks,stop"
 // gives, in order (none for a plain study). Names must be settings a sweep can vary, each once.
@@ -32,4 +32,4 @@ std::optional<TStudyCsvRow> ParseStudyCsvRow(std::string_view Line,
                                              const std::vector<std::string>& Settings,
                                              std::string& Error);
 
-} // namespace MainUnit
+} // namespace Headless::Reports

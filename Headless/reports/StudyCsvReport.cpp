@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace MainUnit {
+namespace Headless::Reports {
 
 namespace {
 
@@ -84,9 +84,9 @@ bool TStudyCsvPiece::AddLine(std::string_view Line, std::string& Error) {
         return false;
     }
     if (!CellsKnown) {
-        if (Values.size() == MaxSweepCells) {
+        if (Values.size() == Runs::MaxSweepCells) {
             Error = Where + "seed " + std::to_string(Current) + " has more than " +
-                    std::to_string(MaxSweepCells) + " rows";
+                    std::to_string(Runs::MaxSweepCells) + " rows";
             return false;
         }
         Values.push_back(Row->Values);
@@ -97,12 +97,12 @@ bool TStudyCsvPiece::AddLine(std::string_view Line, std::string& Error) {
                 CellText(Columns, Values[InSeed]);
         return false;
     }
-    TRunCounts& Cell = Counts[CellsKnown ? InSeed : Values.size() - 1];
+    Runs::TRunCounts& Cell = Counts[CellsKnown ? InSeed : Values.size() - 1];
     if (Cell.TickSum > std::numeric_limits<std::uint64_t>::max() - Row->Ticks) {
         Error = Where + "the ticks add up to more than a count can hold";
         return false;
     }
-    TRunResult Result;
+    Runs::TRunResult Result;
     Result.Seed = Row->Seed;
     Result.Generations = Row->Generations;
     Result.Ticks = Row->Ticks;
@@ -116,14 +116,14 @@ bool TStudyCsvPiece::KnowCells(std::string& Error) {
     CellsKnown = true;
     // Each setting's values in the order they first appear: the order --vary gave them, as
     // the first setting changes slowest.
-    TSweepGrid Grid;
+    Runs::TSweepGrid Grid;
     for (std::size_t A = 0; A < Columns.size(); ++A) {
-        TSweepAxis Axis;
-        Axis.Setting = FindSweepSetting(Columns[A]);
+        Runs::TSweepAxis Axis;
+        Axis.Setting = Runs::FindSweepSetting(Columns[A]);
         for (const std::vector<std::string>& Cell : Values)
             if (std::none_of(Axis.Values.begin(), Axis.Values.end(),
-                             [&](const TSweepValue& V) { return V.Text == Cell[A]; }))
-                Axis.Values.push_back(*ParseSweepValue(*Axis.Setting, Cell[A], Error));
+                             [&](const Runs::TSweepValue& V) { return V.Text == Cell[A]; }))
+                Axis.Values.push_back(*Runs::ParseSweepValue(*Axis.Setting, Cell[A], Error));
         if (!Grid.AddAxis(std::move(Axis), Error)) {
             Error = "seed " + std::to_string(Current) + ": " + Error;
             return false;
@@ -243,7 +243,7 @@ std::optional<TStudyCsvReport> ReadStudyCsvFiles(std::span<const std::string> Pa
     for (const std::string& Path : Paths) {
         TNamedStudyCsvPiece& Named = Pieces.emplace_back();
         Named.Name = Path;
-        TLineReader Reader(Path);
+        Files::TLineReader Reader(Path);
         if (!Reader.Open()) {
             Error = Path + ": " + Reader.Error();
             return std::nullopt;
@@ -268,4 +268,4 @@ std::optional<TStudyCsvReport> ReadStudyCsvFiles(std::span<const std::string> Pa
     return JoinStudyCsvPieces(std::move(Pieces), Error);
 }
 
-} // namespace MainUnit
+} // namespace Headless::Reports

@@ -13,7 +13,7 @@
 
 // Turning the CSV of a study or sweep back into its counts, also when it was run in pieces split
 // by seeds: what its summary lines and picture need.
-namespace MainUnit {
+namespace Headless::Reports {
 
 // One CSV piece, read line by line into counts per cell: memory grows with the cells, never with
 // the rows. The rows must be whole seeds in order, each seed's cells in the same order.
@@ -32,9 +32,9 @@ class TStudyCsvPiece {
     std::optional<std::uint32_t> FirstSeed() const { return First; }
     std::uint32_t LastSeed() const { return Current; }
     // The counts of each cell.
-    const std::vector<TRunCounts>& Cells() const { return Counts; }
+    const std::vector<Runs::TRunCounts>& Cells() const { return Counts; }
     // The grid that the header and the cells give (after Finish).
-    const TSweepGrid& Grid() const { return CellGrid; }
+    const Runs::TSweepGrid& Grid() const { return CellGrid; }
 
   private:
     std::uint64_t LineNumber = 0;
@@ -42,8 +42,8 @@ class TStudyCsvPiece {
     bool HaveHeader = false;
     std::vector<std::string> Columns;
     std::vector<std::vector<std::string>> Values;
-    std::vector<TRunCounts> Counts;
-    TSweepGrid CellGrid;
+    std::vector<Runs::TRunCounts> Counts;
+    Runs::TSweepGrid CellGrid;
     std::optional<std::uint32_t> First;
     std::uint32_t Current = 0;
     bool CellsKnown = false; // the first seed's rows are all read
@@ -53,10 +53,10 @@ class TStudyCsvPiece {
 
 // What the pieces of one study or sweep come to together.
 struct TStudyCsvReport {
-    TSweepGrid Grid;
+    Runs::TSweepGrid Grid;
     std::uint32_t SeedFrom = 0;
     std::uint64_t Seeds = 0;
-    std::vector<TRunCounts> Cells;
+    std::vector<Runs::TRunCounts> Cells;
 };
 
 // A named piece, for the refusals.
@@ -75,4 +75,4 @@ std::optional<TStudyCsvReport> JoinStudyCsvPieces(std::vector<TNamedStudyCsvPiec
 std::optional<TStudyCsvReport> ReadStudyCsvFiles(std::span<const std::string> Paths,
                                                  std::string& Error);
 
-} // namespace MainUnit
+} // namespace Headless::Reports

@@ -11,9 +11,9 @@
 #include <map>
 #include <vector>
 
-namespace MainUnit {
+namespace Headless::Reports {
 
-std::string StudyHistogramSvg(const TRunCounts& Counts) {
+std::string StudyHistogramSvg(const Runs::TRunCounts& Counts) {
     const std::map<std::int32_t, std::uint64_t>& Generations = Counts.SolvedAt;
     const std::uint64_t Solved = Counts.Solved, Runs = Counts.Runs;
 
@@ -49,7 +49,7 @@ std::string StudyHistogramSvg(const TRunCounts& Counts) {
     // rounded up to a whole number of generations, so fewer bins may cover the range; the last
     // one may then reach past the percentile, and what it covers is counted in it.
     const std::int64_t Lo = Generations.begin()->first;
-    const std::int64_t Hi = GenerationPercentile(Counts, 95);
+    const std::int64_t Hi = Runs::GenerationPercentile(Counts, 95);
     const std::int64_t MostBins = std::min<std::int64_t>(40, Hi - Lo + 1);
     const std::int64_t BinWidth = (Hi - Lo + MostBins) / MostBins; // ceiling of range / MostBins
     const std::int64_t Bins = (Hi - Lo + BinWidth) / BinWidth;     // ceiling of range / BinWidth
@@ -111,27 +111,27 @@ std::string SvgVersionMetadata() {
 }
 
 void AppendVersionMember(std::string& Out) {
-    AppendJsonString(Out, "quenlor");
+    Json::AppendJsonString(Out, "quenlor");
     Out += ':';
-    AppendJsonString(Out, Quenlor::Version);
+    Json::AppendJsonString(Out, Quenlor::Version);
 }
 
-void AppendStudySummaryMembers(std::string& Out, const TRunCounts& Counts, std::uint32_t SeedFrom,
-                               std::optional<std::uint32_t> NextSeed) {
-    const TCountsSummary S = SummarizeCounts(Counts);
+void AppendStudySummaryMembers(std::string& Out, const Runs::TRunCounts& Counts,
+                               std::uint32_t SeedFrom, std::optional<std::uint32_t> NextSeed) {
+    const Runs::TCountsSummary S = Runs::SummarizeCounts(Counts);
     Out += "\"runs\":";
-    AppendJsonInteger(Out, static_cast<std::int64_t>(S.Runs));
+    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(S.Runs));
     Out += ",\"seedFrom\":";
-    AppendJsonInteger(Out, SeedFrom);
+    Json::AppendJsonInteger(Out, SeedFrom);
     Out += ",\"solved\":";
-    AppendJsonInteger(Out, static_cast<std::int64_t>(S.Solved));
+    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(S.Solved));
     // Without a solved run there are no generations to solution; a 0 would read as instant.
     const auto Generations = [&](const char* Name, std::int32_t Value) {
         Out += Name;
         if (S.Solved == 0)
             Out += "null";
         else
-            AppendJsonInteger(Out, Value);
+            Json::AppendJsonInteger(Out, Value);
     };
     Generations(",\"generations\":{\"min\":", S.Min);
     Generations(",\"median\":", S.Median);
@@ -143,12 +143,12 @@ void AppendStudySummaryMembers(std::string& Out, const TRunCounts& Counts, std::
     Out += Buffer;
     if (NextSeed) {
         Out += ",\"interrupted\":true,\"nextSeed\":";
-        AppendJsonInteger(Out, *NextSeed);
+        Json::AppendJsonInteger(Out, *NextSeed);
     }
 }
 
-std::string StudySummaryJson(const TRunCounts& Counts, std::uint32_t SeedFrom, double RunsPerSecond,
-                             std::optional<std::uint32_t> NextSeed) {
+std::string StudySummaryJson(const Runs::TRunCounts& Counts, std::uint32_t SeedFrom,
+                             double RunsPerSecond, std::optional<std::uint32_t> NextSeed) {
     std::string Out = "{";
     AppendStudySummaryMembers(Out, Counts, SeedFrom, NextSeed);
     if (RunsPerSecond >= 0) {
@@ -163,4 +163,4 @@ std::string StudySummaryJson(const TRunCounts& Counts, std::uint32_t SeedFrom, d
     return Out;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Reports

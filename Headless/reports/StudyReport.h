@@ -7,10 +7,10 @@
 #include <string>
 
 // What a study of one cell writes beside its CSV: its histogram and its summary line.
-namespace MainUnit {
+namespace Headless::Reports {
 
 // An SVG histogram of generations to solution over the solved runs of Counts.
-std::string StudyHistogramSvg(const TRunCounts& Counts);
+std::string StudyHistogramSvg(const Runs::TRunCounts& Counts);
 
 // The picture's metadata element, newline included: the version that drew it.
 std::string SvgVersionMetadata();
@@ -21,12 +21,14 @@ void AppendVersionMember(std::string& Out);
 // Appends the members that every summary line has, without braces: runs, seedFrom, solved,
 // generations (min, median, p90, max; null when no run was solved) and meanTicks; with NextSeed,
 // "interrupted":true and "nextSeed": the study was stopped and goes on from that seed.
-void AppendStudySummaryMembers(std::string& Out, const TRunCounts& Counts, std::uint32_t SeedFrom,
+void AppendStudySummaryMembers(std::string& Out, const Runs::TRunCounts& Counts,
+                               std::uint32_t SeedFrom,
                                std::optional<std::uint32_t> NextSeed = std::nullopt);
 
 // The summary line (without its newline), ending with the version; RunsPerSecond is left out
 // when negative.
-std::string StudySummaryJson(const TRunCounts& Counts, std::uint32_t SeedFrom, double RunsPerSecond,
+std::string StudySummaryJson(const Runs::TRunCounts& Counts, std::uint32_t SeedFrom,
+                             double RunsPerSecond,
                              std::optional<std::uint32_t> NextSeed = std::nullopt);
 
-} // namespace MainUnit
+} // namespace Headless::Reports

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <vector>
 
-namespace MainUnit {
+namespace Headless::Reports {
 
-std::string SweepCsvHeader(const TSweepGrid& Grid) {
+std::string SweepCsvHeader(const Runs::TSweepGrid& Grid) {
     std::string Out = "seed";
-    for (const TSweepAxis& Axis : Grid.Axes()) {
+    for (const Runs::TSweepAxis& Axis : Grid.Axes()) {
         Out += ',';
         Out += Axis.Setting->Name;
     }
@@ -20,18 +20,18 @@ std::string SweepCsvHeader(const TSweepGrid& Grid) {
     return Out;
 }
 
-void AppendSweepCsvRow(std::string& Out, const TSweepGrid& Grid, std::size_t Cell,
-                       const TRunResult& Result) {
-    AppendJsonInteger(Out, Result.Seed);
+void AppendSweepCsvRow(std::string& Out, const Runs::TSweepGrid& Grid, std::size_t Cell,
+                       const Runs::TRunResult& Result) {
+    Json::AppendJsonInteger(Out, Result.Seed);
     // A value's text is digits and a point only, so it needs no quotes.
     for (std::size_t A = 0; A < Grid.Axes().size(); ++A) {
         Out += ',';
         Out += Grid.Axes()[A].Values[Grid.ValueIndex(Cell, A)].Text;
     }
     Out += Result.StopMessage ? ",true," : ",false,";
-    AppendJsonInteger(Out, Result.Generations);
+    Json::AppendJsonInteger(Out, Result.Generations);
     Out += ',';
-    AppendJsonInteger(Out, static_cast<std::int64_t>(Result.Ticks));
+    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(Result.Ticks));
     Out += ',';
     if (Result.StopMessage) {
         Out += '"';
@@ -45,20 +45,21 @@ void AppendSweepCsvRow(std::string& Out, const TSweepGrid& Grid, std::size_t Cel
     Out += '\n';
 }
 
-std::string SweepCellSummaryJson(const TSweepGrid& Grid, std::size_t Cell, const TRunCounts& Counts,
-                                 std::uint32_t SeedFrom, std::optional<std::uint32_t> NextSeed) {
+std::string SweepCellSummaryJson(const Runs::TSweepGrid& Grid, std::size_t Cell,
+                                 const Runs::TRunCounts& Counts, std::uint32_t SeedFrom,
+                                 std::optional<std::uint32_t> NextSeed) {
     std::string Out = "{\"settings\":{";
     for (std::size_t A = 0; A < Grid.Axes().size(); ++A) {
-        const TSweepAxis& Axis = Grid.Axes()[A];
+        const Runs::TSweepAxis& Axis = Grid.Axes()[A];
         if (A > 0)
             Out += ',';
-        AppendJsonString(Out, Axis.Setting->Name);
+        Json::AppendJsonString(Out, Axis.Setting->Name);
         Out += ':';
         const double Value = Axis.Values[Grid.ValueIndex(Cell, A)].Number;
         if (Axis.Setting->Whole)
-            AppendJsonInteger(Out, static_cast<std::int64_t>(Value));
+            Json::AppendJsonInteger(Out, static_cast<std::int64_t>(Value));
         else
-            AppendJsonNumber(Out, Value);
+            Json::AppendJsonNumber(Out, Value);
     }
     Out += "},";
     AppendStudySummaryMembers(Out, Counts, SeedFrom, NextSeed);
@@ -117,14 +118,14 @@ double TextWidth(std::string_view Text) {
 
 } // namespace
 
-std::string SweepPlotSvg(const TSweepGrid& Grid, std::span<const TRunCounts> Cells,
+std::string SweepPlotSvg(const Runs::TSweepGrid& Grid, std::span<const Runs::TRunCounts> Cells,
                          std::uint32_t SeedFrom) {
     const std::size_t Rows = std::min(Cells.size(), Grid.CellCount());
-    std::vector<TCountsSummary> Summaries;
+    std::vector<Runs::TCountsSummary> Summaries;
     std::int64_t Highest = 0;
     std::uint64_t FewestRuns = Rows > 0 ? Cells[0].Runs : 0, MostRuns = 0;
     for (std::size_t C = 0; C < Rows; ++C) {
-        Summaries.push_back(SummarizeCounts(Cells[C]));
+        Summaries.push_back(Runs::SummarizeCounts(Cells[C]));
         Highest = std::max<std::int64_t>(Highest, Summaries.back().P90);
         FewestRuns = std::min(FewestRuns, Cells[C].Runs);
         MostRuns = std::max(MostRuns, Cells[C].Runs);
@@ -140,9 +141,9 @@ std::string SweepPlotSvg(const TSweepGrid& Grid, std::span<const TRunCounts> Cel
     std::vector<TColumn> Columns;
     const double Margin = 20, Gap = 14;
     double X = Margin;
-    for (const TSweepAxis& Axis : Grid.Axes()) {
+    for (const Runs::TSweepAxis& Axis : Grid.Axes()) {
         double Width = TextWidth(Axis.Setting->Name);
-        for (const TSweepValue& V : Axis.Values)
+        for (const Runs::TSweepValue& V : Axis.Values)
             Width = std::max(Width, TextWidth(V.Text));
         Columns.push_back({std::string(Axis.Setting->Name), X, Width});
         X += Width + Gap;
@@ -154,7 +155,7 @@ std::string SweepPlotSvg(const TSweepGrid& Grid, std::span<const TRunCounts> Cel
     // The numbers beside the bars get a column of their own, so that no bar runs into them.
     std::vector<std::string> Numbers;
     double NumbersW = TextWidth("median (10th to 90th)");
-    for (const TCountsSummary& S : Summaries) {
+    for (const Runs::TCountsSummary& S : Summaries) {
         Numbers.push_back(S.Solved == 0 ? std::string("-")
                                         : std::to_string(S.Median) + " (" + std::to_string(S.P10) +
                                               " to " + std::to_string(S.P90) + ")");
@@ -258,7 +259,7 @@ std::string SweepPlotSvg(const TSweepGrid& Grid, std::span<const TRunCounts> Cel
         GenX + GenW / 2, Bottom + 36);
 
     for (std::size_t C = 0; C < Rows; ++C) {
-        const TCountsSummary& S = Summaries[C];
+        const Runs::TCountsSummary& S = Summaries[C];
         const double Mid = RowsTop + RowH * (static_cast<double>(C) + 0.5);
         if (Grid.Axes().empty())
             Add(Svg, "<text x=\"%.1f\" y=\"%.1f\">all runs</text>\n", Columns[0].X, Mid + 4);
@@ -300,4 +301,4 @@ std::string SweepPlotSvg(const TSweepGrid& Grid, std::span<const TRunCounts> Cel
     return Svg;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Reports

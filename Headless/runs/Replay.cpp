@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace MainUnit {
+namespace Headless::Runs {
 
 namespace {
 
@@ -20,31 +20,32 @@ constexpr std::uint64_t ProgressTicks = 65536;
 int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
                   const TTickProgress& Progress) {
     std::string Text;
-    if (!ReadWholeFile(Path, Text, Error))
+    if (!Files::ReadWholeFile(Path, Text, Error))
         return 2;
-    const auto Session = SessionFromJsonLines(Text, Error);
+    const auto Session = Formats::SessionFromJsonLines(Text, Error);
     if (!Session)
         return 2;
 
-    TEvaluationCycle Cycle(Session->Seed, Session->Cycle);
-    TFixedOptions Options;
+    MainUnit::TEvaluationCycle Cycle(Session->Seed, Session->Cycle);
+    MainUnit::TFixedOptions Options;
     const std::uint64_t End = Session->Events.empty() ? 0 : Session->Events.back().Tick;
     std::vector<std::pair<std::uint64_t, std::string>> Recorded, Replayed;
-    for (const TSessionEvent& E : Session->Events)
-        if (E.Action == TSessionAction::Solution)
+    for (const Formats::TSessionEvent& E : Session->Events)
+        if (E.Action == MainUnit::TSessionAction::Solution)
             Recorded.emplace_back(E.Tick, E.Message);
 
-    TLineWriter Writer(Out);
+    Files::TLineWriter Writer(Out);
     std::size_t Next = 0;
     bool Running = false; // the window's timer: no tick runs while it is off
     const auto ApplyUpTo = [&](std::uint64_t Done) {
         for (; Next < Session->Events.size() && Session->Events[Next].Tick <= Done; ++Next) {
-            const TSessionEvent& E = Session->Events[Next];
-            ApplySessionEvent(E, Cycle, Options);
-            if (E.Action == TSessionAction::Start)
+            const Formats::TSessionEvent& E = Session->Events[Next];
+            Formats::ApplySessionEvent(E, Cycle, Options);
+            if (E.Action == MainUnit::TSessionAction::Start)
                 Running = true;
-            else if (E.Action == TSessionAction::Stop || E.Action == TSessionAction::Solution ||
-                     E.Action == TSessionAction::Close)
+            else if (E.Action == MainUnit::TSessionAction::Stop ||
+                     E.Action == MainUnit::TSessionAction::Solution ||
+                     E.Action == MainUnit::TSessionAction::Close)
                 Running = false;
         }
     };
@@ -54,7 +55,7 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
         if (!Running) {
             // The reader lets ticks pass only while the recording runs, so only a stop of the
             // replay's own gets here: the window would not have ticked on, so neither do we.
-            const TSessionEvent& Later = Session->Events[Next];
+            const Formats::TSessionEvent& Later = Session->Events[Next];
             Parted = "line " + std::to_string(Later.Line) + ": the replay stopped on tick " +
                      std::to_string(Cycle.TickCount) + " but the session goes on to tick " +
                      std::to_string(Later.Tick) +
@@ -64,14 +65,14 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
         }
         if (Progress && Cycle.TickCount > 0 && Cycle.TickCount % ProgressTicks == 0)
             Progress(Cycle.TickCount, End);
-        const TTickReport Report = Cycle.Tick(Options);
-        if (Report.Stop != TStop::None) {
+        const MainUnit::TTickReport Report = Cycle.Tick(Options);
+        if (Report.Stop != MainUnit::TStop::None) {
             Running = false;
             Replayed.emplace_back(Cycle.TickCount, Report.Message);
             Writer.Line() += "{\"tick\":";
-            AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Cycle.TickCount));
+            Json::AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Cycle.TickCount));
             Writer.Line() += ",\"stop\":";
-            AppendJsonString(Writer.Line(), Report.Message);
+            Json::AppendJsonString(Writer.Line(), Report.Message);
             Writer.Line() += '}';
             Writer.EndLine();
         }
@@ -80,15 +81,15 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
         ApplyUpTo(End);
     const bool Same = Parted.empty() && Recorded == Replayed;
     Writer.Line() += "{\"seed\":";
-    AppendJsonInteger(Writer.Line(), Session->Seed);
+    Json::AppendJsonInteger(Writer.Line(), Session->Seed);
     Writer.Line() += ",\"ticks\":";
-    AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Cycle.TickCount));
+    Json::AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Cycle.TickCount));
     Writer.Line() += ",\"generations\":";
-    AppendJsonInteger(Writer.Line(), Cycle.GenerationCount);
+    Json::AppendJsonInteger(Writer.Line(), Cycle.GenerationCount);
     Writer.Line() += ",\"total\":";
-    AppendJsonInteger(Writer.Line(), Cycle.TotalFitness);
+    Json::AppendJsonInteger(Writer.Line(), Cycle.TotalFitness);
     Writer.Line() += ",\"stops\":";
-    AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Replayed.size()));
+    Json::AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Replayed.size()));
     Writer.Line() += Same ? ",\"matchesRecording\":true}" : ",\"matchesRecording\":false}";
     Writer.EndLine();
     Writer.Flush();
@@ -103,4 +104,4 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
     return 0;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Runs

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace MainUnit {
+namespace Headless::Runs {
 
 // Replays the recorded session in File, writing its stops and a summary to Out. Gives 0,
 // 1 when a recorded stop differs from the replayed one (also when the replay stops where the
@@ -14,4 +14,4 @@ namespace MainUnit {
 int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
                   const TTickProgress& Progress = {});
 
-} // namespace MainUnit
+} // namespace Headless::Runs

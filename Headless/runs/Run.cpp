@@ -4,7 +4,7 @@
 #include "formats/Trace.h"
 #include "json/JsonWriter.h"
 
-namespace MainUnit {
+namespace Headless::Runs {
 
 namespace {
 
@@ -15,23 +15,24 @@ constexpr std::uint64_t ProgressTicks = 65536;
 
 void AppendSummaryLine(std::string& Out, const TRunResult& Result) {
     Out += "{\"seed\":";
-    AppendJsonInteger(Out, Result.Seed);
+    Json::AppendJsonInteger(Out, Result.Seed);
     Out += ",\"ticks\":";
-    AppendJsonInteger(Out, static_cast<std::int64_t>(Result.Ticks));
+    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(Result.Ticks));
     Out += ",\"generations\":";
-    AppendJsonInteger(Out, Result.Generations);
+    Json::AppendJsonInteger(Out, Result.Generations);
     Out += ",\"total\":";
-    AppendJsonInteger(Out, Result.TotalFitness);
+    Json::AppendJsonInteger(Out, Result.TotalFitness);
     Out += ",\"stop\":";
     if (Result.StopMessage)
-        AppendJsonString(Out, *Result.StopMessage);
+        Json::AppendJsonString(Out, *Result.StopMessage);
     else
         Out += "null";
     Out += '}';
 }
 
-TTraceHeader TraceHeaderOf(const TRunSettings& Config, std::optional<std::uint64_t> ResumedFrom) {
-    TTraceHeader Header;
+Formats::TTraceHeader TraceHeaderOf(const TRunSettings& Config,
+                                    std::optional<std::uint64_t> ResumedFrom) {
+    Formats::TTraceHeader Header;
     Header.Version = Config.TraceVersion;
     Header.RandomizeEvery = Config.RandomizeEvery;
     Header.PerfectOnly = Config.PerfectOnly;
@@ -41,8 +42,9 @@ TTraceHeader TraceHeaderOf(const TRunSettings& Config, std::optional<std::uint64
     return Header;
 }
 
-TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::uint64_t MaxTicks,
-                    TLineWriter* Trace, const TTickProgress& Progress) {
+TRunResult RunTicks(MainUnit::TEvaluationCycle& Cycle, const TRunSettings& Config,
+                    std::uint64_t MaxTicks, Files::TLineWriter* Trace,
+                    const TTickProgress& Progress) {
     const TRunOptions Options(Config);
     TRunResult Result;
     Result.Seed = Cycle.InitialSeed;
@@ -54,29 +56,29 @@ TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::ui
             if (Progress && N > 1 && (N - 1) % ProgressTicks == 0)
                 Progress(N - 1, MaxTicks); // the ticks done so far
 
-            const TTickReport Report = Cycle.Tick(Options);
+            const MainUnit::TTickReport Report = Cycle.Tick(Options);
             if (Tracing) {
                 if (Report.TurnedOver) {
-                    AppendTurnoverLine(Trace->Line(), Cycle, Config.Weights);
+                    Formats::AppendTurnoverLine(Trace->Line(), Cycle, Config.Weights);
                     Trace->EndLine();
                 }
-                AppendTickLine(Trace->Line(), Cycle.TickCount, Report, Cycle);
+                Formats::AppendTickLine(Trace->Line(), Cycle.TickCount, Report, Cycle);
                 Trace->EndLine();
                 // Nobody gets the rest of a trace whose output failed: running on would only
                 // burn time, for ever when the ticks are many.
                 if (Trace->Failed())
                     break;
             }
-            if (Report.Stop != TStop::None) {
+            if (Report.Stop != MainUnit::TStop::None) {
                 Result.StopMessage = Report.Message;
                 if (Tracing) {
-                    AppendStopLine(Trace->Line(), Report.Message);
+                    Formats::AppendStopLine(Trace->Line(), Report.Message);
                     Trace->EndLine();
                 }
                 break;
             }
         }
-    } catch (const ECycleLimit& Limit) {
+    } catch (const MainUnit::ECycleLimit& Limit) {
         Result.LimitError = Limit.what();
     }
     Result.Ticks = Cycle.TickCount;
@@ -85,33 +87,36 @@ TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Config, std::ui
     return Result;
 }
 
-TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint* Resume,
-               Quenlor::TRandom* Source, TOutputFile* SaveTo, const TTickProgress& Progress) {
+TRunResult Run(const TRunSettings& Config, Files::TLineWriter* Trace,
+               const Formats::TCheckpoint* Resume, Quenlor::TRandom* Source,
+               Files::TOutputFile* SaveTo, const TTickProgress& Progress) {
     TRunSettings Effective = Config;
     std::optional<std::uint64_t> ResumedFrom;
-    std::optional<TEvaluationCycle> Cycle;
+    std::optional<MainUnit::TEvaluationCycle> Cycle;
     if (Resume != nullptr) {
         // The population is replaced at once, so the seed it is built from does not matter.
         Cycle.emplace(Resume->InitialSeed, Resume->Cycle, Source);
-        RestoreCheckpoint(*Resume, *Cycle);
+        Formats::RestoreCheckpoint(*Resume, *Cycle);
         Effective.RandomizeEvery = Resume->RandomizeEvery;
         Effective.PerfectOnly = Resume->PerfectOnly;
         Effective.Cycle = Resume->Cycle;
         ResumedFrom = Resume->Ticks;
         // The trace goes on from one that a program of the checkpoint's time wrote.
-        Effective.TraceVersion = TraceVersionOfCheckpoint(Resume->Version);
+        Effective.TraceVersion = Formats::TraceVersionOfCheckpoint(Resume->Version);
     } else {
         Cycle.emplace(Config.Seed, Config.Cycle, Source);
         Cycle->ChosenColors = Config.Colors;
     }
     if (Effective.Trace && Trace != nullptr) {
-        AppendHeaderLine(Trace->Line(), *Cycle, TraceHeaderOf(Effective, ResumedFrom));
+        Formats::AppendHeaderLine(Trace->Line(), *Cycle, TraceHeaderOf(Effective, ResumedFrom));
         Trace->EndLine();
     }
     TRunResult Result = RunTicks(*Cycle, Effective, Config.Ticks, Trace, Progress);
     if (Effective.Trace && Trace != nullptr && Effective.TraceVersion >= 2 && !Result.StopMessage) {
-        AppendEndLine(Trace->Line(), Result.LimitError ? TEnd::GenerationLimit : TEnd::TickLimit,
-                      Result.Ticks);
+        Formats::AppendEndLine(Trace->Line(),
+                               Result.LimitError ? Formats::TEnd::GenerationLimit
+                                                 : Formats::TEnd::TickLimit,
+                               Result.Ticks);
         Trace->EndLine();
     }
     // A run cut short by its failed trace is not the run asked for: what stands at the save
@@ -119,14 +124,14 @@ TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint
     const bool TraceFailed = Effective.Trace && Trace != nullptr && Trace->Failed();
     if (!Config.SavePath.empty() && !TraceFailed) {
         std::string Error;
-        const TCheckpoint State =
-            CaptureCheckpoint(*Cycle, Effective.RandomizeEvery, Effective.PerfectOnly);
+        const Formats::TCheckpoint State =
+            Formats::CaptureCheckpoint(*Cycle, Effective.RandomizeEvery, Effective.PerfectOnly);
         bool Saved = false;
         if (SaveTo != nullptr) {
-            SaveTo->Write(CheckpointToJson(State));
+            SaveTo->Write(Formats::CheckpointToJson(State));
             Saved = SaveTo->Commit(Error);
         } else {
-            Saved = SaveCheckpointFile(Config.SavePath, State, Error);
+            Saved = Formats::SaveCheckpointFile(Config.SavePath, State, Error);
         }
         if (!Saved)
             Result.SaveError = Config.SavePath + ": " + Error;
@@ -134,4 +139,4 @@ TRunResult Run(const TRunSettings& Config, TLineWriter* Trace, const TCheckpoint
     return Result;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Runs

@@ -13,23 +13,27 @@
 #include <optional>
 #include <string>
 
-// A run without a window: the window's evolution with the timer replaced by a loop.
-namespace MainUnit {
-
+namespace Headless::Files {
 class TOutputFile;
+} // namespace Headless::Files
+
+// A run without a window: the window's evolution with the timer replaced by a loop.
+namespace Headless::Runs {
 
 // What one run does.
 struct TRunSettings {
     std::optional<std::uint32_t> Seed; // none: seeded from the clock, as the window does
     std::uint64_t Ticks = 1000000;     // the most ticks to run
-    TColorQuad Colors{clRed, clRed, clRed, clRed};
+    MainUnit::TColorQuad Colors{MainUnit::clRed, MainUnit::clRed, MainUnit::clRed, MainUnit::clRed};
     std::optional<std::int32_t> RandomizeEvery; // "Randomize colors every" K generations
     bool PerfectOnly = false;
     bool Trace = false;   // write JSON Lines: the header, turnovers, ticks and the stop
     bool Weights = false; // with Trace: every network's genes on turnover lines
     std::string SavePath; // write a checkpoint here at the end
-    std::int32_t TraceVersion = TraceFormatVersion; // 1 only to continue or re-run old traces
-    TCycleSettings Cycle; // the algorithm's settings; a resumed run takes the checkpoint's
+    std::int32_t TraceVersion =
+        Formats::TraceFormatVersion; // 1 only to continue or re-run old traces
+    MainUnit::TCycleSettings
+        Cycle; // the algorithm's settings; a resumed run takes the checkpoint's
 };
 
 // The outcome of a run.
@@ -47,7 +51,7 @@ struct TRunResult {
 };
 
 // The options of a run as the tick reads them.
-class TRunOptions final : public ICycleOptions {
+class TRunOptions final : public MainUnit::ICycleOptions {
   public:
     explicit TRunOptions(const TRunSettings& Settings) : Settings(Settings) {}
     bool RandomizeColorsChecked() const override { return Settings.RandomizeEvery.has_value(); }
@@ -70,19 +74,21 @@ using TTickProgress = std::function<void(std::uint64_t Done, std::uint64_t Total
 // is written there, into SaveTo when the caller opened it before the run. The run draws from
 // Source, or from the process-wide source when none is given. Progress, when given, is told of
 // the ticks run every 65536 ticks.
-TRunResult Run(const TRunSettings& Settings, TLineWriter* Trace,
-               const TCheckpoint* Resume = nullptr, Quenlor::TRandom* Source = nullptr,
-               TOutputFile* SaveTo = nullptr, const TTickProgress& Progress = {});
+TRunResult Run(const TRunSettings& Settings, Files::TLineWriter* Trace,
+               const Formats::TCheckpoint* Resume = nullptr, Quenlor::TRandom* Source = nullptr,
+               Files::TOutputFile* SaveTo = nullptr, const TTickProgress& Progress = {});
 
 // Runs up to MaxTicks more ticks of Cycle until a stop or the most generations, tracing as
 // Settings say (without the run's end line), telling Progress as Run does.
-TRunResult RunTicks(TEvaluationCycle& Cycle, const TRunSettings& Settings, std::uint64_t MaxTicks,
-                    TLineWriter* Trace, const TTickProgress& Progress = {});
+TRunResult RunTicks(MainUnit::TEvaluationCycle& Cycle, const TRunSettings& Settings,
+                    std::uint64_t MaxTicks, Files::TLineWriter* Trace,
+                    const TTickProgress& Progress = {});
 
 // What the first line of a run's trace says of Settings.
-TTraceHeader TraceHeaderOf(const TRunSettings& Settings, std::optional<std::uint64_t> ResumedFrom);
+Formats::TTraceHeader TraceHeaderOf(const TRunSettings& Settings,
+                                    std::optional<std::uint64_t> ResumedFrom);
 
 // Appends the one-line summary of a run (without its newline).
 void AppendSummaryLine(std::string& Out, const TRunResult& Result);
 
-} // namespace MainUnit
+} // namespace Headless::Runs

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace MainUnit {
+namespace Headless::Runs {
 
 void TRunCounts::Add(const TRunResult& Result) {
     ++Runs;
@@ -58,4 +58,4 @@ TCountsSummary SummarizeCounts(const TRunCounts& Counts) {
     return S;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Runs

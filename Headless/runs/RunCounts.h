@@ -7,7 +7,7 @@
 
 // What many runs came to, as counts: enough for a summary and a plot, in memory that grows with
 // the distinct generation counts, never with the runs.
-namespace MainUnit {
+namespace Headless::Runs {
 
 struct TRunCounts {
     std::map<std::int32_t, std::uint64_t> SolvedAt; // generations to solution -> solved runs
@@ -39,4 +39,4 @@ struct TCountsSummary {
 // The summary of Counts: what a study reports, and the 10th percentile.
 TCountsSummary SummarizeCounts(const TRunCounts& Counts);
 
-} // namespace MainUnit
+} // namespace Headless::Runs

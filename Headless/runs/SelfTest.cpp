@@ -21,7 +21,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace MainUnit {
+namespace Headless::Runs {
 
 namespace {
 
@@ -57,7 +57,7 @@ class TDigest {
             Value *= 1099511628211ull;
         }
     }
-    std::uint64_t Value = EmptyHash;
+    std::uint64_t Value = Formats::EmptyHash;
 
   private:
     bool FlipNext;
@@ -383,8 +383,9 @@ void EvolveBinary(TDigest& D) {
 }
 
 // A run of the colour game: its result and the fingerprint of the cycle at the end.
-void Game(TDigest& D, std::uint32_t Seed, const TColorQuad& Colors, const TCycleSettings& Cycle,
-          std::optional<std::int32_t> RandomizeEvery, std::uint64_t Ticks) {
+void Game(TDigest& D, std::uint32_t Seed, const MainUnit::TColorQuad& Colors,
+          const MainUnit::TCycleSettings& Cycle, std::optional<std::int32_t> RandomizeEvery,
+          std::uint64_t Ticks) {
     // Only a generation of perfect networks stops it, so that it goes on for thousands of ticks.
     TRunSettings Settings;
     Settings.Seed = Seed;
@@ -394,7 +395,7 @@ void Game(TDigest& D, std::uint32_t Seed, const TColorQuad& Colors, const TCycle
     Settings.Ticks = Ticks;
     Settings.PerfectOnly = true;
     TRandom Source;
-    TEvaluationCycle State(Seed, Cycle, &Source);
+    MainUnit::TEvaluationCycle State(Seed, Cycle, &Source);
     State.ChosenColors = Colors;
     const TRunResult Result = RunTicks(State, Settings, Ticks, nullptr);
     // The first double: the cycle's first network's first weight, so that a planted fault has
@@ -408,7 +409,7 @@ void Game(TDigest& D, std::uint32_t Seed, const TColorQuad& Colors, const TCycle
     D.Whole(Result.TotalFitness);
     D.Text(Result.StopMessage.value_or(""));
     D.Text(Result.LimitError.value_or(""));
-    D.Word(Fingerprint(State));
+    D.Word(Formats::Fingerprint(State));
 }
 
 struct TFamily {
@@ -499,17 +500,19 @@ constexpr TFamily Families[] = {
     {"evolve-binary-roulette", EvolveBinary},
     {"game-default",
      [](TDigest& D) {
-         Game(D, 12345, {clBlue, clGreen, clOlive, clYellow}, TCycleSettings{}, std::nullopt,
-              20000);
+         Game(D, 12345,
+              {MainUnit::clBlue, MainUnit::clGreen, MainUnit::clOlive, MainUnit::clYellow},
+              MainUnit::TCycleSettings{}, std::nullopt, 20000);
      }},
     {"game-randomize-hidden",
      [](TDigest& D) {
-         TCycleSettings Cycle;
+         MainUnit::TCycleSettings Cycle;
          Cycle.Population = 10;
          Cycle.Hidden = 4;
          Cycle.CrossoverRate = 0.6;
          Cycle.MutationRate = 0.1;
-         Game(D, 7, {clRed, clRed, clRed, clRed}, Cycle, 3, 10000);
+         Game(D, 7, {MainUnit::clRed, MainUnit::clRed, MainUnit::clRed, MainUnit::clRed}, Cycle, 3,
+              10000);
      }},
 };
 
@@ -593,8 +596,8 @@ std::string SelfTestReport(std::span<const TSelfTestDifference> Differences) {
         return "this machine gives Quenlor's results\n";
     std::string Out;
     for (const TSelfTestDifference& D : Differences)
-        Out += std::string(D.Family) + ": expected " + FingerprintText(D.Expected) + ", got " +
-               FingerprintText(D.Got) + "\n";
+        Out += std::string(D.Family) + ": expected " + Formats::FingerprintText(D.Expected) +
+               ", got " + Formats::FingerprintText(D.Got) + "\n";
     Out += "this machine does not give Quenlor's results: " + std::to_string(Differences.size()) +
            " of " + std::to_string(std::size(Families)) + " families differ\n";
     return Out;
@@ -603,8 +606,9 @@ std::string SelfTestReport(std::span<const TSelfTestDifference> Differences) {
 std::string SelfTestDigestTable(std::span<const TSelfTestDigest> Digests) {
     std::string Out;
     for (const TSelfTestDigest& D : Digests)
-        Out += "    {\"" + std::string(D.Family) + "\", 0x" + FingerprintText(D.Digest) + "},\n";
+        Out += "    {\"" + std::string(D.Family) + "\", 0x" + Formats::FingerprintText(D.Digest) +
+               "},\n";
     return Out;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Runs

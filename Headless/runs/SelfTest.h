@@ -10,7 +10,7 @@
 // cases (networks, the logistic's hard cases, breedings, evolutions and the colour game), each
 // summed up in a digest of the exact bits of everything it computed, against the digests
 // recorded with this build.
-namespace MainUnit {
+namespace Headless::Runs {
 
 // A family of cases and its digest: a 64-bit FNV-1a hash of the bytes of every double, weight and
 // whole number it gave, in a fixed order, each written least significant byte first.
@@ -54,4 +54,4 @@ std::string SelfTestReport(std::span<const TSelfTestDifference> Differences);
 // The digests as the table of SelfTest.cpp takes them, a line each.
 std::string SelfTestDigestTable(std::span<const TSelfTestDigest> Digests);
 
-} // namespace MainUnit
+} // namespace Headless::Runs

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace MainUnit {
+namespace Headless::Runs {
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr std::uint64_t TicksBetweenStopChecks = 4096;
 // asked for before it ended.
 std::optional<TRunResult> RunUnlessStopped(const TRunSettings& Config, Quenlor::TRandom& Source,
                                            const TStudyStop* Stop) {
-    TEvaluationCycle Cycle(Config.Seed, Config.Cycle, &Source);
+    MainUnit::TEvaluationCycle Cycle(Config.Seed, Config.Cycle, &Source);
     Cycle.ChosenColors = Config.Colors;
     for (;;) {
         const std::uint64_t Left = Config.Ticks - Cycle.TickCount;
@@ -219,7 +219,7 @@ unsigned AvailableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::uint64_t StudyRunBytes(const TCycleSettings& Settings) {
+std::uint64_t StudyRunBytes(const MainUnit::TCycleSettings& Settings) {
     const auto Population = static_cast<std::uint64_t>(std::max(Settings.Population, 0));
     const auto Weights = static_cast<std::uint64_t>(std::max(Settings.WeightCount(), 0));
     const auto Neurons = static_cast<std::uint64_t>(std::max(Settings.Hidden, 0)) + 12;
@@ -279,4 +279,4 @@ std::uint64_t ReachableMemoryBytes() {
     return Least;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Runs

@@ -13,7 +13,7 @@
 #include <vector>
 
 // Many runs with consecutive seeds, in every cell of a sweep, on all cores.
-namespace MainUnit {
+namespace Headless::Runs {
 
 // What a study runs.
 struct TStudySettings {
@@ -62,7 +62,7 @@ unsigned AvailableCores();
 
 // About the most bytes one run of Settings holds at once: its population of networks and
 // chromosomes, the generation bred beside them, and their fixed parts.
-std::uint64_t StudyRunBytes(const TCycleSettings& Settings);
+std::uint64_t StudyRunBytes(const MainUnit::TCycleSettings& Settings);
 
 // About the most bytes a study of Settings holds with Workers workers: the program itself, and
 // per worker its thread's stack and the largest run of any cell.
@@ -79,4 +79,4 @@ std::uint64_t ReachableMemoryBytes();
 std::string StudyMemoryRefusal(const TStudySettings& Settings, std::string_view Jobs,
                                std::string_view Population, std::string_view Hidden);
 
-} // namespace MainUnit
+} // namespace Headless::Runs

@@ -4,7 +4,7 @@
 
 // A request to stop a study early, made from outside it: a signal handler, another thread or a
 // binding. The study looks at it between runs and every few thousand ticks of a run.
-namespace MainUnit {
+namespace Headless::Runs {
 
 class TStudyStop {
   public:
@@ -26,4 +26,4 @@ class TStudyStop {
     std::atomic<int> State{0};
 };
 
-} // namespace MainUnit
+} // namespace Headless::Runs

@@ -5,15 +5,15 @@
 #include <charconv>
 #include <cstdio>
 
-namespace MainUnit {
+namespace Headless::Runs {
 
 namespace {
 
 constexpr std::array<TSweepSetting, 4> KnownSettings = {{
     {"crossover-rate", false, 0.0, 1.0},
     {"mutation-rate", false, 0.0, 1.0},
-    {"hidden", true, MinHidden, MaxHidden},
-    {"population", true, MinPopulation, MaxPopulation},
+    {"hidden", true, MainUnit::MinHidden, MainUnit::MaxHidden},
+    {"population", true, MainUnit::MinPopulation, MainUnit::MaxPopulation},
 }};
 
 // Text in double quotes; what would not show, or would break the message's one line, escaped.
@@ -121,7 +121,7 @@ std::optional<TSweepValue> ParseSweepValue(const TSweepSetting& Setting, std::st
     return TSweepValue{std::string(Text), Number};
 }
 
-void ApplySweepValue(const TSweepSetting& Setting, double Value, TCycleSettings& Cycle) {
+void ApplySweepValue(const TSweepSetting& Setting, double Value, MainUnit::TCycleSettings& Cycle) {
     if (Setting.Name == "crossover-rate")
         Cycle.CrossoverRate = Value;
     else if (Setting.Name == "mutation-rate")
@@ -132,7 +132,7 @@ void ApplySweepValue(const TSweepSetting& Setting, double Value, TCycleSettings&
         Cycle.Population = static_cast<std::int32_t>(Value);
 }
 
-bool ApplySettingText(std::string_view Name, std::string_view Text, TCycleSettings& Cycle,
+bool ApplySettingText(std::string_view Name, std::string_view Text, MainUnit::TCycleSettings& Cycle,
                       std::string& Error) {
     const TSweepSetting* Setting = FindSweepSetting(Name);
     if (Setting == nullptr) {
@@ -265,4 +265,4 @@ TSweepUnit SweepUnitAt(std::uint64_t Index, std::uint32_t SeedFrom, std::size_t 
             static_cast<std::size_t>(Index % Cells)};
 }
 
-} // namespace MainUnit
+} // namespace Headless::Runs

@@ -13,7 +13,7 @@
 
 // The layout of a sweep: which settings it varies over which values, the cells that every
 // combination gives, and the order in which its runs are numbered.
-namespace MainUnit {
+namespace Headless::Runs {
 
 // A setting that a sweep can vary, named as its option without the dashes.
 struct TSweepSetting {
@@ -48,11 +48,11 @@ std::optional<TSweepValue> ParseSweepValue(const TSweepSetting& Setting, std::st
                                            std::string& Error);
 
 // Puts Value, which ParseSweepValue gave for Setting, into the member of Cycle it names.
-void ApplySweepValue(const TSweepSetting& Setting, double Value, TCycleSettings& Cycle);
+void ApplySweepValue(const TSweepSetting& Setting, double Value, MainUnit::TCycleSettings& Cycle);
 
 // Parses Text as the value of the setting called Name and puts it into Cycle: what a
 // single-setting option (--hidden 2) needs. False with Error set when refused.
-bool ApplySettingText(std::string_view Name, std::string_view Text, TCycleSettings& Cycle,
+bool ApplySettingText(std::string_view Name, std::string_view Text, MainUnit::TCycleSettings& Cycle,
                       std::string& Error);
 
 // One varied setting and its values in the order given.
@@ -117,4 +117,4 @@ std::uint64_t SweepUnitCount(std::uint64_t Runs, std::size_t Cells);
 // sweep; and each seed's cells sit side by side for comparing them pair by pair.
 TSweepUnit SweepUnitAt(std::uint64_t Index, std::uint32_t SeedFrom, std::size_t Cells);
 
-} // namespace MainUnit
+} // namespace Headless::Runs

@@ -14,7 +14,7 @@
 #include <deque>
 #include <string_view>
 
-namespace MainUnit {
+namespace Headless::Runs {
 
 namespace {
 
@@ -25,29 +25,31 @@ constexpr std::size_t MostHeaderValues = 256;
 bool SettingsFromHeader(std::string_view Line, TRunSettings& Config,
                         std::optional<std::string>& WrittenBy, std::string& Error) {
     std::string JsonError;
-    const auto V = ParseJson(Line, JsonError, TJsonLimits{MostHeaderValues});
-    if (!V || V->Kind != TJsonValue::TKind::Object) {
+    const auto V = Json::ParseJson(Line, JsonError, Json::TJsonLimits{MostHeaderValues});
+    if (!V || V->Kind != Json::TJsonValue::TKind::Object) {
         Error = "line 1 is not a trace header: " + (V ? std::string("not an object") : JsonError);
         return false;
     }
-    if (const TJsonValue* Format = V->Find("format")) {
-        if (Format->Kind != TJsonValue::TKind::String || Format->Text != TraceFormat) {
+    if (const Json::TJsonValue* Format = V->Find("format")) {
+        if (Format->Kind != Json::TJsonValue::TKind::String ||
+            Format->Text != Formats::TraceFormat) {
             Error = "line 1 is not a trace header (format is not \"quenlor-trace\")";
             return false;
         }
-        const TJsonValue* Version = V->Find("version");
-        const auto N = Version ? Version->AsInteger(2, TraceFormatVersion) : std::nullopt;
+        const Json::TJsonValue* Version = V->Find("version");
+        const auto N = Version ? Version->AsInteger(2, Formats::TraceFormatVersion) : std::nullopt;
         if (!N) {
             Error = "unsupported trace version (this program reads versions 1 to " +
-                    std::to_string(TraceFormatVersion) + ")";
+                    std::to_string(Formats::TraceFormatVersion) + ")";
             return false;
         }
         // Each trace is re-run in its own version, so that what a user holds keeps verifying.
         Config.TraceVersion = static_cast<std::int32_t>(*N);
         // The build is named for the reader, never compared: the re-run names the same one.
-        if (const TJsonValue* By = V->Find(WrittenByMember); By != nullptr) {
-            if (By->Kind != TJsonValue::TKind::String) {
-                Error = "line 1: \"" + std::string(WrittenByMember) + "\" is not a version";
+        if (const Json::TJsonValue* By = V->Find(Formats::WrittenByMember); By != nullptr) {
+            if (By->Kind != Json::TJsonValue::TKind::String) {
+                Error =
+                    "line 1: \"" + std::string(Formats::WrittenByMember) + "\" is not a version";
                 return false;
             }
             WrittenBy = By->Text;
@@ -59,21 +61,21 @@ bool SettingsFromHeader(std::string_view Line, TRunSettings& Config,
         Error = "a trace of a resumed run cannot be re-run on its own (it needs the checkpoint)";
         return false;
     }
-    const TJsonValue* Seed = V->Find("seed");
+    const Json::TJsonValue* Seed = V->Find("seed");
     const auto S = Seed ? Seed->AsInteger(0, 4294967295) : std::nullopt;
     if (!S) {
         Error = "line 1 has no \"seed\" from 0 to 4294967295";
         return false;
     }
     Config.Seed = static_cast<std::uint32_t>(*S);
-    const auto Colors = JsonColorNames(V->Find("colors"));
+    const auto Colors = Formats::JsonColorNames(V->Find("colors"));
     if (!Colors) {
         Error = "line 1 has no \"colors\" with four colour names";
         return false;
     }
     Config.Colors = *Colors;
-    const TJsonValue* Every = V->Find("randomizeEvery");
-    if (Every != nullptr && Every->Kind != TJsonValue::TKind::Null) {
+    const Json::TJsonValue* Every = V->Find("randomizeEvery");
+    if (Every != nullptr && Every->Kind != Json::TJsonValue::TKind::Null) {
         const auto K = Every->AsInteger(1, 2147483647);
         if (!K) {
             Error = "line 1: \"randomizeEvery\" is neither null nor a whole number of at least 1";
@@ -84,14 +86,14 @@ bool SettingsFromHeader(std::string_view Line, TRunSettings& Config,
     for (const auto& [Key, Flag] :
          {std::pair<const char*, bool*>{"perfectOnly", &Config.PerfectOnly},
           std::pair<const char*, bool*>{"weights", &Config.Weights}}) {
-        const TJsonValue* B = V->Find(Key);
-        if (B == nullptr || B->Kind != TJsonValue::TKind::Bool) {
+        const Json::TJsonValue* B = V->Find(Key);
+        if (B == nullptr || B->Kind != Json::TJsonValue::TKind::Bool) {
             Error = std::string("line 1 has no \"") + Key + "\" true or false";
             return false;
         }
         *Flag = B->Bool;
     }
-    if (!ReadCycleSettings(*V, Config.Cycle, Error))
+    if (!Formats::ReadCycleSettings(*V, Config.Cycle, Error))
         return Error = "line 1: " + Error, false;
     Config.Trace = true;
     return true;
@@ -106,10 +108,10 @@ class TRerun {
         Cycle->ChosenColors = Config.Colors;
     }
     std::string Header() const {
-        TTraceHeader Header = TraceHeaderOf(Config, std::nullopt);
+        Formats::TTraceHeader Header = TraceHeaderOf(Config, std::nullopt);
         Header.WrittenBy = WrittenBy;
         std::string Line;
-        AppendHeaderLine(Line, *Cycle, Header);
+        Formats::AppendHeaderLine(Line, *Cycle, Header);
         return Line;
     }
     // Lines of the current tick are still to come.
@@ -120,7 +122,7 @@ class TRerun {
     std::optional<std::string> Next(bool EndHere) {
         if (Pending.empty() && !Done) {
             if (EndHere && Config.TraceVersion >= 2)
-                End(TEnd::TickLimit);
+                End(Formats::TEnd::TickLimit);
             else
                 Tick();
         }
@@ -136,34 +138,34 @@ class TRerun {
     TRunSettings Config;
     TRunOptions Options;
     std::optional<std::string> WrittenBy;
-    std::optional<TEvaluationCycle> Cycle;
+    std::optional<MainUnit::TEvaluationCycle> Cycle;
     std::deque<std::string> Pending;
     bool Done = false;
 
-    void End(TEnd Why) {
+    void End(Formats::TEnd Why) {
         Done = true;
         if (Config.TraceVersion < 2)
             return;
         Pending.emplace_back();
-        AppendEndLine(Pending.back(), Why, Cycle->TickCount);
+        Formats::AppendEndLine(Pending.back(), Why, Cycle->TickCount);
     }
     void Tick() {
-        TTickReport Report;
+        MainUnit::TTickReport Report;
         try {
             Report = Cycle->Tick(Options);
-        } catch (const ECycleLimit&) {
-            End(TEnd::GenerationLimit);
+        } catch (const MainUnit::ECycleLimit&) {
+            End(Formats::TEnd::GenerationLimit);
             return;
         }
         if (Report.TurnedOver) {
             Pending.emplace_back();
-            AppendTurnoverLine(Pending.back(), *Cycle, Config.Weights);
+            Formats::AppendTurnoverLine(Pending.back(), *Cycle, Config.Weights);
         }
         Pending.emplace_back();
-        AppendTickLine(Pending.back(), Cycle->TickCount, Report, *Cycle);
-        if (Report.Stop != TStop::None) {
+        Formats::AppendTickLine(Pending.back(), Cycle->TickCount, Report, *Cycle);
+        if (Report.Stop != MainUnit::TStop::None) {
             Pending.emplace_back();
-            AppendStopLine(Pending.back(), Report.Message);
+            Formats::AppendStopLine(Pending.back(), Report.Message);
             Done = true;
         }
     }
@@ -180,7 +182,7 @@ int Differs(std::FILE* Out, std::size_t Number, std::string_view Trace,
 } // namespace
 
 int VerifyTrace(const std::string& Path, std::FILE* Out, std::string& Error) {
-    TLineReader Reader(Path);
+    Files::TLineReader Reader(Path);
     if (!Reader.Open()) {
         Error = Reader.Error();
         return 2;
@@ -192,7 +194,8 @@ int VerifyTrace(const std::string& Path, std::FILE* Out, std::string& Error) {
                                          : Reader.Error();
         return 2;
     }
-    if (const std::string Wrong = WrongKindMessage(FileKindOf(Line), TFileKind::Trace);
+    if (const std::string Wrong =
+            Formats::WrongKindMessage(Formats::FileKindOf(Line), Formats::TFileKind::Trace);
         !Wrong.empty()) {
         Error = Wrong;
         return 2;
@@ -203,8 +206,8 @@ int VerifyTrace(const std::string& Path, std::FILE* Out, std::string& Error) {
         return 2;
     // Any line that a run of these settings writes is read, and no longer one: a trace with
     // every network's genes of the largest settings has lines of some 27 MB.
-    Reader.SetMostLineBytes(
-        std::max(TLineReader::MostLineBytes, MostTraceLineBytes(Config.Cycle, Config.Weights)));
+    Reader.SetMostLineBytes(std::max(Files::TLineReader::MostLineBytes,
+                                     Formats::MostTraceLineBytes(Config.Cycle, Config.Weights)));
 
     // Both sides are compared as they come, so memory stays the same however long the trace,
     // and a trace that parts from the run fails at once, whatever tick it claims.
@@ -249,4 +252,4 @@ int VerifyTrace(const std::string& Path, std::FILE* Out, std::string& Error) {
     return 0;
 }
 
-} // namespace MainUnit
+} // namespace Headless::Runs

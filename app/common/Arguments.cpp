@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace MainUnit {
+namespace App {
 
 std::optional<std::uint64_t> ParseWholeNumber(std::string_view Text, std::uint64_t Min,
                                               std::uint64_t Max) {
@@ -18,16 +18,16 @@ std::optional<std::uint64_t> ParseWholeNumber(std::string_view Text, std::uint64
 
 std::string WholeNumberRefusal(std::string_view Name, std::string_view Text, std::uint64_t Min,
                                std::uint64_t Max) {
-    return std::string(Name) + ": " + QuotedText(Text) + " is not a whole number from " +
-           std::to_string(Min) + " to " + std::to_string(Max);
+    return std::string(Name) + ": " + Headless::Files::QuotedText(Text) +
+           " is not a whole number from " + std::to_string(Min) + " to " + std::to_string(Max);
 }
 
 std::string OptionLikeFileName(std::string_view Option, std::string_view Text) {
     if (Text.size() < 2 || Text.front() != '-')
         return {};
-    return std::string(Option) + ": " + QuotedText(Text) +
+    return std::string(Option) + ": " + Headless::Files::QuotedText(Text) +
            " looks like an option, not a file name (for a file of that name, write " +
-           QuotedText("./" + std::string(Text)) + ")";
+           Headless::Files::QuotedText("./" + std::string(Text)) + ")";
 }
 
 // GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651).
@@ -59,4 +59,4 @@ std::string UsageEntry(std::string_view Left, std::string_view Text, std::size_t
 }
 #pragma GCC diagnostic pop
 
-} // namespace MainUnit
+} // namespace App

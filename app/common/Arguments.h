@@ -9,7 +9,7 @@
 
 // What both programs read from their command lines the same way: whole numbers in plain
 // decimal, and the user's text quoted in a message.
-namespace MainUnit {
+namespace App {
 
 // Text as a whole number from Min to Max, written in plain decimal digits only: no sign, no
 // space, no 0x (hexadecimal) or leading-zero (octal) meaning ("010" is ten). Nothing otherwise.
@@ -28,4 +28,4 @@ std::string OptionLikeFileName(std::string_view Option, std::string_view Text);
 // then Text wrapped into lines of at most 79 columns that start at Column.
 std::string UsageEntry(std::string_view Left, std::string_view Text, std::size_t Column);
 
-} // namespace MainUnit
+} // namespace App

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-namespace MainUnit {
+namespace App {
 
 namespace {
 
@@ -58,19 +58,23 @@ const char* SignalName(int Signal) {
 }
 
 int StudyMain(const TRunConfig& Config) {
-    const TSweepGrid& Grid = Config.Grid;
+    const Headless::Runs::TSweepGrid& Grid = Config.Grid;
     const bool Sweep = !Grid.Axes().empty();
     const std::uint64_t Seeds = *Config.StudyRuns;
-    const std::uint64_t Runs = SweepUnitCount(Seeds, Grid.CellCount());
+    const std::uint64_t Runs = Headless::Runs::SweepUnitCount(Seeds, Grid.CellCount());
     const std::uint32_t SeedFrom = Config.SeedFrom.value_or(1);
-    TStudyStop Stop;
-    const TStudySettings Settings{
-        Config.Run, Seeds,
-        SeedFrom,   StudyWorkers(Config.Jobs.value_or(AvailableCores()), Runs, AvailableCores()),
-        Grid,       &Stop};
+    Headless::Runs::TStudyStop Stop;
+    const Headless::Runs::TStudySettings Settings{
+        Config.Run,
+        Seeds,
+        SeedFrom,
+        Headless::Runs::StudyWorkers(Config.Jobs.value_or(Headless::Runs::AvailableCores()), Runs,
+                                     Headless::Runs::AvailableCores()),
+        Grid,
+        &Stop};
 
     if (const std::string Refusal =
-            StudyMemoryRefusal(Settings, "--jobs", "--population", "--hidden");
+            Headless::Runs::StudyMemoryRefusal(Settings, "--jobs", "--population", "--hidden");
         !Refusal.empty()) {
         std::fprintf(stderr, "quenlor-run: --study: %s\n", Refusal.c_str());
         return 2;
@@ -83,7 +87,7 @@ int StudyMain(const TRunConfig& Config) {
     // The files are opened before the first run, so that one that cannot be written is
     // refused now rather than after a long study.
     std::string Error;
-    TOutputFile Csv, Plot;
+    Headless::Files::TOutputFile Csv, Plot;
     for (const auto& [Path, File] : {std::pair{&Config.CsvPath, &Csv}, {&Config.PlotPath, &Plot}})
         if (!Path->empty() && !File->Open(*Path, Error)) {
             std::fprintf(stderr, "quenlor-run: %s: %s\n", Path->c_str(), Error.c_str());
@@ -107,19 +111,19 @@ int StudyMain(const TRunConfig& Config) {
         };
     const bool WriteCsv = !Config.CsvPath.empty();
     if (WriteCsv)
-        Csv.Write(SweepCsvHeader(Grid));
+        Csv.Write(Headless::Reports::SweepCsvHeader(Grid));
     std::string Row;
-    const TStudyOutcome Outcome = RunStudy(
+    const Headless::Runs::TStudyOutcome Outcome = Headless::Runs::RunStudy(
         Settings,
-        [&](const TStudyRun& Run) {
+        [&](const Headless::Runs::TStudyRun& Run) {
             if (!WriteCsv)
                 return;
             Row.clear();
-            AppendSweepCsvRow(Row, Grid, Run.Cell, Run.Result);
+            Headless::Reports::AppendSweepCsvRow(Row, Grid, Run.Cell, Run.Result);
             Csv.Write(Row);
         },
         Progress);
-    const std::vector<TRunCounts>& Cells = Outcome.Cells;
+    const std::vector<Headless::Runs::TRunCounts>& Cells = Outcome.Cells;
     const double Elapsed = Seconds();
     if (Progress)
         std::fputc('\n', stderr);
@@ -133,7 +137,8 @@ int StudyMain(const TRunConfig& Config) {
         Status = 1;
     }
     if (!Config.PlotPath.empty()) {
-        Plot.Write(Sweep ? SweepPlotSvg(Grid, Cells, SeedFrom) : StudyHistogramSvg(Cells.front()));
+        Plot.Write(Sweep ? Headless::Reports::SweepPlotSvg(Grid, Cells, SeedFrom)
+                         : Headless::Reports::StudyHistogramSvg(Cells.front()));
         if (!Plot.Commit(Error)) {
             std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.PlotPath.c_str(), Error.c_str());
             Status = 1;
@@ -145,11 +150,12 @@ int StudyMain(const TRunConfig& Config) {
     if (Sweep) {
         // The cells' lines leave the speed out, so that they are the same for any --jobs.
         for (std::size_t C = 0; C < Cells.size(); ++C)
-            std::printf("%s\n",
-                        SweepCellSummaryJson(Grid, C, Cells[C], SeedFrom, NextSeed).c_str());
+            std::printf("%s\n", Headless::Reports::SweepCellSummaryJson(Grid, C, Cells[C], SeedFrom,
+                                                                        NextSeed)
+                                    .c_str());
     } else {
         const std::uint64_t Handed = Outcome.Seeds * Grid.CellCount();
-        std::printf("%s\n", StudySummaryJson(
+        std::printf("%s\n", Headless::Reports::StudySummaryJson(
                                 Cells.front(), SeedFrom,
                                 Elapsed > 0 ? static_cast<double>(Handed) / Elapsed : 0.0, NextSeed)
                                 .c_str());
@@ -172,12 +178,13 @@ int StudyMain(const TRunConfig& Config) {
 // picture: what the whole study would have printed and drawn, less its speed.
 int ReportMain(const TRunConfig& Config) {
     std::string Error;
-    TOutputFile Plot;
+    Headless::Files::TOutputFile Plot;
     if (!Config.PlotPath.empty() && !Plot.Open(Config.PlotPath, Error)) {
         std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.PlotPath.c_str(), Error.c_str());
         return 2;
     }
-    const std::optional<TStudyCsvReport> Report = ReadStudyCsvFiles(Config.ReportPaths, Error);
+    const std::optional<Headless::Reports::TStudyCsvReport> Report =
+        Headless::Reports::ReadStudyCsvFiles(Config.ReportPaths, Error);
     if (!Report) {
         std::fprintf(stderr, "quenlor-run: --report: %s\n", Error.c_str());
         return 2;
@@ -185,19 +192,21 @@ int ReportMain(const TRunConfig& Config) {
     const bool Sweep = !Report->Grid.Axes().empty();
     int Status = 0;
     if (!Config.PlotPath.empty()) {
-        Plot.Write(Sweep ? SweepPlotSvg(Report->Grid, Report->Cells, Report->SeedFrom)
-                         : StudyHistogramSvg(Report->Cells.front()));
+        Plot.Write(
+            Sweep ? Headless::Reports::SweepPlotSvg(Report->Grid, Report->Cells, Report->SeedFrom)
+                  : Headless::Reports::StudyHistogramSvg(Report->Cells.front()));
         if (!Plot.Commit(Error)) {
             std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.PlotPath.c_str(), Error.c_str());
             Status = 1;
         }
     }
     for (std::size_t C = 0; C < Report->Cells.size(); ++C)
-        std::printf(
-            "%s\n",
-            Sweep
-                ? SweepCellSummaryJson(Report->Grid, C, Report->Cells[C], Report->SeedFrom).c_str()
-                : StudySummaryJson(Report->Cells[C], Report->SeedFrom, -1).c_str());
+        std::printf("%s\n", Sweep ? Headless::Reports::SweepCellSummaryJson(
+                                        Report->Grid, C, Report->Cells[C], Report->SeedFrom)
+                                        .c_str()
+                                  : Headless::Reports::StudySummaryJson(Report->Cells[C],
+                                                                        Report->SeedFrom, -1)
+                                        .c_str());
     return FinishOutput(Status);
 }
 
@@ -213,7 +222,7 @@ class TTerminalProgress {
             std::fputc('\n', stderr);
     }
     // What Run and ReplaySession call; none when standard error is no terminal.
-    TTickProgress Callback() {
+    Headless::Runs::TTickProgress Callback() {
         if (!::isatty(STDERR_FILENO))
             return {};
         return [this](std::uint64_t Done, std::uint64_t Total) { Show(Done, Total); };
@@ -243,9 +252,10 @@ class TTerminalProgress {
 
 } // namespace
 
-int SelfTestMain(std::FILE* Out, const TSelfTestFault& Fault) {
-    const std::vector<TSelfTestDifference> Differences = SelfTestDifferences(Fault);
-    std::fputs(SelfTestReport(Differences).c_str(), Out);
+int SelfTestMain(std::FILE* Out, const Headless::Runs::TSelfTestFault& Fault) {
+    const std::vector<Headless::Runs::TSelfTestDifference> Differences =
+        Headless::Runs::SelfTestDifferences(Fault);
+    std::fputs(Headless::Runs::SelfTestReport(Differences).c_str(), Out);
     return Differences.empty() ? 0 : 1;
 }
 
@@ -269,7 +279,9 @@ int RunMain(int Argc, char** Argv) {
         if (Config.SelfTest)
             return FinishOutput(SelfTestMain(stdout, {}));
         if (Config.PrintDigests) {
-            std::fputs(SelfTestDigestTable(SelfTestDigests()).c_str(), stdout);
+            std::fputs(
+                Headless::Runs::SelfTestDigestTable(Headless::Runs::SelfTestDigests()).c_str(),
+                stdout);
             return FinishOutput(0);
         }
         std::string Error;
@@ -277,9 +289,10 @@ int RunMain(int Argc, char** Argv) {
             const std::string& Path =
                 !Config.VerifyPath.empty() ? Config.VerifyPath : Config.ReplayPath;
             TTerminalProgress Progress;
-            const int Status = !Config.VerifyPath.empty()
-                                   ? VerifyTrace(Path, stdout, Error)
-                                   : ReplaySession(Path, stdout, Error, Progress.Callback());
+            const int Status =
+                !Config.VerifyPath.empty()
+                    ? Headless::Runs::VerifyTrace(Path, stdout, Error)
+                    : Headless::Runs::ReplaySession(Path, stdout, Error, Progress.Callback());
             if (Status != 0 && !Error.empty())
                 std::fprintf(stderr, "quenlor-run: %s: %s\n", Path.c_str(), Error.c_str());
             return FinishOutput(Status);
@@ -290,9 +303,9 @@ int RunMain(int Argc, char** Argv) {
         if (!Config.ReportPaths.empty())
             return ReportMain(Config);
 
-        std::optional<TCheckpoint> Resume;
+        std::optional<Headless::Formats::TCheckpoint> Resume;
         if (!Config.ResumePath.empty()) {
-            Resume = LoadCheckpointFile(Config.ResumePath, Error);
+            Resume = Headless::Formats::LoadCheckpointFile(Config.ResumePath, Error);
             if (!Resume) {
                 std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.ResumePath.c_str(),
                              Error.c_str());
@@ -301,22 +314,23 @@ int RunMain(int Argc, char** Argv) {
         }
         // Opened before running, so that a checkpoint that cannot be written is refused now,
         // and a FIFO keeps the reader it has now until the checkpoint comes at the end.
-        TOutputFile Save;
+        Headless::Files::TOutputFile Save;
         if (!Config.Run.SavePath.empty() && !Save.Open(Config.Run.SavePath, Error)) {
             std::fprintf(stderr, "quenlor-run: %s: %s\n", Config.Run.SavePath.c_str(),
                          Error.c_str());
             return 2;
         }
 
-        TLineWriter Out(stdout);
-        TRunResult Result;
+        Headless::Files::TLineWriter Out(stdout);
+        Headless::Runs::TRunResult Result;
         {
             TTerminalProgress Progress;
-            Result = Run(Config.Run, &Out, Resume ? &*Resume : nullptr, nullptr,
-                         Config.Run.SavePath.empty() ? nullptr : &Save, Progress.Callback());
+            Result = Headless::Runs::Run(Config.Run, &Out, Resume ? &*Resume : nullptr, nullptr,
+                                         Config.Run.SavePath.empty() ? nullptr : &Save,
+                                         Progress.Callback());
         }
         if (!Config.Run.Trace) {
-            AppendSummaryLine(Out.Line(), Result);
+            Headless::Runs::AppendSummaryLine(Out.Line(), Result);
             Out.EndLine();
         }
         if (!Out.Flush()) {
@@ -340,4 +354,4 @@ int RunMain(int Argc, char** Argv) {
     }
 }
 
-} // namespace MainUnit
+} // namespace App

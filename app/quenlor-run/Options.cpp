@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace MainUnit {
+namespace App {
 
 namespace {
 
@@ -75,25 +75,26 @@ template <auto Target> TValue File(std::string_view Name) {
 // A setting of the algorithm, read with the sweep's own reader so that a single option and a
 // --vary value take the same texts and ranges.
 TValue CycleSetting(std::string_view Name) {
-    const TSweepSetting& Setting = *FindSweepSetting(Name);
+    const Headless::Runs::TSweepSetting& Setting = *Headless::Runs::FindSweepSetting(Name);
     const std::string Range = std::to_string(static_cast<std::int64_t>(Setting.Min)) + " to " +
                               std::to_string(static_cast<std::int64_t>(Setting.Max));
     return {Setting.Whole ? "N" : "R",
             Setting.Whole ? "N from " + Range : "R from " + Range + " in plain decimal (like 0.05)",
             [](std::string_view Option, std::string_view Text, TRunArgs& Args) {
-                const TSweepSetting& S = *FindSweepSetting(Option.substr(2));
+                const Headless::Runs::TSweepSetting& S =
+                    *Headless::Runs::FindSweepSetting(Option.substr(2));
                 std::string Unused;
-                const auto Value = ParseSweepValue(S, Text, Unused);
-                if (!Value && Unused.ends_with(TooSmallToHold))
-                    return std::string(Option) + ": " + QuotedText(Text) + " " +
-                           std::string(TooSmallToHold);
+                const auto Value = Headless::Runs::ParseSweepValue(S, Text, Unused);
+                if (!Value && Unused.ends_with(Headless::Runs::TooSmallToHold))
+                    return std::string(Option) + ": " + Headless::Files::QuotedText(Text) + " " +
+                           std::string(Headless::Runs::TooSmallToHold);
                 if (!Value)
-                    return std::string(Option) + ": " + QuotedText(Text) +
+                    return std::string(Option) + ": " + Headless::Files::QuotedText(Text) +
                            (S.Whole ? " is not a whole number from " : " is not a number from ") +
                            std::to_string(static_cast<std::int64_t>(S.Min)) + " to " +
                            std::to_string(static_cast<std::int64_t>(S.Max)) +
                            (S.Whole ? "" : " in plain decimal");
-                ApplySweepValue(S, Value->Number, Args.Config.Run.Cycle);
+                Headless::Runs::ApplySweepValue(S, Value->Number, Args.Config.Run.Cycle);
                 return std::string();
             }};
 }
@@ -116,7 +117,7 @@ template <auto Set> TValue Flag() {
 
 std::vector<std::string_view> ColourNames() {
     std::vector<std::string_view> Names;
-    for (const TColorRow& Row : ColorTable)
+    for (const MainUnit::TColorRow& Row : MainUnit::ColorTable)
         Names.push_back(Row.Caption);
     return Names;
 }
@@ -133,12 +134,12 @@ TValue Colours() {
                     Rest.remove_prefix(Comma + 1);
                 }
                 if (Names.size() != 4)
-                    return std::string(Option) + ": " + QuotedText(Text) +
+                    return std::string(Option) + ": " + Headless::Files::QuotedText(Text) +
                            " does not name four colours A,B,C,D";
                 for (std::size_t K = 0; K < 4; ++K) {
-                    const auto Colour = ColorOfCaption(Names[K]);
+                    const auto Colour = MainUnit::ColorOfCaption(Names[K]);
                     if (!Colour)
-                        return std::string(Option) + ": " + QuotedText(Names[K]) +
+                        return std::string(Option) + ": " + Headless::Files::QuotedText(Names[K]) +
                                " is not a colour (" + Join(ColourNames(), ", ") + ")";
                     Args.Config.Run.Colors[K] = *Colour;
                 }
@@ -355,7 +356,8 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
     if (!Extras.empty()) {
         const std::string& Extra = Extras.front();
         const bool Option = Extra.size() > 1 && Extra.starts_with('-') && Extra != "--";
-        return (Option ? "unknown option " : "unexpected argument ") + QuotedText(Extra);
+        return (Option ? "unknown option " : "unexpected argument ") +
+               Headless::Files::QuotedText(Extra);
     }
 
     // The values, in the order given.
@@ -416,11 +418,11 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
     // The grid, once the options it needs and excludes are known to be right.
     TRunConfig& C = Parsed.Config;
     std::string Error;
-    const auto Grid = ParseSweepGrid(C.Vary, Error);
+    const auto Grid = Headless::Runs::ParseSweepGrid(C.Vary, Error);
     if (!Grid)
         return "--vary: " + Error;
     C.Grid = *Grid;
-    for (const TSweepAxis& Axis : C.Grid.Axes())
+    for (const Headless::Runs::TSweepAxis& Axis : C.Grid.Axes())
         if (const TOption* Single = Find("--" + std::string(Axis.Setting->Name));
             Given[static_cast<std::size_t>(Single - Table.data())])
             return "--vary: " + std::string(Axis.Setting->Name) + " is also given as " +
@@ -430,8 +432,9 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
     if (C.StudyRuns && C.SeedFrom.value_or(1) + *C.StudyRuns - 1 > MaxSeed)
         return "--study: the seeds from --seed-from " + std::to_string(C.SeedFrom.value_or(1)) +
                " on would pass " + std::to_string(MaxSeed);
-    if (!C.CsvPath.empty() && !C.PlotPath.empty() && SameOutputFile(C.CsvPath, C.PlotPath))
-        return "--csv and --plot name the same file " + QuotedText(C.CsvPath);
+    if (!C.CsvPath.empty() && !C.PlotPath.empty() &&
+        Headless::Files::SameOutputFile(C.CsvPath, C.PlotPath))
+        return "--csv and --plot name the same file " + Headless::Files::QuotedText(C.CsvPath);
     // An output that is one of the inputs, whatever the names (links included), would be
     // replaced by what is made from it. A checkpoint may go on in its own file.
     std::vector<std::pair<std::string_view, const std::string*>> Inputs{
@@ -444,12 +447,13 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
           {"--save", &C.Run.SavePath}})
         for (const auto& [Input, From] : Inputs)
             if (!Path->empty() && !From->empty() && !(Output == "--save" && Input == "--resume") &&
-                SameOutputFile(*Path, *From))
-                return std::string(Output) + ": " + QuotedText(*Path) + " is the file that " +
-                       std::string(Input) + " reads (" + QuotedText(*From) +
+                Headless::Files::SameOutputFile(*Path, *From))
+                return std::string(Output) + ": " + Headless::Files::QuotedText(*Path) +
+                       " is the file that " + std::string(Input) + " reads (" +
+                       Headless::Files::QuotedText(*From) +
                        "): an output must not replace an input";
     if (!C.PlotPath.empty() && PlotNameIsNotSvg(C.PlotPath))
-        return "--plot: " + QuotedText(C.PlotPath) +
+        return "--plot: " + Headless::Files::QuotedText(C.PlotPath) +
                " does not end in .svg, but the picture is an SVG file";
     return {};
 }
@@ -496,4 +500,4 @@ TRunArgs ParseRunArgs(std::span<const std::string_view> Args) {
     return Parsed;
 }
 
-} // namespace MainUnit
+} // namespace App

@@ -11,11 +11,11 @@
 #include <vector>
 
 // The command line of quenlor-run.
-namespace MainUnit {
+namespace App {
 
 // What the command line asks for.
 struct TRunConfig {
-    TRunSettings Run;
+    Headless::Runs::TRunSettings Run;
     std::string ResumePath; // continue from this checkpoint instead of a new population
     std::string VerifyPath; // re-run this trace and compare
     std::string ReplayPath; // reproduce this recorded window session
@@ -26,7 +26,7 @@ struct TRunConfig {
     std::string CsvPath;                   // one row per run
     std::string PlotPath;                  // the SVG picture of the study or sweep
     std::vector<std::string> Vary;         // the --vary texts, in the order given
-    TSweepGrid Grid;                       // their cells; one cell without --vary
+    Headless::Runs::TSweepGrid Grid;       // their cells; one cell without --vary
     std::vector<std::string> ReportPaths;  // CSV files of a study to report on
     bool SelfTest = false;                 // compare the self-test's digests with the recorded
     bool PrintDigests = false;             // print the self-test's digests as this machine gives
@@ -44,4 +44,4 @@ TRunArgs ParseRunArgs(std::span<const std::string_view> Args);
 // The text of --help.
 std::string RunUsage();
 
-} // namespace MainUnit
+} // namespace App

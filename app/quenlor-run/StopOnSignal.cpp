@@ -4,25 +4,25 @@
 
 #include <atomic>
 
-namespace MainUnit {
+namespace App {
 
 namespace {
 
 // The handler reaches the stop through a lock-free atomic pointer: no lock, no allocation.
-std::atomic<TStudyStop*> Target{nullptr};
-static_assert(std::atomic<TStudyStop*>::is_always_lock_free);
+std::atomic<Headless::Runs::TStudyStop*> Target{nullptr};
+static_assert(std::atomic<Headless::Runs::TStudyStop*>::is_always_lock_free);
 
 extern "C" void AskToStop(int Signal) {
-    TStudyStop* Stop = Target.load();
+    Headless::Runs::TStudyStop* Stop = Target.load();
     if (Stop == nullptr || Stop->Requested())
-        EndBySignal(Signal); // asked twice: the user wants out now
+        Headless::Files::EndBySignal(Signal); // asked twice: the user wants out now
     else
         Stop->Request(Signal);
 }
 
 } // namespace
 
-TStopOnSignal::TStopOnSignal(TStudyStop& Stop) {
+TStopOnSignal::TStopOnSignal(Headless::Runs::TStudyStop& Stop) {
     Target.store(&Stop);
     struct sigaction Ours {};
     Ours.sa_handler = AskToStop;
@@ -38,4 +38,4 @@ TStopOnSignal::~TStopOnSignal() {
     Target.store(nullptr);
 }
 
-} // namespace MainUnit
+} // namespace App

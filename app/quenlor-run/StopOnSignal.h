@@ -6,12 +6,12 @@
 
 // Ctrl-C and SIGTERM ask a study to stop, so that what is done is kept; a second one ends the
 // program at once, as it would have without us.
-namespace MainUnit {
+namespace App {
 
 class TStopOnSignal {
   public:
     // From now until destroyed, SIGINT and SIGTERM ask Stop to stop, with the signal as reason.
-    explicit TStopOnSignal(TStudyStop& Stop);
+    explicit TStopOnSignal(Headless::Runs::TStudyStop& Stop);
     TStopOnSignal(const TStopOnSignal&) = delete;
     TStopOnSignal& operator=(const TStopOnSignal&) = delete;
     // Puts back the handlers that were there before.
@@ -22,4 +22,4 @@ class TStopOnSignal {
     struct sigaction OldTerminate {};
 };
 
-} // namespace MainUnit
+} // namespace App

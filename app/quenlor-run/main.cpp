@@ -3,7 +3,7 @@
 
 int main(int argc, char** argv) {
     // Before any file is opened, so that none takes the place of a closed standard stream.
-    if (!MainUnit::OpenStandardDescriptors())
+    if (!Headless::Files::OpenStandardDescriptors())
         return 2;
-    return MainUnit::RunMain(argc, argv);
+    return App::RunMain(argc, argv);
 }

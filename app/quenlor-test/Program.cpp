@@ -13,7 +13,7 @@
 #include <sys/prctl.h>
 #endif
 
-namespace MainUnit {
+namespace App {
 
 namespace {
 
@@ -86,8 +86,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
         List << QString::fromLatin1(Argument.data(), static_cast<qsizetype>(Argument.size()));
     if (!Parser.parse(List)) {
         if (!Parser.unknownOptionNames().isEmpty())
-            return Refuse("unknown option " +
-                          QuotedText(UnknownArgument(Arguments, Parser.unknownOptionNames()[0])));
+            return Refuse("unknown option " + Headless::Files::QuotedText(UnknownArgument(
+                                                  Arguments, Parser.unknownOptionNames()[0])));
         // "Missing value after '--seed'." or "Unexpected value after '--chart'.": the parser
         // names only the option there, never what the user typed after it.
         std::string Message = Parser.errorText().toStdString();
@@ -99,8 +99,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
         return Refuse(Message);
     }
     if (!Parser.positionalArguments().isEmpty())
-        return Refuse("unexpected argument " +
-                      QuotedText(Parser.positionalArguments()[0].toLatin1().toStdString()));
+        return Refuse(
+            "unexpected argument " +
+            Headless::Files::QuotedText(Parser.positionalArguments()[0].toLatin1().toStdString()));
     const QStringList Given = Parser.optionNames();
     for (const QCommandLineOption& O : Options()) {
         const auto Times = std::count_if(Given.begin(), Given.end(),
@@ -177,4 +178,4 @@ std::string NoDisplayText(std::string_view ProgramPath) {
            std::string(ProgramPath);
 }
 
-} // namespace MainUnit
+} // namespace App

@@ -9,7 +9,7 @@
 
 // Start-up rules of the window program that need no widget: its command line, whether a
 // display is there to open the window on, and the timer slack.
-namespace MainUnit {
+namespace App {
 
 // What the command line asks for.
 struct TCommandLine {
@@ -45,4 +45,4 @@ void TightenTimerSlack();
 // The line printed instead of opening the window when DisplayAvailable is false.
 std::string NoDisplayText(std::string_view ProgramPath);
 
-} // namespace MainUnit
+} // namespace App

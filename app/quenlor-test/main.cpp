@@ -22,18 +22,18 @@
 
 int main(int argc, char* argv[]) {
     // Before any file is opened, so that none takes the place of a closed standard stream.
-    if (!MainUnit::OpenStandardDescriptors())
+    if (!Headless::Files::OpenStandardDescriptors())
         return 2;
     const std::string ProgramPath = argc > 0 ? argv[0] : "quenlor-test";
     const std::vector<std::string> Arguments(argv + std::min(argc, 1), argv + argc);
-    const MainUnit::TCommandLine CommandLine = MainUnit::ParseCommandLine(Arguments);
+    const App::TCommandLine CommandLine = App::ParseCommandLine(Arguments);
     const std::string Name = MainUnit::ApplicationTitle(ProgramPath);
     switch (CommandLine.Action) {
-    case MainUnit::TCommandLine::TAction::Refuse:
+    case App::TCommandLine::TAction::Refuse:
         std::cerr << Name << ": " << CommandLine.Error << " (see --help)\n";
         return 2;
-    case MainUnit::TCommandLine::TAction::Help: {
-        const std::string Usage = MainUnit::UsageText(ProgramPath);
+    case App::TCommandLine::TAction::Help: {
+        const std::string Usage = App::UsageText(ProgramPath);
         errno = 0;
         if (std::fputs(Usage.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
             std::cerr << Name << ": could not write the output: " << std::strerror(errno) << "\n";
@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
         }
         return 0;
     }
-    case MainUnit::TCommandLine::TAction::Version: {
+    case App::TCommandLine::TAction::Version: {
         errno = 0;
         const std::string Line = "quenlor-test " + std::string(Quenlor::Version) + "\n";
         if (std::fputs(Line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
@@ -50,18 +50,18 @@ int main(int argc, char* argv[]) {
         }
         return 0;
     }
-    case MainUnit::TCommandLine::TAction::Run:
+    case App::TCommandLine::TAction::Run:
         break;
     }
 
     // Without a display Qt would abort with a long text; say what to do instead.
     const bool HasDisplay =
-        MainUnit::DisplayAvailable([](const char* Variable) -> std::optional<std::string> {
+        App::DisplayAvailable([](const char* Variable) -> std::optional<std::string> {
             const char* Value = std::getenv(Variable);
             return Value ? std::optional<std::string>(Value) : std::nullopt;
         });
     if (!HasDisplay) {
-        std::cerr << Name << ": " << MainUnit::NoDisplayText(ProgramPath) << "\n";
+        std::cerr << Name << ": " << App::NoDisplayText(ProgramPath) << "\n";
         return 2;
     }
 
@@ -69,21 +69,21 @@ int main(int argc, char* argv[]) {
     std::FILE* Recording = nullptr;
     if (!CommandLine.RecordPath.empty()) {
         std::string Error;
-        Recording = MainUnit::OpenLineOutput(CommandLine.RecordPath, Error);
+        Recording = Headless::Files::OpenLineOutput(CommandLine.RecordPath, Error);
         if (Recording == nullptr) {
             std::cerr << Name << ": " << CommandLine.RecordPath << ": " << Error << "\n";
             return 2;
         }
     }
 
-    MainUnit::TightenTimerSlack();
+    App::TightenTimerSlack();
     QApplication Application(argc, argv);
     MainUnit::TMain Main(CommandLine.Seed);
     Main.show();
     // Only now, with the window up, is an old recording at the path given up for the new one.
     if (Recording != nullptr) {
         std::string Error;
-        if (!MainUnit::StartLineOutput(Recording, Error)) {
+        if (!Headless::Files::StartLineOutput(Recording, Error)) {
             std::cerr << Name << ": " << CommandLine.RecordPath << ": " << Error << "\n";
             std::fclose(Recording);
             return 1;
@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
         const bool Started =
             Main.StartObserving([Recording](const MainUnit::TEvaluationCycle& Cycle,
                                             const MainUnit::ICycleOptions& Controls) {
-                return MainUnit::RecordSession(Recording, Cycle, Controls);
+                return Headless::Formats::RecordSession(Recording, Cycle, Controls);
             });
         if (!Started)
             std::fclose(Recording);

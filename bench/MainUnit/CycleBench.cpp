@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace Headless::Formats;
 using namespace MainUnit;
 
 namespace {

@@ -45,12 +45,12 @@ std::int64_t Whole(const char* Name, const py::handle Value, std::int64_t Min, s
 
 // A setting that a study can vary, taken from Python as a number and checked against the very
 // range that --vary and the single option check.
-void ApplySetting(const char* Name, const py::handle Value, TCycleSettings& Cycle) {
+void ApplySetting(const char* Name, const py::handle Value, MainUnit::TCycleSettings& Cycle) {
     std::string Option = Name;
     for (char& C : Option)
         if (C == '_')
             C = '-';
-    const TSweepSetting& S = *FindSweepSetting(Option);
+    const Headless::Runs::TSweepSetting& S = *Headless::Runs::FindSweepSetting(Option);
     double Number = 0;
     if (S.Whole) {
         Number = static_cast<double>(
@@ -66,22 +66,23 @@ void ApplySetting(const char* Name, const py::handle Value, TCycleSettings& Cycl
                                   std::to_string(static_cast<std::int64_t>(S.Min)) + " to " +
                                   std::to_string(static_cast<std::int64_t>(S.Max)));
     }
-    ApplySweepValue(S, Number, Cycle);
+    Headless::Runs::ApplySweepValue(S, Number, Cycle);
 }
 
-TColorQuad Colours(const py::handle Value) {
+MainUnit::TColorQuad Colours(const py::handle Value) {
     if (py::isinstance<py::str>(Value) || !py::isinstance<py::sequence>(Value) ||
         py::len(Value) != 4)
         throw py::value_error("colors: " + std::string(py::repr(Value)) +
                               " does not name four colours A,B,C,D");
-    TColorQuad Quad{};
+    MainUnit::TColorQuad Quad{};
     std::size_t K = 0;
     for (const py::handle Name : Value) {
         std::string Known;
-        for (const TColorRow& Row : ColorTable)
+        for (const MainUnit::TColorRow& Row : MainUnit::ColorTable)
             Known += (Known.empty() ? "" : ", ") + std::string(Row.Caption);
-        const auto Colour =
-            py::isinstance<py::str>(Name) ? ColorOfCaption(Name.cast<std::string>()) : std::nullopt;
+        const auto Colour = py::isinstance<py::str>(Name)
+                                ? MainUnit::ColorOfCaption(Name.cast<std::string>())
+                                : std::nullopt;
         if (!Colour)
             throw py::value_error("colors: " + std::string(py::repr(Name)) + " is not a colour (" +
                                   Known + ")");
@@ -91,8 +92,8 @@ TColorQuad Colours(const py::handle Value) {
 }
 
 // The settings that run and study share, by their Python names; anything else is refused.
-TRunSettings RunSettings(const py::dict& Given) {
-    TRunSettings S;
+Headless::Runs::TRunSettings RunSettings(const py::dict& Given) {
+    Headless::Runs::TRunSettings S;
     for (const auto& [Key, Value] : Given) {
         const std::string Name = py::str(Key);
         if (Name == "ticks")
@@ -136,9 +137,9 @@ py::object RunOne(const py::handle Seed, const py::handle Ticks, const py::handl
     Given["hidden"] = Hidden;
     Given["crossover_rate"] = CrossoverRate;
     Given["mutation_rate"] = MutationRate;
-    TRunSettings Settings = RunSettings(Given);
+    Headless::Runs::TRunSettings Settings = RunSettings(Given);
     Settings.Seed = static_cast<std::uint32_t>(Whole("seed", Seed, 0, MaxSeed));
-    TRunResult Result;
+    Headless::Runs::TRunResult Result;
     // Thrown out of the run when a signal's handler raised: the error stays pending on this
     // thread, to be raised once the GIL is back.
     struct TInterrupted {};
@@ -146,12 +147,12 @@ py::object RunOne(const py::handle Seed, const py::handle Ticks, const py::handl
         py::gil_scoped_release Free;
         Quenlor::TRandom Source; // the run's own, so that other threads' draws never mix in
         // Told every 65536 ticks, a few hundredths of a second: the moments to look for Ctrl-C.
-        const TTickProgress SeeSignals = [](std::uint64_t, std::uint64_t) {
+        const Headless::Runs::TTickProgress SeeSignals = [](std::uint64_t, std::uint64_t) {
             py::gil_scoped_acquire Held;
             if (PyErr_CheckSignals() != 0)
                 throw TInterrupted{};
         };
-        Result = Run(Settings, nullptr, nullptr, &Source, nullptr, SeeSignals);
+        Result = Headless::Runs::Run(Settings, nullptr, nullptr, &Source, nullptr, SeeSignals);
     } catch (const TInterrupted&) {
         throw py::error_already_set();
     }
@@ -159,7 +160,7 @@ py::object RunOne(const py::handle Seed, const py::handle Ticks, const py::handl
         RaiseQuenlorError(*Result.LimitError);
     // The summary line itself, read back: the keys and values are the command line's.
     std::string Line;
-    AppendSummaryLine(Line, Result);
+    Headless::Runs::AppendSummaryLine(Line, Result);
     return py::module_::import("json").attr("loads")(Line);
 }
 
@@ -179,8 +180,8 @@ std::string VaryText(const char* Setting, const py::handle Value) {
     throw py::type_error(std::string("vary: ") + Setting + ": a value must be a number");
 }
 
-TSweepGrid Grid(const py::handle Vary) {
-    TSweepGrid Out;
+Headless::Runs::TSweepGrid Grid(const py::handle Vary) {
+    Headless::Runs::TSweepGrid Out;
     if (Vary.is_none())
         return Out;
     if (!py::isinstance<py::dict>(Vary))
@@ -199,7 +200,7 @@ TSweepGrid Grid(const py::handle Vary) {
             First = false;
         }
         std::string Error;
-        auto Axis = ParseSweepAxis(Text, Error);
+        auto Axis = Headless::Runs::ParseSweepAxis(Text, Error);
         if (!Axis || !Out.AddAxis(std::move(*Axis), Error))
             throw py::value_error("vary: " + Error);
     }
@@ -208,7 +209,7 @@ TSweepGrid Grid(const py::handle Vary) {
 
 py::list Study(const py::handle Runs, const py::handle SeedFrom, const py::handle Jobs,
                const py::handle Vary, const py::handle Progress, const py::kwargs& Settings) {
-    TStudySettings S;
+    Headless::Runs::TStudySettings S;
     S.Base = RunSettings(Settings);
     S.Runs = static_cast<std::uint64_t>(Whole("runs", Runs, 1, 1000000000));
     S.SeedFrom = static_cast<std::uint32_t>(Whole("seed_from", SeedFrom, 0, MaxSeed));
@@ -218,25 +219,26 @@ py::list Study(const py::handle Runs, const py::handle SeedFrom, const py::handl
     S.Jobs = Jobs.is_none() ? std::max(1u, std::thread::hardware_concurrency())
                             : static_cast<unsigned>(Whole("jobs", Jobs, 1, 1024));
     S.Grid = Grid(Vary);
-    const std::uint64_t Total = SweepUnitCount(S.Runs, S.Grid.CellCount());
-    if (const std::string Refusal = StudyMemoryRefusal(S, "jobs", "population", "hidden");
+    const std::uint64_t Total = Headless::Runs::SweepUnitCount(S.Runs, S.Grid.CellCount());
+    if (const std::string Refusal =
+            Headless::Runs::StudyMemoryRefusal(S, "jobs", "population", "hidden");
         !Refusal.empty()) {
         PyErr_SetString(PyExc_MemoryError, ("study: " + Refusal).c_str());
         throw py::error_already_set();
     }
 
-    std::vector<TStudyRun> Done;
+    std::vector<Headless::Runs::TStudyRun> Done;
     Done.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(Total, 1u << 20)));
     // Ctrl-C or an error in progress asks the study to stop: the runs under way end within a few
     // thousand ticks, and the seeds already whole are still handed on.
-    TStudyStop Stop;
+    Headless::Runs::TStudyStop Stop;
     S.Stop = &Stop;
     std::optional<py::error_already_set> Raised;
-    TStudyOutcome Outcome;
+    Headless::Runs::TStudyOutcome Outcome;
     {
         py::gil_scoped_release Free;
-        Outcome = RunStudy(
-            S, [&](const TStudyRun& Run) { Done.push_back(Run); },
+        Outcome = Headless::Runs::RunStudy(
+            S, [&](const Headless::Runs::TStudyRun& Run) { Done.push_back(Run); },
             // Called on this thread between the workers' runs: the place to see Ctrl-C and to
             // call the user's progress.
             [&](std::uint64_t Count) {
@@ -257,7 +259,7 @@ py::list Study(const py::handle Runs, const py::handle SeedFrom, const py::handl
 
     py::list Rows;
     const auto& Axes = S.Grid.Axes();
-    for (const TStudyRun& Run : Done) {
+    for (const Headless::Runs::TStudyRun& Run : Done) {
         py::dict Row;
         Row["seed"] = Run.Result.Seed;
         for (std::size_t A = 0; A < Axes.size(); ++A) {
@@ -303,13 +305,14 @@ py::list Study(const py::handle Runs, const py::handle SeedFrom, const py::handl
 // The self-test, printing what quenlor-run --self-test prints unless Quiet. Fault names a
 // family to break on purpose (tests only).
 bool SelfTest(bool Quiet, const std::string& Fault) {
-    std::vector<TSelfTestDifference> Differences;
+    std::vector<Headless::Runs::TSelfTestDifference> Differences;
     {
         py::gil_scoped_release Free;
-        Differences = SelfTestDifferences({Fault});
+        Differences = Headless::Runs::SelfTestDifferences({Fault});
     }
     if (!Quiet)
-        py::print(SelfTestReport(Differences), py::arg("end") = "", py::arg("flush") = true);
+        py::print(Headless::Runs::SelfTestReport(Differences), py::arg("end") = "",
+                  py::arg("flush") = true);
     return Differences.empty();
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace Headless::Formats;
 using namespace MainUnit;
 
 namespace {

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-using namespace MainUnit;
+using namespace App;
+using namespace Headless::Files;
 
 TEST(Arguments, WholeNumbersArePlainDecimalWithinTheirRange) {
     const std::vector<std::pair<std::string, std::optional<std::uint64_t>>> Cases = {

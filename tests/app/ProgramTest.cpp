@@ -19,6 +19,7 @@
 #include <map>
 #include <sys/stat.h>
 
+using namespace App;
 using namespace MainUnit;
 
 Q_DECLARE_METATYPE(std::optional<std::uint32_t>)

@@ -188,7 +188,7 @@ TEST(Runner, SelfTestSaysWhetherThisMachineGivesTheResults) {
     // What a machine that computes one family differently sees, from the same code.
     std::FILE* Out = std::tmpfile();
     ASSERT_NE(Out, nullptr);
-    EXPECT_EQ(MainUnit::SelfTestMain(Out, {"net-4-1-12-binary"}), 1);
+    EXPECT_EQ(App::SelfTestMain(Out, {"net-4-1-12-binary"}), 1);
     std::rewind(Out);
     std::string Text;
     for (int C; (C = std::fgetc(Out)) != EOF;)
@@ -198,16 +198,18 @@ TEST(Runner, SelfTestSaysWhetherThisMachineGivesTheResults) {
     ASSERT_EQ(Got.size(), 2u) << Text;
     EXPECT_TRUE(Got[0].starts_with(
         "net-4-1-12-binary: expected " +
-        MainUnit::FingerprintText(MainUnit::SelfTestDigest("net-4-1-12-binary")) + ", got "))
+        Headless::Formats::FingerprintText(Headless::Runs::SelfTestDigest("net-4-1-12-binary")) +
+        ", got "))
         << Got[0];
     EXPECT_EQ(Got[1], "this machine does not give Quenlor's results: 1 of " +
-                          std::to_string(MainUnit::RecordedSelfTestDigests().size()) +
+                          std::to_string(Headless::Runs::RecordedSelfTestDigests().size()) +
                           " families differ");
 
     // The digests as the table in the source takes them, to record it again.
     const TOutcome Printed = RunProgram({"--print-digests"});
     EXPECT_EQ(Printed.Status, 0);
-    EXPECT_EQ(Printed.Out, MainUnit::SelfTestDigestTable(MainUnit::RecordedSelfTestDigests()));
+    EXPECT_EQ(Printed.Out,
+              Headless::Runs::SelfTestDigestTable(Headless::Runs::RecordedSelfTestDigests()));
 }
 
 TEST(Runner, WholeNumbersArePlainDecimal) {
@@ -220,7 +222,7 @@ TEST(Runner, WholeNumbersArePlainDecimal) {
 }
 
 TEST(Runner, HelpGivesEveryOptionWithItsRange) {
-    const std::string Usage = MainUnit::RunUsage();
+    const std::string Usage = App::RunUsage();
     for (const std::string& Line : Lines(Usage))
         EXPECT_LE(Line.size(), 80u) << Line;
     std::string Flat; // the option texts unwrapped

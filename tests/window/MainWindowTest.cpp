@@ -694,7 +694,7 @@ void MainWindowTest::closingWhileRunning() {
 static bool RecordInto(MainUnit::TMain& Main, std::FILE* File) {
     return Main.StartObserving(
         [File](const MainUnit::TEvaluationCycle& Cycle, const MainUnit::ICycleOptions& Controls) {
-            return MainUnit::RecordSession(File, Cycle, Controls);
+            return Headless::Formats::RecordSession(File, Cycle, Controls);
         });
 }
 

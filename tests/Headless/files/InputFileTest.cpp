@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-using namespace MainUnit;
+using namespace Headless::Files;
 
 TEST(InputFile, PathsThatAreNoRegularFileOrTooLargeAreRefusedBeforeReading) {
     const std::string Dir = TestFolder();

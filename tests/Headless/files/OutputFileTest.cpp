@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-using namespace MainUnit;
+using namespace Headless::Files;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+using namespace Headless::Formats;
 using namespace MainUnit;
 
 namespace {

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+using namespace Headless::Files;
+using namespace Headless::Formats;
+using namespace Headless::Json;
+using namespace Headless::Runs;
 using namespace MainUnit;
 
 namespace {
@@ -87,7 +91,7 @@ TEST(CycleSettingsJson, TraceOfASweptRunVerifies) {
     Config.PerfectOnly = true;
     Config.Cycle = Odd;
     TLineWriter Trace(nullptr);
-    MainUnit::Run(Config, &Trace);
+    Headless::Runs::Run(Config, &Trace);
     const std::vector<std::string> L = Lines(Trace.Kept());
     ASSERT_GT(L.size(), 400u);
     EXPECT_NE(L[0].find(",\"population\":3,\"hidden\":2,\"crossoverRate\":0.30000000000000004,"
@@ -120,13 +124,13 @@ TEST(CycleSettingsJson, CheckpointCarriesTheSettingsIntoTheResumedRun) {
     Config.Cycle = Odd;
     Config.Ticks = 250;
     TLineWriter Whole(nullptr);
-    MainUnit::Run(Config, &Whole);
+    Headless::Runs::Run(Config, &Whole);
 
     const std::string Path = Temp("swept.ckpt");
     Config.Ticks = 100;
     Config.Trace = false;
     Config.SavePath = Path;
-    MainUnit::Run(Config, nullptr);
+    Headless::Runs::Run(Config, nullptr);
     std::string Error;
     const auto Saved = LoadCheckpointFile(Path, Error);
     ASSERT_TRUE(Saved) << Error;

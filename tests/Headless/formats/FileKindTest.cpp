@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-using namespace MainUnit;
+using namespace Headless::Formats;
 
 TEST(FileKind, EachKindGivenToAnotherOptionIsNamed) {
     const std::string Dir = TestFolder();

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+using namespace Headless::Formats;
 using namespace MainUnit;
 
 namespace {

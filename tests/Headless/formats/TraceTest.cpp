@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+using namespace Headless::Formats;
 using namespace MainUnit;
 
 // A tick line spells each guess as the window shows it, whether its outputs are all 0 and 1 (a

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using namespace MainUnit;
+using namespace Headless::Json;
 
 TEST(JsonReader, NumbersKeepTheirTextAndReadBackToTheSameBits) {
     std::string Error;

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-using namespace MainUnit;
+using namespace Headless::Reports;
+using namespace Headless::Runs;
 
 namespace {
 

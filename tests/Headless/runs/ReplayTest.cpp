@@ -17,6 +17,9 @@
 #include <tuple>
 #include <vector>
 
+using namespace Headless::Files;
+using namespace Headless::Formats;
+using namespace Headless::Runs;
 using namespace MainUnit;
 
 namespace {
@@ -444,7 +447,7 @@ TEST(Replay, ALongReplayOrRunTellsItsProgress) {
     Config.Colors = {clRed, clBlue, clGreen, clOlive};
     Config.PerfectOnly = true;
     Config.Ticks = 200000;
-    const TRunResult Result = MainUnit::Run(Config, nullptr, nullptr, nullptr, nullptr, Note);
+    const TRunResult Result = Headless::Runs::Run(Config, nullptr, nullptr, nullptr, nullptr, Note);
     EXPECT_EQ(Result.Ticks, 200000u);
     EXPECT_EQ(Calls, Expected);
 }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-using namespace MainUnit;
+using namespace Headless::Runs;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <fpu_control.h>
 #endif
 
-using namespace MainUnit;
+using namespace Headless::Runs;
 
 TEST(SelfTest, ThisBuildGivesTheRecordedDigests) {
     // The process-wide source must not reach any family: a program that drew from it before

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+using namespace Headless::Reports;
+using namespace Headless::Runs;
 using namespace MainUnit;
 
 namespace {
@@ -71,7 +73,7 @@ TEST(Study, ResultsDoNotDependOnTheNumberOfJobs) {
         // Each run is the run of its seed alone.
         TRunSettings Single = Base;
         Single.Seed = One[I].Result.Seed;
-        const TRunResult R = MainUnit::Run(Single, nullptr);
+        const TRunResult R = Headless::Runs::Run(Single, nullptr);
         EXPECT_EQ(One[I].Result.Ticks, R.Ticks);
         EXPECT_EQ(One[I].Result.StopMessage, R.StopMessage);
     }
@@ -105,7 +107,7 @@ TEST(Study, SweepRunsEverySeedInEveryCellForAnyJobs) {
         Single.Seed = One[I].Result.Seed;
         Settings.Grid.ApplyCell(One[I].Cell, Single);
         EXPECT_EQ(Single.Cycle.Population, 8);
-        const TRunResult R = MainUnit::Run(Single, nullptr);
+        const TRunResult R = Headless::Runs::Run(Single, nullptr);
         EXPECT_EQ(One[I].Result.Ticks, R.Ticks) << I;
         EXPECT_EQ(One[I].Result.StopMessage, R.StopMessage) << I;
         Expected[One[I].Cell].Add(R);

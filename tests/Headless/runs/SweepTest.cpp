@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+using namespace Headless::Runs;
 using namespace MainUnit;
 
 namespace {

@@ -12,6 +12,9 @@
 #include <sys/resource.h>
 #include <vector>
 
+using namespace Headless::Files;
+using namespace Headless::Formats;
+using namespace Headless::Runs;
 using namespace MainUnit;
 
 namespace {
@@ -125,7 +128,7 @@ TEST(VerifyTrace, MemoryDoesNotGrowWithTheTrace) {
         ASSERT_NE(File, nullptr);
         {
             TLineWriter Out(File);
-            MainUnit::Run(Config, &Out);
+            Headless::Runs::Run(Config, &Out);
         }
         std::fclose(File);
     };
@@ -201,7 +204,7 @@ TEST(VerifyTrace, TheLongestLinesTheLargestSettingsWriteVerify) {
     ASSERT_NE(File, nullptr);
     {
         TLineWriter Out(File);
-        MainUnit::Run(Config, &Out);
+        Headless::Runs::Run(Config, &Out);
     }
     std::fclose(File);
     const auto L = Lines(ReadAll(Path));
