@@ -1,5 +1,7 @@
 #include <Quenlor/Evolution.h>
 
+#include "FloatSettings.h"
+
 #include <Quenlor/Breeding.h>
 #include <Quenlor/Chromosome.h>
 #include <Quenlor/Errors.h>
@@ -190,6 +192,7 @@ void AcceptScores(TPopulation& Population, std::span<const double> Scores,
 }
 
 TGenerationReport Report(std::int64_t Generation, std::span<const double> Scores) {
+    const Detail::TFloatSettingsGuard Settings;
     TGenerationReport R;
     R.Generation = Generation;
     R.Scores = Scores;

@@ -1,5 +1,7 @@
 #include <Quenlor/NetworkFile.h>
 
+#include "FloatSettings.h"
+
 #include <Quenlor/Errors.h>
 #include <Quenlor/OutputFile.h>
 
@@ -282,6 +284,7 @@ std::string NetworkToText(const TNeuralNet& Net) {
 }
 
 TNeuralNet NetworkFromText(std::string_view Text, const std::string& Name) {
+    const Detail::TFloatSettingsGuard Settings;
     TReader In(Text, Name);
     ReadHeader(In, NetworkHeader);
     const TShape Shape = ReadShape(In, 0);
@@ -333,6 +336,7 @@ std::string PopulationToText(const TPopulation& Population) {
 }
 
 TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
+    const Detail::TFloatSettingsGuard Settings;
     TReader In(Text, Name);
     const std::int64_t Version = ReadHeader(In, PopulationHeader, ScoredPopulationVersion);
     const TShape Shape = ReadShape(In, 1);

@@ -4,6 +4,7 @@
 #include <Quenlor/Errors.h>
 #include <Quenlor/Random.h>
 
+#include "FloatSettings.h"
 #include "Logistic.h"
 
 #include <algorithm>
@@ -209,6 +210,7 @@ TNeuron& TNeuron::operator=(TNeuron&& Other) {
 }
 
 double TNeuron::Evaluate(std::span<const double> Inputs) const {
+    const Detail::TFloatSettingsGuard Settings;
     RequireLength(Inputs.size(), NumInputs, "The input vector");
     return EvaluateUnchecked(Inputs.data());
 }
@@ -237,6 +239,7 @@ TNeuronLayer::TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron
 }
 
 void TNeuronLayer::Evaluate(std::span<const double> Inputs, std::span<double> Outputs) const {
+    const Detail::TFloatSettingsGuard Settings;
     RequireLength(Inputs.size(), InputsPerNeuron, "The input vector");
     RequireLength(Outputs.size(), NumNeurons, "The output vector");
     // Outputs may overlap Inputs: every neuron must see the complete, unchanged inputs.
@@ -436,6 +439,7 @@ bool TNeuralNet::Lodged() const noexcept {
 }
 
 void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outputs) {
+    const Detail::TFloatSettingsGuard Settings;
     if (Inputs.size() != static_cast<std::size_t>(NumInputs))
         return;
     RequireLength(Outputs.size(), NumOutputs, "The output vector");

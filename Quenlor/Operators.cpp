@@ -1,5 +1,7 @@
 #include <Quenlor/Operators.h>
 
+#include "FloatSettings.h"
+
 #include <Quenlor/Arithmetic.h>
 #include <Quenlor/Errors.h>
 
@@ -89,6 +91,7 @@ TOperators RealValuedOperators() {
 }
 
 double UniformDraw(double Low, double High, TRandom& Source) {
+    const Detail::TFloatSettingsGuard Settings;
     const double Width = High - Low;
     const double Scaled = Source.Random() * Width;
     const double Value = Low + Scaled;
@@ -97,6 +100,7 @@ double UniformDraw(double Low, double High, TRandom& Source) {
 }
 
 double GaussianDraw(double Deviation, TRandom& Source) {
+    const Detail::TFloatSettingsGuard Settings;
     // Twelve uniform draws add up to a deviation of exactly 1 about 6; the sum of multiples of
     // 2^-32 below 12 is exact in a double, so the order of additions cannot matter.
     double Sum = 0.0;
@@ -162,6 +166,7 @@ std::int32_t WholeScore(double Score, std::size_t I) {
 
 void BreedGeneration(std::span<TChromosome> Population, std::span<const double> Scores,
                      std::int32_t NumGenes, const TOperators& Ops, TRandom& Source) {
+    const Detail::TFloatSettingsGuard Settings;
     const auto Size = static_cast<std::int32_t>(Population.size());
     CheckOperators(Ops, Size);
     if (Scores.size() != Population.size())

@@ -313,8 +313,10 @@ void Evolved(TDigest& D, const Quenlor::TPopulation& Population,
     D.Whole(Population.Generation);
 }
 
-// A logistic network learning XOR with real scores (less the squared error): tournament,
-// elitism and Gaussian steps.
+// A logistic network learning XOR with real scores (less the distances of the outputs from the
+// answers, in steps of 2^-24): tournament, elitism and Gaussian steps. The score is the caller's
+// code, computed in the caller's floating-point settings, so it takes only exact steps (scaling
+// by powers of two, truncation, whole numbers): a difference is then the library's alone.
 void EvolveLogistic(TDigest& D) {
     const std::int32_t Layers[] = {3, 1};
     Quenlor::TPopulation Population(2, Layers, false, 24, 31337);
@@ -328,15 +330,15 @@ void EvolveLogistic(TDigest& D) {
     Settings.Operators.MutationStep = 0.5;
     Settings.MaxGenerations = 60;
     const auto Fitness = [](Quenlor::TNeuralNet& Net) {
-        double Error = 0.0;
+        std::int64_t Error = 0;
         for (int Case = 0; Case < 4; ++Case) {
             const double In[] = {static_cast<double>(Case & 1), static_cast<double>(Case >> 1)};
             double Out[1];
             Net.Evaluate(In, Out);
-            const double Miss = Out[0] - static_cast<double>((Case & 1) ^ (Case >> 1));
-            Error += Miss * Miss;
+            const auto Steps = static_cast<std::int64_t>(Out[0] * 0x1p24); // Out[0] in [0, 1]
+            Error += ((Case & 1) ^ (Case >> 1)) != 0 ? (1 << 24) - Steps : Steps;
         }
-        return -Error;
+        return -static_cast<double>(Error) * 0x1p-24;
     };
     const auto Result = Quenlor::Evolve(Population, Quenlor::TFitnessFunction(Fitness), Settings,
                                         [&D](const Quenlor::TGenerationReport& R) {
@@ -541,7 +543,7 @@ constexpr TSelfTestDigest Recorded[] = {
     {"breed-tournament-replace-range", 0x8edfb85a060a6005},
     {"breed-tournament-add-uniform", 0x9d9ee92a9b4bc51d},
     {"breed-tournament-add-gaussian", 0x26b56ecd837de209},
-    {"evolve-logistic-tournament", 0x19cfa1e314f25cb4},
+    {"evolve-logistic-tournament", 0x1ba974d04fa9972b},
     {"evolve-binary-roulette", 0xca07a748e7742733},
     {"game-default", 0x6fa1096c866df5a4},
     {"game-randomize-hidden", 0x5ed081e758393121},

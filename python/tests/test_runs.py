@@ -238,3 +238,31 @@ def test_self_test_names_a_broken_family(capsys):
     assert re.fullmatch(
         r"this machine does not give Quenlor's results: 1 of \d+ families differ", lines[1]
     )
+
+
+def test_a_changed_rounding_mode_changes_no_result():
+    # Set from Python, as a user's extension could leave it: the library computes in its own
+    # settings at every call, and gives the caller's back.
+    import ctypes
+    import ctypes.util
+    import platform
+
+    import numpy as np
+
+    downward = {"x86_64": 0x400, "aarch64": 0x800000}.get(platform.machine())
+    if downward is None:
+        pytest.skip("FE_DOWNWARD's value is not known for " + platform.machine())
+    libm = ctypes.CDLL(ctypes.util.find_library("m"))
+    net = quenlor.Network(
+        3, [5, 2], binary=False, start=quenlor.Start.uniform(-4.0, 4.0), random=quenlor.Random(11)
+    )
+    inputs = np.random.default_rng(5).uniform(-3, 3, size=(200, 3))
+    expected = [net.evaluate(x).tobytes() for x in inputs]
+    assert libm.fesetround(downward) == 0
+    try:
+        assert libm.fegetround() == downward
+        assert quenlor.self_test(quiet=True) is True
+        assert [net.evaluate(x).tobytes() for x in inputs] == expected
+        assert libm.fegetround() == downward
+    finally:
+        libm.fesetround(0)

@@ -23,16 +23,15 @@ inline std::int64_t Round(long double X) {
         return std::numeric_limits<std::int64_t>::max();
     if (X < -0x1p63L)
         return std::numeric_limits<std::int64_t>::min();
-#if defined(__x86_64__) || defined(__i386__)
-    // fistp rounds in the current rounding mode (halves to even by default), the very
-    // instruction llrint runs, here without a library call on every rounding.
-    std::int64_t Result;
-    __asm__("fistpll %0" : "=m"(Result) : "t"(X) : "st");
-    return Result;
-#else
-    // The default rounding mode rounds halves to even.
-    return static_cast<std::int64_t>(std::llrint(X));
-#endif
+    // The truncation and the fraction it leaves are exact in any rounding mode, so the result
+    // does not hang on the mode a caller may have set (the rounding instructions do).
+    const auto Whole = static_cast<std::int64_t>(X);
+    const long double Fraction = X - static_cast<long double>(Whole);
+    if (Fraction > 0.5L || (Fraction == 0.5L && (Whole & 1) != 0))
+        return Whole + 1;
+    if (Fraction < -0.5L || (Fraction == -0.5L && (Whole & 1) != 0))
+        return Whole - 1;
+    return Whole;
 }
 
 /// Round for an extended number of either kind.

@@ -1,13 +1,18 @@
 // The self-test passes here, reports a fault in any one family as that family alone, and catches
-// an x87 that rounds to doubles.
+// an x87 that rounds to doubles and a changed rounding mode where the library would not set its
+// own.
 #include "runs/SelfTest.h"
+
+#include "../../../Quenlor/FloatSettings.h"
 
 #include <Quenlor/Random.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,34 +67,58 @@ TEST(SelfTest, AFaultIsReportedAsThatFamilyAlone) {
     EXPECT_EQ(SelfTestReport(Differences), Expected);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// A real fault rather than a planted one: an x87 set to round to 53 bits, as some libraries leave
-// it, rounds the extended sums and the logistic's quick steps otherwise. Breeding uses doubles
-// only, so it must not be blamed.
-TEST(SelfTest, SeesAnX87ThatRoundsToDoubles) {
-    fpu_control_t Old;
-    _FPU_GETCW(Old);
-    const fpu_control_t ToDoubles = (Old & ~_FPU_EXTENDED) | _FPU_DOUBLE;
+// The library sets its own floating-point settings at each entry, so a caller's other settings
+// change nothing; without that guard they show as real faults, and the self-test, run in the
+// caller's process and settings, must see them. Under the guard the same settings pass.
+std::vector<TSelfTestDifference> DifferencesUnder(const std::function<void()>& Set, bool Guarded) {
+    std::fenv_t Default;
+    std::fegetenv(&Default);
+    Quenlor::Detail::GuardFloatSettings = Guarded;
+    Set();
     std::vector<TSelfTestDifference> Differences;
-    _FPU_SETCW(ToDoubles);
     try {
         Differences = SelfTestDifferences();
     } catch (...) {
-        _FPU_SETCW(Old);
+        std::fesetenv(&Default);
+        Quenlor::Detail::GuardFloatSettings = true;
         throw;
     }
-    _FPU_SETCW(Old);
-    const auto Differs = [&Differences](std::string_view Family) {
-        return std::ranges::find(Differences, Family, &TSelfTestDifference::Family) !=
-               Differences.end();
+    std::fesetenv(&Default);
+    Quenlor::Detail::GuardFloatSettings = true;
+    return Differences;
+}
+
+bool Differs(const std::vector<TSelfTestDifference>& Differences, std::string_view Family) {
+    return std::ranges::find(Differences, Family, &TSelfTestDifference::Family) !=
+           Differences.end();
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// An x87 set to round to 53 bits, as some libraries leave it, rounds the extended sums and the
+// logistic's quick steps otherwise. Breeding uses doubles only, so it must not be blamed.
+TEST(SelfTest, SeesAnX87ThatRoundsToDoublesWhereTheLibraryWouldNotSetItsOwn) {
+    const auto ToDoubles = [] {
+        fpu_control_t Word;
+        _FPU_GETCW(Word);
+        Word = (Word & ~_FPU_EXTENDED) | _FPU_DOUBLE;
+        _FPU_SETCW(Word);
     };
-    for (const std::string_view Family :
-         {"logistic-edges", "logistic-sweep", "net-4-1-12-logistic", "net-64-256-256-16-logistic",
-          "net-binary-close-sums", "evolve-logistic-tournament"})
-        EXPECT_TRUE(Differs(Family)) << Family;
+    const std::vector<TSelfTestDifference> Differences = DifferencesUnder(ToDoubles, false);
+    for (const std::string_view Family : {"logistic-edges", "logistic-sweep", "net-4-1-12-logistic",
+                                          "net-64-256-256-16-logistic", "net-binary-close-sums"})
+        EXPECT_TRUE(Differs(Differences, Family)) << Family;
     for (const std::string_view Family : {"breed-population", "breed-tournament-add-gaussian"})
-        EXPECT_FALSE(Differs(Family)) << Family;
-    // Restored: the results are Quenlor's again.
+        EXPECT_FALSE(Differs(Differences, Family)) << Family;
+    EXPECT_TRUE(DifferencesUnder(ToDoubles, true).empty());
+    // Given back: the results are Quenlor's again.
     EXPECT_TRUE(SelfTestDifferences().empty());
 }
 #endif
+
+TEST(SelfTest, SeesRoundingDownwardWhereTheLibraryWouldNotSetItsOwn) {
+    const auto Downward = [] { std::fesetround(FE_DOWNWARD); };
+    const std::vector<TSelfTestDifference> Differences = DifferencesUnder(Downward, false);
+    for (const std::string_view Family : {"logistic-sweep", "breed-tournament-add-gaussian"})
+        EXPECT_TRUE(Differs(Differences, Family)) << Family;
+    EXPECT_TRUE(DifferencesUnder(Downward, true).empty());
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The floating-point settings the library computes in, whatever its caller set: rounding to the
+// nearest (halves to even), subnormal numbers kept (no flush to zero, no denormals taken as
+// zero), exceptions masked, and on the x87 64-bit significands. Private to the library.
+
+#include <atomic>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#elif !defined(__aarch64__)
+#include <cfenv>
+#endif
+
+namespace Quenlor::Detail {
+
+// Off only in tests that show what a caller's settings would do without the guard.
+inline std::atomic<bool> GuardFloatSettings{true};
+
+// Put at the start of each entry point that computes: reads the settings (a couple of register
+// reads), and only when the caller's differ from the library's sets these and gives the
+// caller's back on the way out, so a caller that changed nothing pays no write.
+class TFloatSettingsGuard {
+  public:
+    TFloatSettingsGuard() noexcept {
+        if (!GuardFloatSettings.load(std::memory_order_relaxed))
+            return;
+        Saved = Read();
+        const TState Wanted = LibraryState(Saved);
+        if (!(Wanted == Saved)) {
+            Write(Wanted);
+            Changed = true;
+        }
+    }
+    ~TFloatSettingsGuard() {
+        if (Changed)
+            Write(Saved);
+    }
+    TFloatSettingsGuard(const TFloatSettingsGuard&) = delete;
+    TFloatSettingsGuard& operator=(const TFloatSettingsGuard&) = delete;
+
+  private:
+#if defined(__x86_64__) || defined(__i386__)
+    struct TState {
+        std::uint32_t Csr = 0;        // the SSE control and status register
+        std::uint16_t X87Control = 0; // the x87 control word
+        bool operator==(const TState&) const = default;
+    };
+    static TState Read() noexcept {
+        TState S;
+        S.Csr = _mm_getcsr();
+        __asm__ volatile("fnstcw %0" : "=m"(S.X87Control));
+        return S;
+    }
+    static void Write(const TState& S) noexcept {
+        _mm_setcsr(S.Csr);
+        __asm__ volatile("fldcw %0" : : "m"(S.X87Control));
+    }
+    static TState LibraryState(const TState& S) noexcept {
+        // SSE: rounding (bits 13-14) to nearest, flush to zero (15) and denormals are zero (6)
+        // off, every exception masked (7-12). The status flags stay as they are.
+        // x87: precision (bits 8-9) 64 bits, rounding (10-11) to nearest, exceptions masked
+        // (0-5).
+        return {(S.Csr & ~std::uint32_t{0xE040}) | 0x1F80u,
+                static_cast<std::uint16_t>((S.X87Control & ~0x0F3Fu) | 0x033Fu)};
+    }
+#elif defined(__aarch64__)
+    struct TState {
+        std::uint64_t Control = 0; // FPCR
+        bool operator==(const TState&) const = default;
+    };
+    static TState Read() noexcept {
+        TState S;
+        __asm__ volatile("mrs %0, fpcr" : "=r"(S.Control));
+        return S;
+    }
+    static void Write(const TState& S) noexcept {
+        __asm__ volatile("msr fpcr, %0" : : "r"(S.Control));
+    }
+    static TState LibraryState(const TState& S) noexcept {
+        // Rounding (bits 22-23) to nearest, flush to zero (24, and 19 for halves) off, no
+        // exception traps (8-12, 15), and the alternate behaviours (0-2) off.
+        constexpr std::uint64_t Cleared = (std::uint64_t{3} << 22) | (std::uint64_t{1} << 24) |
+                                          (std::uint64_t{1} << 19) | 0x9F00u | 0x7u;
+        return {S.Control & ~Cleared};
+    }
+#else
+    struct TState {
+        int Rounding = FE_TONEAREST;
+        bool operator==(const TState&) const = default;
+    };
+    static TState Read() noexcept {
+        return {std::fegetround()};
+    }
+    static void Write(const TState& S) noexcept {
+        std::fesetround(S.Rounding);
+    }
+    static TState LibraryState(const TState&) noexcept {
+        return {FE_TONEAREST};
+    }
+#endif
+    TState Saved;
+    bool Changed = false;
+};
+
+} // namespace Quenlor::Detail
