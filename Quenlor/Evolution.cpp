@@ -9,8 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -18,6 +22,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace Quenlor {
 
@@ -174,6 +180,16 @@ void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Sett
                                std::to_string(Largest));
     if (std::isnan(Settings.TargetScore))
         throw EInvalidArgument("Evolve: the target score is not a number");
+    // A budget below one generation could evaluate nothing: that is a mistake, not a run.
+    if (Settings.MaxEvaluations < Population.Size())
+        throw EInvalidArgument("Evolve: the evaluation budget must be at least one generation, " +
+                               std::to_string(Population.Size()) + " evaluations, got " +
+                               std::to_string(Settings.MaxEvaluations));
+    if (Settings.HallOfFame < 0)
+        throw EInvalidArgument("Evolve: the hall of fame's size must be at least 0, got " +
+                               std::to_string(Settings.HallOfFame));
+    if (!(Settings.ProgressAfter >= 0.0))
+        throw EInvalidArgument("Evolve: the progress line's delay must be at least 0 seconds");
 }
 
 // Refuses scores that the operators cannot breed from, naming the first such member; with the
@@ -209,6 +225,131 @@ TGenerationReport Report(std::int64_t Generation, std::span<const double> Scores
     return R;
 }
 
+// The generation's line of the record, as TGenerationRecord defines its values; Evaluations
+// and Seconds are the caller's.
+TGenerationRecord RecordLine(std::int64_t Generation, std::span<const double> Scores) {
+    const Detail::TFloatSettingsGuard Settings;
+    TGenerationRecord Line;
+    Line.Generation = Generation;
+    const TExtended Count = TExtended::FromUnsigned(Scores.size());
+    TExtended Sum;
+    Line.Best = Line.Worst = Scores[0];
+    for (const double X : Scores) {
+        Sum = Sum + TExtended(X);
+        Line.Best = std::max(Line.Best, X);
+        Line.Worst = std::min(Line.Worst, X);
+    }
+    const TExtended Mean = Sum / Count;
+    TExtended Squares;
+    for (const double X : Scores) {
+        const TExtended D = TExtended(X) - Mean;
+        Squares = Squares + D * D;
+    }
+    Line.Mean = Mean.ToDouble();
+    Line.Spread = std::sqrt((Squares / Count).ToDouble());
+    return Line;
+}
+
+// Offers a scored generation's members to the hall of fame, best first, as TEvolutionSettings
+// describes; Size is the hall's size (at least 1).
+void EnterHallOfFame(TPopulation& Population, std::span<const double> Scores,
+                     std::int64_t Generation, std::size_t Size) {
+    std::vector<TFameEntry>& Hall = Population.HallOfFame;
+    if (Hall.size() > Size)
+        Hall.resize(Size);
+    std::vector<std::int32_t> Order(Scores.size());
+    for (std::size_t I = 0; I < Order.size(); ++I)
+        Order[I] = static_cast<std::int32_t>(I);
+    // Stable: of equal scores the lower member index comes first.
+    std::stable_sort(Order.begin(), Order.end(), [&](std::int32_t A, std::int32_t B) {
+        return Scores[static_cast<std::size_t>(A)] > Scores[static_cast<std::size_t>(B)];
+    });
+    std::vector<double> Genes(static_cast<std::size_t>(Population.NumGenes()));
+    for (const std::int32_t I : Order) {
+        TFameEntry Candidate;
+        Candidate.Score = Scores[static_cast<std::size_t>(I)];
+        Candidate.Generation = Generation;
+        Candidate.Member = I;
+        // The rest of the generation scores no higher: none of it would enter either.
+        if (Hall.size() == Size && !BeforeInHallOfFame(Candidate, Hall.back()))
+            break;
+        Population.Nets[static_cast<std::size_t>(I)].GetWeights(Genes);
+        if (std::any_of(Hall.begin(), Hall.end(),
+                        [&](const TFameEntry& E) { return E.Genes == Genes; }))
+            continue;
+        Candidate.Genes = Genes;
+        Hall.insert(std::upper_bound(Hall.begin(), Hall.end(), Candidate, BeforeInHallOfFame),
+                    std::move(Candidate));
+        if (Hall.size() > Size)
+            Hall.pop_back();
+    }
+}
+
+// Adds a scored generation's line to the record; one scored again after its genes were
+// replaced takes the place of its earlier line.
+void AddRecordLine(TPopulation& Population, TGenerationRecord Line) {
+    std::vector<TGenerationRecord>& Record = Population.Record;
+    const std::int64_t Before = Record.empty() ? 0 : Record.back().Evaluations;
+    constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
+    Line.Evaluations = Before > Largest - Population.Size() ? Largest : Before + Population.Size();
+    while (!Record.empty() && Record.back().Generation >= Line.Generation)
+        Record.pop_back();
+    Record.push_back(Line);
+}
+
+// The progress line on standard error, kept to a terminal and out of every result: it reads
+// the record and writes nothing else.
+class TProgress {
+  public:
+    explicit TProgress(const TEvolutionSettings& Settings)
+        : Shown(Settings.Progress && ::isatty(STDERR_FILENO) == 1),
+          After(std::chrono::duration<double>(Settings.ProgressAfter)) {}
+    TProgress(const TProgress&) = delete;
+    TProgress& operator=(const TProgress&) = delete;
+    ~TProgress() {
+        if (Written)
+            Write("\n");
+    }
+
+    void Update(const TGenerationRecord& Line, bool Last) {
+        if (!Shown)
+            return;
+        const auto Now = std::chrono::steady_clock::now();
+        if (Now - Start < After || (!Last && Written && Now - Previous < Every))
+            return;
+        Previous = Now;
+        Written = true;
+        char Text[256];
+        std::snprintf(Text, sizeof Text,
+                      "\r\033[Kgeneration %lld  best %.6g  mean %.6g  evaluations %lld  %.1f s",
+                      static_cast<long long>(Line.Generation), Line.Best, Line.Mean,
+                      static_cast<long long>(Line.Evaluations),
+                      std::chrono::duration<double>(Now - Start).count());
+        Write(Text);
+    }
+
+  private:
+    static void Write(const char* Text) {
+        // A terminal that takes no more is not worth an error: the line is only a view.
+        for (std::size_t Left = std::strlen(Text); Left > 0;) {
+            const ssize_t N = ::write(STDERR_FILENO, Text, Left);
+            if (N < 0 && errno == EINTR)
+                continue;
+            if (N <= 0)
+                return;
+            Text += N;
+            Left -= static_cast<std::size_t>(N);
+        }
+    }
+
+    const bool Shown;
+    const std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> After;
+    static constexpr std::chrono::milliseconds Every{250};
+    std::chrono::steady_clock::time_point Previous;
+    bool Written = false;
+};
+
 void Breed(TPopulation& Population, std::span<const double> Scores, const TOperators& Operators) {
     const std::int32_t G = Population.NumGenes();
     GetChromosomes(Population.Nets, Population.Chromosomes, G);
@@ -224,6 +365,8 @@ template <class TScore>
 TEvolutionResult Loop(TPopulation& Population, const TEvolutionSettings& Settings,
                       const TGenerationCallback& Callback, TScore ScoreAll) {
     std::vector<double> Scores(Population.Nets.size());
+    TProgress Progress(Settings);
+    auto Previous = std::chrono::steady_clock::now();
     if (!Population.Scores.empty()) {
         // The generation an earlier call scored goes on as if that call had never stopped:
         // bred from its scores, which the operators must still accept.
@@ -237,6 +380,16 @@ TEvolutionResult Loop(TPopulation& Population, const TEvolutionSettings& Setting
         AcceptScores(Population, Scores, Settings.Operators);
         TGenerationReport R = Report(Population.Generation + 1, Scores);
         const bool GoOn = !Callback || Callback(R);
+        // Recorded once the callback has returned: a callback that throws leaves the population
+        // as before this generation, record and hall of fame included.
+        TGenerationRecord Line = RecordLine(R.Generation, Scores);
+        const auto Now = std::chrono::steady_clock::now();
+        Line.Seconds = std::chrono::duration<double>(Now - Previous).count();
+        Previous = Now;
+        AddRecordLine(Population, Line);
+        if (Settings.HallOfFame > 0)
+            EnterHallOfFame(Population, Scores, R.Generation,
+                            static_cast<std::size_t>(Settings.HallOfFame));
         TEvolutionResult Result;
         if (R.BestScore >= Settings.TargetScore)
             Result.Stop = TStopReason::Target;
@@ -244,11 +397,16 @@ TEvolutionResult Loop(TPopulation& Population, const TEvolutionSettings& Setting
             Result.Stop = TStopReason::Callback;
         else if (Evaluated >= Settings.MaxGenerations)
             Result.Stop = TStopReason::Generations;
+        // Evaluated * Size <= MaxEvaluations here: the next generation fits when Size more do.
+        else if (Settings.MaxEvaluations - Evaluated * Population.Size() < Population.Size())
+            Result.Stop = TStopReason::Evaluations;
         else {
+            Progress.Update(Population.Record.back(), false);
             Breed(Population, Scores, Settings.Operators);
             ++Population.Generation;
             continue;
         }
+        Progress.Update(Population.Record.back(), true);
         R.Scores = {};
         Result.Last = R;
         Population.Scores = Scores;

@@ -28,6 +28,8 @@ constexpr std::string_view PopulationHeader = "quenlor-population";
 constexpr std::int64_t FormatVersion = 1;
 // A population file with the scores of the generation it holds.
 constexpr std::int64_t ScoredPopulationVersion = 2;
+// A population file with the record of its evolution and its hall of fame.
+constexpr std::int64_t RecordedPopulationVersion = 3;
 constexpr std::int64_t MaxLayers = 1024;
 
 // Reads a text word by word, knowing the line of each word, and throws EFileError with the
@@ -82,13 +84,16 @@ class TReader {
     // A weight: a finite double.
     double Real(const std::string& What) { return Number(What, true); }
 
-    double Number(const std::string& What, bool Finite) {
+    // Any double, not-a-number ("nan") included.
+    double AnyNumber(const std::string& What) { return Number(What, false, true); }
+
+    double Number(const std::string& What, bool Finite, bool NaN = false) {
         const std::string_view W = Word();
         if (W.empty())
             Fail("the file is cut short: " + What + " is missing");
         double Value = 0.0;
         const auto [End, Error] = std::from_chars(W.data(), W.data() + W.size(), Value);
-        if (Error != std::errc() || End != W.data() + W.size() || std::isnan(Value) ||
+        if (Error != std::errc() || End != W.data() + W.size() || (!NaN && std::isnan(Value)) ||
             (Finite && std::isinf(Value)))
             Fail(What + (Finite ? " is not a finite number: " : " is not a number: ") + Quoted(W));
         return Value;
@@ -220,6 +225,65 @@ void WriteWeights(std::string& Out, std::span<const double> Weights, std::size_t
     }
 }
 
+// The record of a version 3 file, each line checked against the ones before it: generations
+// up to Held (the generation the population holds), both counts increasing.
+std::vector<TGenerationRecord> ReadRecord(TReader& In, std::int64_t Held) {
+    In.Expect("record");
+    const std::int64_t Lines = In.Whole("the record's line count", 0, Held);
+    In.RequireRoom(Lines * 7, "record values");
+    std::vector<TGenerationRecord> Record;
+    for (std::int64_t K = 0; K < Lines; ++K) {
+        const std::string Which = "record line " + std::to_string(K);
+        TGenerationRecord R;
+        const std::int64_t Previous = Record.empty() ? 0 : Record.back().Generation;
+        R.Generation = In.Whole(Which + "'s generation", 1, Held);
+        if (R.Generation <= Previous)
+            In.Fail(Which + "'s generation, " + std::to_string(R.Generation) +
+                    ", does not follow the line before, " + std::to_string(Previous));
+        R.Best = In.Score(Which + "'s best score");
+        R.Mean = In.AnyNumber(Which + "'s mean score");
+        R.Spread = In.AnyNumber(Which + "'s spread");
+        R.Worst = In.Score(Which + "'s worst score");
+        // The mean of infinite scores may be not-a-number; otherwise it lies between the two.
+        if (R.Worst > R.Best || (!std::isnan(R.Mean) && (R.Mean < R.Worst || R.Mean > R.Best)))
+            In.Fail(Which + ": the scores must be worst <= mean <= best");
+        if (R.Spread < 0)
+            In.Fail(Which + ": the spread must be at least 0");
+        const std::int64_t Counted = Record.empty() ? 0 : Record.back().Evaluations;
+        R.Evaluations = In.Whole(Which + "'s evaluations", Counted + 1,
+                                 std::numeric_limits<std::int64_t>::max());
+        R.Seconds = In.Real(Which + "'s seconds");
+        if (R.Seconds < 0)
+            In.Fail(Which + ": the seconds must be at least 0");
+        Record.push_back(R);
+    }
+    return Record;
+}
+
+// The hall of fame of a version 3 file, in its order and with genes of the population's count.
+std::vector<TFameEntry> ReadHallOfFame(TReader& In, std::int64_t Held, std::int64_t Members,
+                                       std::int64_t Genes) {
+    In.Expect("fame");
+    const std::int64_t Count =
+        In.Whole("the hall of fame's size", 0, std::numeric_limits<std::int32_t>::max());
+    In.RequireRoom(Count * (Genes + 3), "hall of fame values");
+    std::vector<TFameEntry> Hall;
+    for (std::int64_t K = 0; K < Count; ++K) {
+        const std::string Which = "hall of fame entry " + std::to_string(K);
+        TFameEntry E;
+        E.Generation = In.Whole(Which + "'s generation", 1, Held);
+        E.Member = static_cast<std::int32_t>(In.Whole(Which + "'s member", 0, Members - 1));
+        E.Score = In.Score(Which + "'s score");
+        E.Genes.resize(static_cast<std::size_t>(Genes));
+        ReadWeights(In, E.Genes, Which + "'s ");
+        if (!Hall.empty() && !BeforeInHallOfFame(Hall.back(), E))
+            In.Fail(Which + " is out of order: the hall of fame goes by score (highest first), "
+                            "then generation, then member");
+        Hall.push_back(std::move(E));
+    }
+    return Hall;
+}
+
 std::string ReadFile(const std::string& Path) {
     // Opened once and then asked what it is, so that nothing swapped in between is read; not
     // waiting, so that a FIFO with no writer is refused rather than waited for.
@@ -302,17 +366,21 @@ TNeuralNet NetworkFromText(std::string_view Text, const std::string& Name) {
 }
 
 std::string PopulationToText(const TPopulation& Population) {
-    // Version 2 only adds the scores: a population without them is written as before.
+    // Each version adds what the one before could not hold: a population without it is written
+    // as before, to the same bytes.
+    const bool Recorded = !Population.Record.empty() || !Population.HallOfFame.empty();
     const bool Scored = !Population.Scores.empty();
-    std::string Out = std::string(PopulationHeader) + " " +
-                      std::to_string(Scored ? ScoredPopulationVersion : FormatVersion) + "\n";
+    const std::int64_t Version = Recorded ? RecordedPopulationVersion
+                                 : Scored ? ScoredPopulationVersion
+                                          : FormatVersion;
+    std::string Out = std::string(PopulationHeader) + " " + std::to_string(Version) + "\n";
     WriteShape(Out, Population.Nets.front());
     const std::int32_t G = Population.NumGenes();
     Out += "members " + std::to_string(Population.Size()) + "\ngenes " + std::to_string(G) +
            "\nseed " + std::to_string(Population.Source.Seed()) + "\ngeneration " +
            std::to_string(Population.Generation) + "\n";
-    if (Scored) {
-        if (Population.Scores.size() != Population.Nets.size())
+    if (Scored || Recorded) {
+        if (Scored && Population.Scores.size() != Population.Nets.size())
             throw EInvalidArgument("the population holds " +
                                    std::to_string(Population.Scores.size()) + " scores for " +
                                    std::to_string(Population.Size()) + " members");
@@ -331,6 +399,32 @@ std::string PopulationToText(const TPopulation& Population) {
         WriteWeights(Out, Genes, Genes.empty() ? 1 : Genes.size(),
                      "member " + std::to_string(I) + "'s ");
     }
+    if (Recorded) {
+        Out += "record " + std::to_string(Population.Record.size()) + "\n";
+        for (const TGenerationRecord& R : Population.Record) {
+            Out += std::to_string(R.Generation);
+            for (const double X : {R.Best, R.Mean, R.Spread, R.Worst}) {
+                Out += ' ';
+                WriteNumber(Out, X);
+            }
+            Out += ' ' + std::to_string(R.Evaluations) + ' ';
+            WriteNumber(Out, R.Seconds);
+            Out += '\n';
+        }
+        Out += "fame " + std::to_string(Population.HallOfFame.size()) + "\n";
+        for (std::size_t K = 0; K < Population.HallOfFame.size(); ++K) {
+            const TFameEntry& E = Population.HallOfFame[K];
+            if (E.Genes.size() != Genes.size())
+                throw EInvalidArgument("hall of fame entry " + std::to_string(K) + " holds " +
+                                       std::to_string(E.Genes.size()) + " genes, not " +
+                                       std::to_string(G));
+            Out += std::to_string(E.Generation) + ' ' + std::to_string(E.Member) + ' ';
+            WriteNumber(Out, E.Score);
+            Out += E.Genes.empty() ? '\n' : ' ';
+            WriteWeights(Out, E.Genes, E.Genes.empty() ? 1 : E.Genes.size(),
+                         "hall of fame entry " + std::to_string(K) + "'s ");
+        }
+    }
     Out += "end\n";
     return Out;
 }
@@ -338,7 +432,7 @@ std::string PopulationToText(const TPopulation& Population) {
 TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
     const Detail::TFloatSettingsGuard Settings;
     TReader In(Text, Name);
-    const std::int64_t Version = ReadHeader(In, PopulationHeader, ScoredPopulationVersion);
+    const std::int64_t Version = ReadHeader(In, PopulationHeader, RecordedPopulationVersion);
     const TShape Shape = ReadShape(In, 1);
     In.Expect("members");
     const std::int64_t Members =
@@ -357,10 +451,15 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
         // The largest count is refused: a population there could not evaluate another one.
         In.Whole("the generation", 0, std::numeric_limits<std::int64_t>::max() - 1);
     std::vector<double> Scores;
-    if (Version == ScoredPopulationVersion) {
+    if (Version >= ScoredPopulationVersion) {
         In.Expect("scores");
-        In.Whole("the score count", Members, Members);
-        for (std::int64_t I = 0; I < Members; ++I)
+        // From version 3 on, a population that holds no scores says 0.
+        const std::int64_t Count =
+            In.Whole("the score count", Version == ScoredPopulationVersion ? Members : 0, Members);
+        if (Count != 0 && Count != Members)
+            In.Fail("the score count must be 0 or the member count, " + std::to_string(Members) +
+                    ", got " + std::to_string(Count));
+        for (std::int64_t I = 0; I < Count; ++I)
             Scores.push_back(In.Score("member " + std::to_string(I) + "'s score"));
     }
     std::vector<double> All(static_cast<std::size_t>(Members * Genes));
@@ -369,6 +468,12 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
                     std::span<double>(All).subspan(static_cast<std::size_t>(I * Genes),
                                                    static_cast<std::size_t>(Genes)),
                     "member " + std::to_string(I) + "'s ");
+    std::vector<TGenerationRecord> Record;
+    std::vector<TFameEntry> Hall;
+    if (Version >= RecordedPopulationVersion) {
+        Record = ReadRecord(In, Generation + 1);
+        Hall = ReadHallOfFame(In, Generation + 1, Members, Genes);
+    }
     In.ExpectEnd();
     TPopulation Population(Shape.NumInputs, Shape.LayerSizes, Shape.BinaryOutput,
                            static_cast<std::int32_t>(Members), 0);
@@ -378,6 +483,8 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
     Population.Source.SetSeed(Seed);
     Population.Generation = Generation;
     Population.Scores = std::move(Scores);
+    Population.Record = std::move(Record);
+    Population.HallOfFame = std::move(Hall);
     return Population;
 }
 

@@ -59,7 +59,7 @@ BELOW = {
     "app-common": {"files", "library"},
     "app": {"app-common", "window", "reports", "runs", "formats", "game", "library", "json",
             "files"},
-    "python": {"runs", "formats", "game", "library", "json", "files"},
+    "python": {"reports", "runs", "formats", "game", "library", "json", "files"},
 }
 
 # layer -> the namespace its files declare their names in (the layers not listed keep the names

@@ -1,7 +1,8 @@
 """Neuro-evolution with exact, reproducible results: the Python face of the C++ library.
 
 Networks (:class:`Network`), their breeding (:func:`breed`), the evolution loop
-(:class:`Population`, :func:`evolve`) and the colour game's runs without a window
+(:class:`Population`, :func:`evolve`) with its record (:func:`save_record`,
+:func:`save_record_chart`) and the colour game's runs without a window
 (:func:`run`, :func:`study`). Every rule lives in C++; the same seed gives the same bits as
 the C++ programs, and :func:`self_test` checks that this machine gives them too.
 """
@@ -17,6 +18,8 @@ from ._quenlor import (
     breed,
     evolve,
     run,
+    save_record,
+    save_record_chart,
     self_test,
     study,
 )
@@ -33,6 +36,8 @@ __all__ = [
     "breed",
     "evolve",
     "run",
+    "save_record",
+    "save_record_chart",
     "self_test",
     "study",
     "__version__",

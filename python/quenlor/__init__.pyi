@@ -9,5 +9,7 @@ from ._quenlor import __version__ as __version__
 from ._quenlor import breed as breed
 from ._quenlor import evolve as evolve
 from ._quenlor import run as run
+from ._quenlor import save_record as save_record
+from ._quenlor import save_record_chart as save_record_chart
 from ._quenlor import self_test as self_test
 from ._quenlor import study as study

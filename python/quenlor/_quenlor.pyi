@@ -1,4 +1,4 @@
-from collections.abc import Callable, Mapping, Sequence
+from collections.abc import Callable, Iterable, Mapping, Sequence
 from os import PathLike
 from typing import Any, Literal, TypedDict, overload
 
@@ -86,6 +86,21 @@ class GenerationReport:
     @property
     def scores(self) -> npt.NDArray[np.float64]: ...
 
+class RecordLine(TypedDict):
+    generation: int
+    best: float
+    mean: float
+    spread: float
+    worst: float
+    evaluations: int
+    seconds: float
+
+class FameEntry(TypedDict):
+    score: float
+    generation: int
+    member: int
+    genes: npt.NDArray[np.float64]
+
 class Population:
     def __init__(
         self,
@@ -118,17 +133,22 @@ class Population:
     def fitness(self) -> list[int]: ...
     @property
     def scores(self) -> npt.NDArray[np.float64] | None: ...
+    @property
+    def record(self) -> list[RecordLine]: ...
+    @property
+    def hall_of_fame(self) -> list[FameEntry]: ...
     def network(self, member: int) -> Network: ...
     def save(self, path: _Path) -> None: ...
     @staticmethod
     def load(path: _Path) -> Population: ...
 
 class EvolutionResult(TypedDict):
-    stop: Literal["target", "callback", "generations"]
+    stop: Literal["target", "callback", "generations", "evaluations"]
     generation: int
     best_score: float
     best_member: int
     mean_score: float
+    evaluations: int
 
 @overload
 def evolve(
@@ -151,6 +171,9 @@ def evolve(
     mutation_low: float | None = None,
     mutation_high: float | None = None,
     mutation_step: float | None = None,
+    hall_of_fame: int = 0,
+    progress: bool = True,
+    max_evaluations: int | None = None,
 ) -> EvolutionResult: ...
 @overload
 def evolve(
@@ -173,7 +196,13 @@ def evolve(
     mutation_low: float | None = None,
     mutation_high: float | None = None,
     mutation_step: float | None = None,
+    hall_of_fame: int = 0,
+    progress: bool = True,
+    max_evaluations: int | None = None,
 ) -> EvolutionResult: ...
+
+def save_record(record: Iterable[Mapping[str, float | int]], path: _Path) -> None: ...
+def save_record_chart(record: Iterable[Mapping[str, float | int]], path: _Path) -> None: ...
 
 class RunSummary(TypedDict):
     seed: int

@@ -80,7 +80,8 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
                 const std::optional<std::string>& Crossover, std::optional<double> CrossoverRate,
                 const std::optional<std::string>& Mutation, std::optional<double> MutationRate,
                 std::optional<double> MutationLow, std::optional<double> MutationHigh,
-                std::optional<double> MutationStep) {
+                std::optional<double> MutationStep, std::int32_t HallOfFame, bool Progress,
+                std::optional<std::int64_t> MaxEvaluations) {
     using namespace Quenlor;
     TEvolutionSettings S;
     S.Threads = Threads;
@@ -119,6 +120,9 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
     O.MutationLow = MutationLow.value_or(O.MutationLow);
     O.MutationHigh = MutationHigh.value_or(O.MutationHigh);
     O.MutationStep = MutationStep.value_or(O.MutationStep);
+    S.HallOfFame = HallOfFame;
+    S.Progress = Progress;
+    S.MaxEvaluations = MaxEvaluations.value_or(S.MaxEvaluations);
 
     TGenerationCallback Report;
     if (!Callback.is_none())
@@ -181,13 +185,14 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
         py::gil_scoped_release Free;
         Result = Quenlor::Evolve(P, Score, S, Report);
     }
-    static const char* const Stops[] = {"target", "callback", "generations"};
+    static const char* const Stops[] = {"target", "callback", "generations", "evaluations"};
     py::dict Out;
     Out["stop"] = Stops[static_cast<int>(Result.Stop)];
     Out["generation"] = Result.Last.Generation;
     Out["best_score"] = Result.Last.BestScore;
     Out["best_member"] = Result.Last.BestMember;
     Out["mean_score"] = Result.Last.MeanScore;
+    Out["evaluations"] = P.Record.back().Evaluations;
     return Out;
 }
 
@@ -271,6 +276,22 @@ of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise 
             "The scores of the generation the population holds, when an evolution stopped "
             "after scoring it (None otherwise): the next evolve breeds from them instead of "
             "scoring that generation again, and save keeps them.")
+        .def_property_readonly(
+            "record", [](const TPopulation& P) { return RecordList(P.Record); },
+            R"doc(The record of the evolutions of this population, a dict per generation scored,
+oldest first (a copy): generation; best, mean and worst score; spread, the scores' standard
+deviation about their mean (numpy.std's, computed in extended precision in member order, the
+same bits on every machine); evaluations, the fitness evaluations from the record's first
+generation to this one; seconds, the generation's wall time (breeding, scoring, callback), the
+one value that differs between two runs of a seed. pandas.DataFrame(population.record) makes a
+table of it; quenlor.save_record writes it as CSV. save and load keep it.)doc")
+        .def_property_readonly(
+            "hall_of_fame", [](const TPopulation& P) { return HallOfFameList(P.HallOfFame); },
+            R"doc(The best members ever seen by evolve(..., hall_of_fame=N), best first (a copy):
+a dict each with score, generation, member (its index in that generation) and genes (load them
+into a Network of the population's shape through its weights). A tie goes to the earlier
+generation, then to the lower member index; a member whose genes are already in it (a copy kept
+by elitism) does not enter again. save and load keep it.)doc")
         .def(
             "network",
             [](const TPopulation& P, std::int32_t I) {
@@ -286,8 +307,9 @@ of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise 
                 Quenlor::SavePopulation(P, PathText(Path));
             },
             py::arg("path"),
-            "Writes the population file (genes, seed, generation and the scores of a stopped "
-            "evolution); an evolution of the loaded file continues exactly as this one would.")
+            "Writes the population file (genes, seed, generation, the scores of a stopped "
+            "evolution, the record and the hall of fame); an evolution of the loaded file "
+            "continues exactly as this one would, its record and hall of fame too.")
         .def_static(
             "load", [](const py::object& Path) { return Quenlor::LoadPopulation(PathText(Path)); },
             py::arg("path"), "Reads a population file; quenlor.Error when it is damaged.");
@@ -300,11 +322,15 @@ of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise 
           py::arg("crossover") = py::none(), py::arg("crossover_rate") = py::none(),
           py::arg("mutation") = py::none(), py::arg("mutation_rate") = py::none(),
           py::arg("mutation_low") = py::none(), py::arg("mutation_high") = py::none(),
-          py::arg("mutation_step") = py::none(),
-          R"doc(Evolves population until the best score reaches target, callback returns False, or
-`generations` generations were evaluated in this call. Returns a dict: stop ("target",
-"callback" or "generations"), generation, best_score, best_member and mean_score of the last
-generation evaluated, which the population then holds unbred with its scores: a later evolve
+          py::arg("mutation_step") = py::none(), py::arg("hall_of_fame") = 0,
+          py::arg("progress") = true, py::arg("max_evaluations") = py::none(),
+          R"doc(Evolves population until the best score reaches target, callback returns False,
+`generations` generations were evaluated in this call, or another generation would bring this
+call's evaluations (one per member scored) past max_evaluations (None: no budget; at least the
+population's size). Returns a dict: stop ("target", "callback", "generations" or
+"evaluations"), generation, best_score, best_member and mean_score of the last generation
+evaluated, and evaluations, the record's count so far. The population then holds that generation
+unbred with its scores: a later evolve
 (also of the saved and loaded population) breeds it from them first, so that 100 generations
 and then 100 more are the run of 200.
 
@@ -325,8 +351,15 @@ crossover "one_point" or "uniform" (crossover_rate), mutation "replace", "replac
 (mutation_low to mutation_high), "add_uniform" or "add_gaussian" (scaled by mutation_step),
 mutation_rate.
 
+Every generation scored adds a line to population.record (a list of dicts: generation, best,
+mean, spread, worst, evaluations, seconds; see Population.record), which quenlor.save_record
+writes as CSV and quenlor.save_record_chart draws. hall_of_fame=N keeps the N best members ever
+seen in population.hall_of_fame (0 leaves it as it is). progress=True shows a progress line on
+standard error once a call has run a second, when standard error is a terminal (never in a
+pipe, a file or a notebook); progress=False turns it off. Neither changes a result.
+
 Ctrl-C raises KeyboardInterrupt, and an error in fitness or callback is raised as it is; the
-population is then as of its last whole generation.)doc");
+population is then as of its last whole generation, record and hall of fame included.)doc");
 }
 
 } // namespace QuenlorPython

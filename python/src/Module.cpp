@@ -54,4 +54,5 @@ PYBIND11_MODULE(_quenlor, M) {
     QuenlorPython::BindLibrary(M);
     QuenlorPython::BindEvolution(M);
     QuenlorPython::BindRuns(M);
+    QuenlorPython::BindRecord(M);
 }

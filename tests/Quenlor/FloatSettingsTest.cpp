@@ -90,6 +90,10 @@ std::vector<std::uint64_t> Computed() {
         Put(Report.MeanScore);
         return true;
     });
+    for (const TGenerationRecord& Line : Population.Record) {
+        Put(Line.Mean);
+        Put(Line.Spread);
+    }
     for (const TNeuralNet& Net : Population.Nets) {
         std::vector<double> Weights(static_cast<std::size_t>(Net.GetNumberOfWeights()));
         Net.GetWeights(Weights);

@@ -224,6 +224,10 @@ TEST(NetworkFile, ALoadedPopulationContinuesTheRun) {
     Settings.MaxGenerations = 6; // generation 4 bred from its kept scores, 5 to 10 evaluated
     const TEvolutionResult Rest = Evolve(Loaded, RealScore, Settings);
     EXPECT_EQ(Rest.Last.Generation, 10);
+    // The record's times are the one thing two runs of a seed do not share.
+    for (TPopulation* P : {&Loaded, &Whole})
+        for (TGenerationRecord& Line : P->Record)
+            Line.Seconds = 0;
     EXPECT_EQ(PopulationToText(Loaded), PopulationToText(Whole));
 }
 

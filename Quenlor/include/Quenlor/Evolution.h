@@ -34,6 +34,8 @@ enum class TStopReason {
     Callback,
     /// The last allowed generation was evaluated.
     Generations,
+    /// The next generation would have passed the budget of evaluations.
+    Evaluations,
 };
 
 /// When an evolution stops and how it evaluates.
@@ -47,6 +49,22 @@ struct TEvolutionSettings {
     std::int64_t MaxGenerations = 1000;
     /// Stop at a generation whose best score is at least this.
     double TargetScore = std::numeric_limits<double>::infinity();
+    /// The budget of fitness evaluations (one per member scored) in this call: no generation
+    /// starts that would bring them past it, so at most MaxEvaluations / Size generations are
+    /// evaluated. At least the population's size; the default is no budget.
+    std::int64_t MaxEvaluations = std::numeric_limits<std::int64_t>::max();
+    /// Keep this many of the best members ever seen in Population.HallOfFame (0: leave it as it
+    /// is). Each scored generation offers its members best first; one enters when it goes before
+    /// the last of a full hall (BeforeInHallOfFame: a tie goes to the earlier generation, then
+    /// to the lower member index) and no entry has the same genes (a member that elitism keeps
+    /// enters once, when first seen). A hall larger than this is cut to it.
+    std::int32_t HallOfFame = 0;
+    /// Show a progress line on standard error while the evolution runs, when standard error is a
+    /// terminal: first once the call has run ProgressAfter seconds, then every quarter of a
+    /// second at most, ended by a newline when the call ends. It never changes a result.
+    bool Progress = true;
+    /// See Progress; at least 0.
+    double ProgressAfter = 1.0;
 };
 
 /// What an evolution ended with. The population then holds the last generation evaluated,
@@ -75,8 +93,13 @@ using TGenerationCallback = std::function<bool(const TGenerationReport& Report)>
 /// Evolves Population generation by generation: scores every member, reports, and unless it
 /// stops, breeds the next generation and loads it into the networks.
 ///
+/// Each generation scored adds its line to Population.Record (and, when asked, its best members
+/// to Population.HallOfFame) once the callback has returned; a generation scored again after
+/// PutGenes replaced it replaces its line, its evaluations counted on.
+///
 /// It stops, in this order of precedence, when the best score reaches TargetScore, when the
-/// callback gives false, or when MaxGenerations were evaluated; the population is then the
+/// callback gives false, when MaxGenerations were evaluated, or when another generation would
+/// pass MaxEvaluations; the population is then the
 /// generation just evaluated, unbred, with its scores in Population.Scores. A later call (also
 /// after SavePopulation and LoadPopulation) breeds it from those scores first and then
 /// evaluates MaxGenerations new generations: N generations and then M more are the same run as

@@ -59,7 +59,22 @@ TNeuralNet NetworkFromText(std::string_view Text, const std::string& Name);
 /// (Population.Scores, left by a stopped evolution) is written as `quenlor-population 2` with
 /// the line `scores 100` and a line of the members' scores (any double but not-a-number) after
 /// `generation`; the evolution of the loaded file breeds from them and continues exactly as the
-/// run that wrote the file. Version 1 files are still read.
+/// run that wrote the file. A population with a record or a hall of fame (Population.Record,
+/// Population.HallOfFame) is written as `quenlor-population 3`: the `scores` line always (with
+/// the count 0 and no values line when there are none), and after the members' genes
+///
+///     record 47
+///     1 16 9.5 3.2 4 100 0.0123     (generation best mean spread worst evaluations seconds)
+///     ...
+///     fame 2
+///     12 7 16 -1 0 0.5 ...          (generation member score genes)
+///     ...
+///
+/// so that the evolution of the loaded file also continues the record, the evaluation count
+/// and the hall of fame. The reader refuses a record whose generations do not increase or pass
+/// the generation held, whose evaluations do not increase, whose scores are out of order (worst
+/// <= mean <= best) or whose spread or seconds are negative, and a hall of fame out of its
+/// order. Versions 1 and 2 are still read.
 std::string PopulationToText(const TPopulation& Population);
 
 /// Reads a population from Text as PopulationToText writes it; errors as NetworkFromText's,

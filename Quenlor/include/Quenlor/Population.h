@@ -4,6 +4,7 @@
 #include <Quenlor/NeuralNet.h>
 #include <Quenlor/Operators.h>
 #include <Quenlor/Random.h>
+#include <Quenlor/Record.h>
 
 #include <cstdint>
 #include <span>
@@ -80,6 +81,12 @@ class TPopulation {
     /// breeds from them, as one that had never stopped would, instead of scoring the
     /// generation again; population files keep them.
     std::vector<double> Scores;
+    /// One line per generation that evolutions scored, oldest first, generations increasing;
+    /// population files keep it, so that a run that goes on continues its record.
+    std::vector<TGenerationRecord> Record;
+    /// The best members that evolutions asked for one have seen, best first
+    /// (BeforeInHallOfFame); population files keep it.
+    std::vector<TFameEntry> HallOfFame;
 };
 
 } // namespace Quenlor

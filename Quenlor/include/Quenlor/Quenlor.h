@@ -2,7 +2,7 @@
 
 /// \file
 /// The whole library: networks, chromosomes, breeding, the random source, the evolution loop
-/// with its operators, and network and population files.
+/// with its operators and its record, and network and population files.
 
 /// \namespace Quenlor
 /// The neuro-evolution library: everything it offers is in this namespace.
@@ -17,4 +17,5 @@
 #include <Quenlor/Operators.h>
 #include <Quenlor/Population.h>
 #include <Quenlor/Random.h>
+#include <Quenlor/Record.h>
 #include <Quenlor/Version.h>

@@ -1,0 +1,106 @@
+#include "Bindings.h"
+
+#include "reports/RecordChart.h"
+
+#include <Quenlor/NetworkFile.h>
+#include <Quenlor/OutputFile.h>
+#include <Quenlor/Record.h>
+
+#include <pybind11/numpy.h>
+
+#include <string>
+#include <vector>
+
+namespace QuenlorPython {
+
+using Quenlor::TGenerationRecord;
+
+namespace {
+
+// A record as Python hands it back: a sequence of mappings with the keys RecordList gives.
+std::vector<TGenerationRecord> RecordOf(const py::iterable& Given) {
+    std::vector<TGenerationRecord> Record;
+    for (const py::handle Item : Given) {
+        const std::string Which = "record line " + std::to_string(Record.size());
+        if (!py::isinstance<py::dict>(Item) &&
+            !py::isinstance(Item, py::module_::import("collections.abc").attr("Mapping")))
+            throw py::type_error(Which + " is not a mapping (a dict as population.record gives)");
+        const auto Get = [&](const char* Key) {
+            if (!Item.contains(Key))
+                throw py::value_error(Which + " has no \"" + Key + "\"");
+            return Item[Key];
+        };
+        TGenerationRecord R;
+        R.Generation = Get("generation").cast<std::int64_t>();
+        R.Best = Get("best").cast<double>();
+        R.Mean = Get("mean").cast<double>();
+        R.Spread = Get("spread").cast<double>();
+        R.Worst = Get("worst").cast<double>();
+        R.Evaluations = Get("evaluations").cast<std::int64_t>();
+        R.Seconds = Get("seconds").cast<double>();
+        Record.push_back(R);
+    }
+    return Record;
+}
+
+} // namespace
+
+py::list RecordList(const std::vector<TGenerationRecord>& Record) {
+    py::list Out;
+    for (const TGenerationRecord& R : Record) {
+        py::dict Line;
+        Line["generation"] = R.Generation;
+        Line["best"] = R.Best;
+        Line["mean"] = R.Mean;
+        Line["spread"] = R.Spread;
+        Line["worst"] = R.Worst;
+        Line["evaluations"] = R.Evaluations;
+        Line["seconds"] = R.Seconds;
+        Out.append(Line);
+    }
+    return Out;
+}
+
+py::list HallOfFameList(const std::vector<Quenlor::TFameEntry>& Hall) {
+    py::list Out;
+    for (const Quenlor::TFameEntry& E : Hall) {
+        py::array_t<double> Genes(static_cast<py::ssize_t>(E.Genes.size()));
+        std::copy(E.Genes.begin(), E.Genes.end(), Genes.mutable_data());
+        py::dict Entry;
+        Entry["score"] = E.Score;
+        Entry["generation"] = E.Generation;
+        Entry["member"] = E.Member;
+        Entry["genes"] = Genes;
+        Out.append(Entry);
+    }
+    return Out;
+}
+
+void BindRecord(py::module_& M) {
+    M.def(
+        "save_record",
+        [](const py::iterable& Record, const py::object& Path) {
+            Quenlor::SaveRecord(RecordOf(Record), PathText(Path));
+        },
+        py::arg("record"), py::arg("path"),
+        R"doc(Writes an evolution's record (population.record) as CSV at path, replacing the file
+whole or not at all: the header line generation,best,mean,spread,worst,evaluations,seconds, then
+a line per generation, each number in the shortest form that float() reads back to the same
+value (inf, -inf and nan as such). quenlor.Error when it cannot be written.)doc");
+    M.def(
+        "save_record_chart",
+        [](const py::iterable& Record, const py::object& Path) {
+            const std::string File = PathText(Path);
+            std::string Error;
+            if (!Quenlor::WriteFileAtomically(
+                    File, Headless::Reports::RecordChartSvg(RecordOf(Record)), Error))
+                throw Quenlor::EFileError(File + ": " + Error);
+        },
+        py::arg("record"), py::arg("path"),
+        R"doc(Draws an evolution's record (population.record) as an SVG chart at path: the best,
+mean and worst score against the generation (a value that is not finite breaks its line; a
+record of more than 1000 generations is drawn from every k-th generation and the last).
+quenlor.Error when it cannot be written.)doc");
+}
+
+} // namespace QuenlorPython
