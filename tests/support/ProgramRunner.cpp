@@ -60,10 +60,15 @@ std::vector<std::string> Lines(const std::string& Text) {
 }
 
 std::string AsThisBuildWrites(std::string Text) {
-    const std::string Recorded = "\"quenlor\":\"0.2.0\"";
-    const std::string Ours = "\"quenlor\":\"" + std::string(Quenlor::Version) + "\"";
-    for (auto At = Text.find(Recorded); At != std::string::npos;
-         At = Text.find(Recorded, At + Ours.size()))
-        Text.replace(At, Recorded.size(), Ours);
+    const std::string Member = "\"quenlor\":\"";
+    const std::string Ours = std::string(Quenlor::Version);
+    for (auto At = Text.find(Member); At != std::string::npos; At = Text.find(Member, At)) {
+        At += Member.size();
+        const auto End = Text.find('"', At);
+        if (End == std::string::npos)
+            break;
+        Text.replace(At, End - At, Ours);
+        At += Ours.size();
+    }
     return Text;
 }

@@ -38,5 +38,5 @@ std::string ReadAll(const std::string& Path);
 void WriteAll(const std::string& Path, const std::string& Text);
 
 // A recorded file's text as this build writes it: the same bytes but for the version that wrote
-// it (`"quenlor":"0.2.0"`), which every file names and nothing compares.
+// it (`"quenlor":"0.2.0"`, say), which every file names and nothing compares.
 std::string AsThisBuildWrites(std::string Text);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -58,3 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TResumed{"v3-seed12-at300.ckpt", "400", "v3-seed12-resumed.jsonl"}));
 
 } // namespace
+
+// The checkpoint a run writes, byte for byte: the run that the version 3 checkpoint above came
+// from, saved again by this build.
+TEST(GoldenCheckpointFile, ARunSavesTheRecordedBytes) {
+    const std::string Saved = testing::TempDir() + "golden-seed12-at300.ckpt";
+    const auto Result = RunProgram({"--seed", "12", "--ticks", "300", "--colors",
+                                    "Blue,Green,Green,Red", "--randomize-every", "2",
+                                    "--perfect-only", "--population", "12", "--save", Saved});
+    ASSERT_EQ(Result.Status, 0) << Result.Err;
+    EXPECT_TRUE(ReadAll(Saved) == AsThisBuildWrites(ReadAll(Fixtures + "/v3-seed12-at300.ckpt")))
+        << "the checkpoint differs from tests/fixtures/v3-seed12-at300.ckpt";
+    std::remove(Saved.c_str());
+}

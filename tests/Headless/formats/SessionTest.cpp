@@ -2,6 +2,7 @@
 // reach, and lines that hold more than a session's line can.
 #include "formats/Session.h"
 #include "AllocationCounter.h"
+#include "ProgramRunner.h"
 #include <Quenlor/Version.h>
 
 #include <gtest/gtest.h>
@@ -101,4 +102,46 @@ TEST(SessionFormat, ALineHoldingMoreThanASessionLineCanIsRefusedAsItIsRead) {
         EXPECT_EQ(Error.rfind(Said, 0), 0u) << Error;
         EXPECT_LT(PeakLiveBytes() - Before, static_cast<std::int64_t>(Text.size() / 4));
     }
+}
+
+// A session as the recorder writes it, byte for byte: every action, settings that differ from
+// the window's, a message that needs escapes.
+TEST(SessionFormat, TheRecorderWritesTheRecordedBytes) {
+    const std::string Path = testing::TempDir() + "golden-session.jsonl";
+    std::FILE* Stream = std::fopen(Path.c_str(), "wb");
+    ASSERT_NE(Stream, nullptr);
+    {
+        TSessionRecorder Recorder(Stream, 4242, TCycleSettings{7, 3, 0.55, 0.0125});
+        const auto At = [](std::uint64_t Tick, TSessionAction Action) {
+            TSessionEvent E;
+            E.Tick = Tick;
+            E.Action = Action;
+            return E;
+        };
+        TSessionEvent Color = At(0, TSessionAction::Color);
+        Color.Position = 3;
+        Color.Color = clOlive;
+        Recorder.Record(Color);
+        Recorder.Record(At(0, TSessionAction::RandomColors));
+        TSessionEvent Randomize = At(0, TSessionAction::RandomizeChecked);
+        Randomize.Checked = true;
+        Recorder.Record(Randomize);
+        TSessionEvent Interval = At(0, TSessionAction::Interval);
+        Interval.Value = 17;
+        Recorder.Record(Interval);
+        TSessionEvent Perfect = At(1, TSessionAction::PerfectOnly);
+        Perfect.Checked = true;
+        Recorder.Record(Perfect);
+        Recorder.Record(At(1, TSessionAction::Start));
+        Recorder.Record(At(90, TSessionAction::Stop));
+        Recorder.Record(At(91, TSessionAction::Start));
+        TSessionEvent Solution = At(1234, TSessionAction::Solution);
+        Solution.Message = "Solution \"found\"\tafter\\ 1234 ticks\n\u00e9";
+        Recorder.Record(Solution);
+        Recorder.Record(At(1300, TSessionAction::Close));
+        EXPECT_TRUE(Recorder.Good());
+    }
+    EXPECT_TRUE(ReadAll(Path) == AsThisBuildWrites(ReadAll(std::string(QUENLOR_FIXTURES_DIR) +
+                                                           "/session-every-action.jsonl")))
+        << ReadAll(Path);
 }
