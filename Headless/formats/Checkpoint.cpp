@@ -67,33 +67,23 @@ namespace {
 // takes what Out holds after each network, so that the text need not be held whole.
 void AppendBody(std::string& Out, const TCheckpoint& C,
                 const std::function<void(std::string&)>& Drain = {}) {
-    Out += ",\"initialSeed\":";
-    Json::AppendJsonInteger(Out, C.InitialSeed);
-    Out += ",\"randSeed\":";
-    Json::AppendJsonInteger(Out, C.RandSeed);
-    Out += ",\"ticks\":";
-    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(C.Ticks));
-    Out += ",\"index\":";
-    Json::AppendJsonInteger(Out, C.Tag);
-    Out += ",\"generationCount\":";
-    Json::AppendJsonInteger(Out, C.GenerationCount);
-    Out += ",\"totalFitness\":";
-    Json::AppendJsonInteger(Out, C.TotalFitness);
-    Out += ",\"colors\":";
-    AppendJsonColorNames(Out, C.Colors);
-    Out += ",\"randomizeEvery\":";
-    if (C.RandomizeEvery)
-        Json::AppendJsonInteger(Out, *C.RandomizeEvery);
-    else
-        Out += "null";
-    Out += ",\"perfectOnly\":";
-    Out += C.PerfectOnly ? "true" : "false";
-    AppendCycleSettings(Out, C.Cycle);
+    Json::TJsonMembers Members(Out, true);
+    Members.Integer("initialSeed", C.InitialSeed)
+        .Integer("randSeed", C.RandSeed)
+        .Integer("ticks", static_cast<std::int64_t>(C.Ticks))
+        .Integer("index", C.Tag)
+        .Integer("generationCount", C.GenerationCount)
+        .Integer("totalFitness", C.TotalFitness);
+    AppendJsonColorNames(Members.Key("colors"), C.Colors);
+    Members.OptionalInteger("randomizeEvery", C.RandomizeEvery).Bool("perfectOnly", C.PerfectOnly);
+    AppendCycleSettings(Members, C.Cycle);
+    // The networks a line each, for a reader's eye.
     Out += ",\n\"nets\":[";
     for (std::size_t I = 0; I < C.Genes.size(); ++I) {
-        Out += I > 0 ? ",\n{\"fitness\":" : "\n{\"fitness\":";
-        Json::AppendJsonInteger(Out, C.Fitness[I]);
-        Out += ",\"genes\":[";
+        Out += I > 0 ? ",\n{" : "\n{";
+        Json::TJsonMembers Net(Out);
+        Net.Integer("fitness", C.Fitness[I]);
+        Net.Key("genes") += '[';
         for (std::size_t K = 0; K < C.Genes[I].size(); ++K) {
             if (K > 0)
                 Out += ',';
@@ -145,16 +135,10 @@ std::uint64_t CheckpointDigest(const TCheckpoint& C) {
 std::string CheckpointToJson(const TCheckpoint& C) {
     std::string Body;
     AppendBody(Body, C);
-    std::string Out = "{\"format\":";
-    Json::AppendJsonString(Out, CheckpointFormat);
-    Out += ",\"version\":";
-    Json::AppendJsonInteger(Out, CheckpointVersion);
-    AppendWrittenBy(Out);
-    Out += ",\"fingerprint\":\"";
-    Out += FingerprintText(CheckpointFingerprint(C));
-    Out += "\",\"digest\":\"";
-    Out += FingerprintText(HashBytes(Body));
-    Out += '"';
+    std::string Out;
+    OpenFileHeader(Out, CheckpointFormat, CheckpointVersion)
+        .String("fingerprint", FingerprintText(CheckpointFingerprint(C)))
+        .String("digest", FingerprintText(HashBytes(Body)));
     Out += Body;
     Out += "}\n";
     return Out;

@@ -4,24 +4,16 @@
 
 namespace Headless::Formats {
 
-void AppendCycleSettings(std::string& Out, const MainUnit::TCycleSettings& Settings) {
+void AppendCycleSettings(Json::TJsonMembers& Members, const MainUnit::TCycleSettings& Settings) {
     const MainUnit::TCycleSettings Defaults;
-    if (Settings.Population != Defaults.Population) {
-        Out += ",\"population\":";
-        Json::AppendJsonInteger(Out, Settings.Population);
-    }
-    if (Settings.Hidden != Defaults.Hidden) {
-        Out += ",\"hidden\":";
-        Json::AppendJsonInteger(Out, Settings.Hidden);
-    }
-    if (Settings.CrossoverRate != Defaults.CrossoverRate) {
-        Out += ",\"crossoverRate\":";
-        Json::AppendJsonNumber(Out, Settings.CrossoverRate);
-    }
-    if (Settings.MutationRate != Defaults.MutationRate) {
-        Out += ",\"mutationRate\":";
-        Json::AppendJsonNumber(Out, Settings.MutationRate);
-    }
+    if (Settings.Population != Defaults.Population)
+        Members.Integer("population", Settings.Population);
+    if (Settings.Hidden != Defaults.Hidden)
+        Members.Integer("hidden", Settings.Hidden);
+    if (Settings.CrossoverRate != Defaults.CrossoverRate)
+        Members.Number("crossoverRate", Settings.CrossoverRate);
+    if (Settings.MutationRate != Defaults.MutationRate)
+        Members.Number("mutationRate", Settings.MutationRate);
 }
 
 namespace {

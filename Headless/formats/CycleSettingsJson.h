@@ -2,15 +2,16 @@
 
 #include "MainUnit/CycleSettings.h"
 #include "json/JsonReader.h"
+#include "json/JsonWriter.h"
 
 #include <string>
 
 // The cycle settings in the files of a run: a trace's header, a checkpoint, a session's header.
 namespace Headless::Formats {
 
-// Appends ,"population":N,"hidden":N,"crossoverRate":R,"mutationRate":R for the members that
+// Writes "population":N, "hidden":N, "crossoverRate":R and "mutationRate":R for the members that
 // differ from the defaults only, so that the files of default runs stay as they always were.
-void AppendCycleSettings(std::string& Out, const MainUnit::TCycleSettings& Settings);
+void AppendCycleSettings(Json::TJsonMembers& Members, const MainUnit::TCycleSettings& Settings);
 
 // Reads those members from a JSON object into Settings; a member that is absent takes its default,
 // so files written before the settings existed read as default runs. False with Error set when a

@@ -46,28 +46,22 @@ std::string_view NameOf(MainUnit::TSessionAction Action) {
 } // namespace
 
 std::string SessionEventToJson(const TSessionEvent& E) {
-    std::string Out = "{\"tick\":";
-    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(E.Tick));
-    Out += ",\"action\":";
-    Json::AppendJsonString(Out, NameOf(E.Action));
+    std::string Out = "{";
+    Json::TJsonMembers Members(Out);
+    Members.Integer("tick", static_cast<std::int64_t>(E.Tick)).String("action", NameOf(E.Action));
     switch (E.Action) {
     case MainUnit::TSessionAction::Color:
-        Out += ",\"position\":";
-        Json::AppendJsonInteger(Out, E.Position);
-        Out += ",\"color\":";
-        Json::AppendJsonString(Out, MainUnit::CaptionOfColor(E.Color));
+        Members.Integer("position", E.Position).String("color", MainUnit::CaptionOfColor(E.Color));
         break;
     case MainUnit::TSessionAction::RandomizeChecked:
     case MainUnit::TSessionAction::PerfectOnly:
-        Out += E.Checked ? ",\"checked\":true" : ",\"checked\":false";
+        Members.Bool("checked", E.Checked);
         break;
     case MainUnit::TSessionAction::Interval:
-        Out += ",\"value\":";
-        Json::AppendJsonInteger(Out, E.Value);
+        Members.Integer("value", E.Value);
         break;
     case MainUnit::TSessionAction::Solution:
-        Out += ",\"message\":";
-        Json::AppendJsonString(Out, E.Message);
+        Members.String("message", E.Message);
         break;
     default:
         break;
@@ -79,14 +73,10 @@ std::string SessionEventToJson(const TSessionEvent& E) {
 TSessionRecorder::TSessionRecorder(std::FILE* Stream, std::uint32_t Seed,
                                    const MainUnit::TCycleSettings& Cycle)
     : Stream(Stream) {
-    std::string Header = "{\"format\":";
-    Json::AppendJsonString(Header, SessionFormat);
-    Header += ",\"version\":";
-    Json::AppendJsonInteger(Header, SessionVersion);
-    AppendWrittenBy(Header);
-    Header += ",\"seed\":";
-    Json::AppendJsonInteger(Header, Seed);
-    AppendCycleSettings(Header, Cycle);
+    std::string Header;
+    Json::TJsonMembers Members = OpenFileHeader(Header, SessionFormat, SessionVersion);
+    Members.Integer("seed", Seed);
+    AppendCycleSettings(Members, Cycle);
     Header += '}';
     WriteLine(Header);
 }

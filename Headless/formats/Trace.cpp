@@ -14,32 +14,21 @@ namespace Headless::Formats {
 
 void AppendHeaderLine(std::string& Out, const MainUnit::TEvaluationCycle& Cycle,
                       const TTraceHeader& Config) {
-    if (Config.Version >= 2) {
-        Out += "{\"format\":";
-        Json::AppendJsonString(Out, TraceFormat);
-        Out += ",\"version\":";
-        Json::AppendJsonInteger(Out, Config.Version);
-        if (Config.Version >= 3 && Config.WrittenBy)
-            AppendWrittenBy(Out, *Config.WrittenBy);
-        Out += ",\"seed\":";
-    } else {
-        Out += "{\"seed\":";
-    }
-    Json::AppendJsonInteger(Out, Cycle.InitialSeed);
-    Out += ",\"colors\":";
-    AppendJsonColorNames(Out, Cycle.ChosenColors);
-    Out += ",\"randomizeEvery\":";
-    if (Config.RandomizeEvery)
-        Json::AppendJsonInteger(Out, *Config.RandomizeEvery);
-    else
-        Out += "null";
-    Out += Config.PerfectOnly ? ",\"perfectOnly\":true" : ",\"perfectOnly\":false";
-    Out += Config.Weights ? ",\"weights\":true" : ",\"weights\":false";
-    AppendCycleSettings(Out, Config.Cycle);
-    if (Config.ResumedFrom) {
-        Out += ",\"resumedFrom\":";
-        Json::AppendJsonInteger(Out, static_cast<std::int64_t>(*Config.ResumedFrom));
-    }
+    // Version 1 has no stamps; version 2 no build.
+    std::optional<std::string_view> WrittenBy;
+    if (Config.Version >= 3 && Config.WrittenBy)
+        WrittenBy = *Config.WrittenBy;
+    Json::TJsonMembers Members = Config.Version >= 2
+                                     ? OpenFileHeader(Out, TraceFormat, Config.Version, WrittenBy)
+                                     : Json::TJsonMembers(Out += '{');
+    Members.Integer("seed", Cycle.InitialSeed);
+    AppendJsonColorNames(Members.Key("colors"), Cycle.ChosenColors);
+    Members.OptionalInteger("randomizeEvery", Config.RandomizeEvery)
+        .Bool("perfectOnly", Config.PerfectOnly)
+        .Bool("weights", Config.Weights);
+    AppendCycleSettings(Members, Config.Cycle);
+    if (Config.ResumedFrom)
+        Members.Integer("resumedFrom", static_cast<std::int64_t>(*Config.ResumedFrom));
     Out += '}';
 }
 
@@ -59,19 +48,15 @@ std::size_t MostTraceLineBytes(const MainUnit::TCycleSettings& Cycle, bool Weigh
 }
 
 void AppendTurnoverLine(std::string& Out, const MainUnit::TEvaluationCycle& Cycle, bool WithGenes) {
-    Out += "{\"generation\":";
-    Json::AppendJsonInteger(Out, Cycle.GenerationCount);
-    Out += ",\"total\":";
-    Json::AppendJsonInteger(Out, Cycle.TotalFitness);
-    Out += ",\"average\":";
-    Json::AppendJsonString(Out, MainUnit::AverageFitnessText(Cycle.TotalFitness));
-    Out += ",\"colors\":";
-    AppendJsonColorNames(Out, Cycle.ChosenColors);
-    Out += ",\"fingerprint\":\"";
-    Out += FingerprintText(Fingerprint(Cycle));
-    Out += '"';
+    Out += '{';
+    Json::TJsonMembers Members(Out);
+    Members.Integer("generation", Cycle.GenerationCount)
+        .Integer("total", Cycle.TotalFitness)
+        .String("average", MainUnit::AverageFitnessText(Cycle.TotalFitness));
+    AppendJsonColorNames(Members.Key("colors"), Cycle.ChosenColors);
+    Members.String("fingerprint", FingerprintText(Fingerprint(Cycle)));
     if (WithGenes) {
-        Out += ",\"genes\":[";
+        Members.Key("genes") += '[';
         // The networks hold what the turnover loaded into them.
         std::vector<double> Genes(static_cast<std::size_t>(Cycle.NumWeights));
         for (std::size_t I = 0; I < Cycle.Nets.size(); ++I) {
@@ -91,11 +76,10 @@ void AppendTurnoverLine(std::string& Out, const MainUnit::TEvaluationCycle& Cycl
 
 void AppendTickLine(std::string& Out, std::uint64_t TickNumber, const MainUnit::TTickReport& Report,
                     const MainUnit::TEvaluationCycle& Cycle) {
-    Out += "{\"tick\":";
-    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(TickNumber));
-    Out += ",\"index\":";
-    Json::AppendJsonInteger(Out, Report.Index);
-    Out += ",\"guesses\":[";
+    Out += '{';
+    Json::TJsonMembers Members(Out);
+    Members.Integer("tick", static_cast<std::int64_t>(TickNumber)).Integer("index", Report.Index);
+    Members.Key("guesses") += '[';
     for (std::size_t K = 0; K < 4; ++K) {
         if (K > 0)
             Out += ',';
@@ -110,21 +94,22 @@ void AppendTickLine(std::string& Out, std::uint64_t TickNumber, const MainUnit::
             Json::AppendJsonString(Out, Cycle.Guesses[K].Text());
         }
     }
-    Out += "],\"fitness\":";
-    Json::AppendJsonInteger(Out, Cycle.Nets[static_cast<std::size_t>(Report.Index)].Fitness);
+    Out += ']';
+    Members.Integer("fitness", Cycle.Nets[static_cast<std::size_t>(Report.Index)].Fitness);
     Out += '}';
 }
 
 void AppendStopLine(std::string& Out, const std::string& Message) {
-    Out += "{\"stop\":";
-    Json::AppendJsonString(Out, Message);
+    Out += '{';
+    Json::TJsonMembers(Out).String("stop", Message);
     Out += '}';
 }
 
 void AppendEndLine(std::string& Out, TEnd Why, std::uint64_t Ticks) {
-    Out += Why == TEnd::TickLimit ? "{\"end\":\"tick limit\",\"ticks\":"
-                                  : "{\"end\":\"generation limit\",\"ticks\":";
-    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(Ticks));
+    Out += '{';
+    Json::TJsonMembers(Out)
+        .String("end", Why == TEnd::TickLimit ? "tick limit" : "generation limit")
+        .Integer("ticks", static_cast<std::int64_t>(Ticks));
     Out += '}';
 }
 

@@ -4,11 +4,14 @@
 
 namespace Headless::Formats {
 
-void AppendWrittenBy(std::string& Out, std::string_view Version) {
-    Out += ",\"";
-    Out += WrittenByMember;
-    Out += "\":";
-    Json::AppendJsonString(Out, Version);
+Json::TJsonMembers OpenFileHeader(std::string& Out, std::string_view Format, std::int64_t Version,
+                                  std::optional<std::string_view> WrittenBy) {
+    Out += '{';
+    Json::TJsonMembers Members(Out);
+    Members.String("format", Format).Integer("version", Version);
+    if (WrittenBy)
+        Members.String(WrittenByMember, *WrittenBy);
+    return Members;
 }
 
 } // namespace Headless::Formats

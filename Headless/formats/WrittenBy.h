@@ -1,7 +1,11 @@
 #pragma once
 
+#include "json/JsonWriter.h"
+
 #include <Quenlor/Version.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +16,10 @@ namespace Headless::Formats {
 
 inline constexpr std::string_view WrittenByMember = "quenlor";
 
-// Appends ,"quenlor":"<Version>", this build's unless another is given.
-void AppendWrittenBy(std::string& Out, std::string_view Version = Quenlor::Version);
+// Opens a file's first object with its stamps, {"format":Format,"version":Version, then
+// "quenlor":WrittenBy (this build's unless another is given; none in formats older than the
+// stamp), and gives the writer of the members that follow.
+Json::TJsonMembers OpenFileHeader(std::string& Out, std::string_view Format, std::int64_t Version,
+                                  std::optional<std::string_view> WrittenBy = Quenlor::Version);
 
 } // namespace Headless::Formats

@@ -54,4 +54,42 @@ void AppendJsonInteger(std::string& Out, std::int64_t Value) {
     Out.append(Buffer, Result.ptr);
 }
 
+std::string& TJsonMembers::Key(std::string_view Key) {
+    if (Comma)
+        *Out += ',';
+    Comma = true;
+    *Out += '"';
+    *Out += Key;
+    *Out += "\":";
+    return *Out;
+}
+
+TJsonMembers& TJsonMembers::Integer(std::string_view Name, std::int64_t Value) {
+    AppendJsonInteger(Key(Name), Value);
+    return *this;
+}
+
+TJsonMembers& TJsonMembers::Number(std::string_view Name, double Value) {
+    AppendJsonNumber(Key(Name), Value);
+    return *this;
+}
+
+TJsonMembers& TJsonMembers::String(std::string_view Name, std::string_view Value) {
+    AppendJsonString(Key(Name), Value);
+    return *this;
+}
+
+TJsonMembers& TJsonMembers::Bool(std::string_view Name, bool Value) {
+    Key(Name) += Value ? "true" : "false";
+    return *this;
+}
+
+TJsonMembers& TJsonMembers::OptionalInteger(std::string_view Name,
+                                            std::optional<std::int64_t> Value) {
+    if (Value)
+        return Integer(Name, *Value);
+    Key(Name) += "null";
+    return *this;
+}
+
 } // namespace Headless::Json

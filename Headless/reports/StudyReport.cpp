@@ -105,60 +105,51 @@ std::string StudyHistogramSvg(const Runs::TRunCounts& Counts) {
 
 std::string SvgVersionMetadata() {
     std::string Out = "<metadata>{";
-    AppendVersionMember(Out);
+    Json::TJsonMembers Members(Out);
+    AppendVersionMember(Members);
     Out += "}</metadata>\n";
     return Out;
 }
 
-void AppendVersionMember(std::string& Out) {
-    Json::AppendJsonString(Out, "quenlor");
-    Out += ':';
-    Json::AppendJsonString(Out, Quenlor::Version);
+void AppendVersionMember(Json::TJsonMembers& Members) {
+    Members.String("quenlor", Quenlor::Version);
 }
 
-void AppendStudySummaryMembers(std::string& Out, const Runs::TRunCounts& Counts,
+void AppendStudySummaryMembers(Json::TJsonMembers& Members, const Runs::TRunCounts& Counts,
                                std::uint32_t SeedFrom, std::optional<std::uint32_t> NextSeed) {
     const Runs::TCountsSummary S = Runs::SummarizeCounts(Counts);
-    Out += "\"runs\":";
-    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(S.Runs));
-    Out += ",\"seedFrom\":";
-    Json::AppendJsonInteger(Out, SeedFrom);
-    Out += ",\"solved\":";
-    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(S.Solved));
+    Members.Integer("runs", static_cast<std::int64_t>(S.Runs))
+        .Integer("seedFrom", SeedFrom)
+        .Integer("solved", static_cast<std::int64_t>(S.Solved));
     // Without a solved run there are no generations to solution; a 0 would read as instant.
-    const auto Generations = [&](const char* Name, std::int32_t Value) {
-        Out += Name;
-        if (S.Solved == 0)
-            Out += "null";
-        else
-            Json::AppendJsonInteger(Out, Value);
+    const auto Solved = [&S](std::int32_t Value) {
+        return S.Solved == 0 ? std::nullopt : std::optional<std::int64_t>(Value);
     };
-    Generations(",\"generations\":{\"min\":", S.Min);
-    Generations(",\"median\":", S.Median);
-    Generations(",\"p90\":", S.P90);
-    Generations(",\"max\":", S.Max);
-    Out += "},\"meanTicks\":";
+    std::string& Out = Members.Key("generations") += '{';
+    Json::TJsonMembers(Out)
+        .OptionalInteger("min", Solved(S.Min))
+        .OptionalInteger("median", Solved(S.Median))
+        .OptionalInteger("p90", Solved(S.P90))
+        .OptionalInteger("max", Solved(S.Max));
+    Out += '}';
     char Buffer[64];
     std::snprintf(Buffer, sizeof Buffer, "%.2f", S.MeanTicks);
-    Out += Buffer;
-    if (NextSeed) {
-        Out += ",\"interrupted\":true,\"nextSeed\":";
-        Json::AppendJsonInteger(Out, *NextSeed);
-    }
+    Members.Key("meanTicks") += Buffer;
+    if (NextSeed)
+        Members.Bool("interrupted", true).Integer("nextSeed", *NextSeed);
 }
 
 std::string StudySummaryJson(const Runs::TRunCounts& Counts, std::uint32_t SeedFrom,
                              double RunsPerSecond, std::optional<std::uint32_t> NextSeed) {
     std::string Out = "{";
-    AppendStudySummaryMembers(Out, Counts, SeedFrom, NextSeed);
+    Json::TJsonMembers Members(Out);
+    AppendStudySummaryMembers(Members, Counts, SeedFrom, NextSeed);
     if (RunsPerSecond >= 0) {
         char Buffer[64];
         std::snprintf(Buffer, sizeof Buffer, "%.1f", RunsPerSecond);
-        Out += ",\"runsPerSecond\":";
-        Out += Buffer;
+        Members.Key("runsPerSecond") += Buffer;
     }
-    Out += ',';
-    AppendVersionMember(Out);
+    AppendVersionMember(Members);
     Out += '}';
     return Out;
 }

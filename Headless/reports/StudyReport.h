@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runs/RunCounts.h"
+#include "json/JsonWriter.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,13 +16,13 @@ std::string StudyHistogramSvg(const Runs::TRunCounts& Counts);
 // The picture's metadata element, newline included: the version that drew it.
 std::string SvgVersionMetadata();
 
-// Appends "quenlor":"<version>": which build wrote a summary line.
-void AppendVersionMember(std::string& Out);
+// Writes "quenlor":"<version>": which build wrote a summary line.
+void AppendVersionMember(Json::TJsonMembers& Members);
 
-// Appends the members that every summary line has, without braces: runs, seedFrom, solved,
-// generations (min, median, p90, max; null when no run was solved) and meanTicks; with NextSeed,
+// Writes the members that every summary line has: runs, seedFrom, solved, generations (min,
+// median, p90, max; null when no run was solved) and meanTicks; with NextSeed,
 // "interrupted":true and "nextSeed": the study was stopped and goes on from that seed.
-void AppendStudySummaryMembers(std::string& Out, const Runs::TRunCounts& Counts,
+void AppendStudySummaryMembers(Json::TJsonMembers& Members, const Runs::TRunCounts& Counts,
                                std::uint32_t SeedFrom,
                                std::optional<std::uint32_t> NextSeed = std::nullopt);
 

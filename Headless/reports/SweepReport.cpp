@@ -48,23 +48,21 @@ void AppendSweepCsvRow(std::string& Out, const Runs::TSweepGrid& Grid, std::size
 std::string SweepCellSummaryJson(const Runs::TSweepGrid& Grid, std::size_t Cell,
                                  const Runs::TRunCounts& Counts, std::uint32_t SeedFrom,
                                  std::optional<std::uint32_t> NextSeed) {
-    std::string Out = "{\"settings\":{";
+    std::string Out = "{";
+    Json::TJsonMembers Members(Out);
+    std::string& Settings = Members.Key("settings") += '{';
+    Json::TJsonMembers Values(Settings);
     for (std::size_t A = 0; A < Grid.Axes().size(); ++A) {
         const Runs::TSweepAxis& Axis = Grid.Axes()[A];
-        if (A > 0)
-            Out += ',';
-        Json::AppendJsonString(Out, Axis.Setting->Name);
-        Out += ':';
         const double Value = Axis.Values[Grid.ValueIndex(Cell, A)].Number;
         if (Axis.Setting->Whole)
-            Json::AppendJsonInteger(Out, static_cast<std::int64_t>(Value));
+            Values.Integer(Axis.Setting->Name, static_cast<std::int64_t>(Value));
         else
-            Json::AppendJsonNumber(Out, Value);
+            Values.Number(Axis.Setting->Name, Value);
     }
-    Out += "},";
-    AppendStudySummaryMembers(Out, Counts, SeedFrom, NextSeed);
-    Out += ',';
-    AppendVersionMember(Out);
+    Settings += '}';
+    AppendStudySummaryMembers(Members, Counts, SeedFrom, NextSeed);
+    AppendVersionMember(Members);
     Out += '}';
     return Out;
 }

@@ -69,10 +69,9 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
         if (Report.Stop != MainUnit::TStop::None) {
             Running = false;
             Replayed.emplace_back(Cycle.TickCount, Report.Message);
-            Writer.Line() += "{\"tick\":";
-            Json::AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Cycle.TickCount));
-            Writer.Line() += ",\"stop\":";
-            Json::AppendJsonString(Writer.Line(), Report.Message);
+            Json::TJsonMembers(Writer.Line() += '{')
+                .Integer("tick", static_cast<std::int64_t>(Cycle.TickCount))
+                .String("stop", Report.Message);
             Writer.Line() += '}';
             Writer.EndLine();
         }
@@ -80,17 +79,14 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
     if (Parted.empty())
         ApplyUpTo(End);
     const bool Same = Parted.empty() && Recorded == Replayed;
-    Writer.Line() += "{\"seed\":";
-    Json::AppendJsonInteger(Writer.Line(), Session->Seed);
-    Writer.Line() += ",\"ticks\":";
-    Json::AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Cycle.TickCount));
-    Writer.Line() += ",\"generations\":";
-    Json::AppendJsonInteger(Writer.Line(), Cycle.GenerationCount);
-    Writer.Line() += ",\"total\":";
-    Json::AppendJsonInteger(Writer.Line(), Cycle.TotalFitness);
-    Writer.Line() += ",\"stops\":";
-    Json::AppendJsonInteger(Writer.Line(), static_cast<std::int64_t>(Replayed.size()));
-    Writer.Line() += Same ? ",\"matchesRecording\":true}" : ",\"matchesRecording\":false}";
+    Json::TJsonMembers(Writer.Line() += '{')
+        .Integer("seed", Session->Seed)
+        .Integer("ticks", static_cast<std::int64_t>(Cycle.TickCount))
+        .Integer("generations", Cycle.GenerationCount)
+        .Integer("total", Cycle.TotalFitness)
+        .Integer("stops", static_cast<std::int64_t>(Replayed.size()))
+        .Bool("matchesRecording", Same);
+    Writer.Line() += '}';
     Writer.EndLine();
     Writer.Flush();
     if (!Parted.empty()) {

@@ -14,19 +14,16 @@ constexpr std::uint64_t ProgressTicks = 65536;
 } // namespace
 
 void AppendSummaryLine(std::string& Out, const TRunResult& Result) {
-    Out += "{\"seed\":";
-    Json::AppendJsonInteger(Out, Result.Seed);
-    Out += ",\"ticks\":";
-    Json::AppendJsonInteger(Out, static_cast<std::int64_t>(Result.Ticks));
-    Out += ",\"generations\":";
-    Json::AppendJsonInteger(Out, Result.Generations);
-    Out += ",\"total\":";
-    Json::AppendJsonInteger(Out, Result.TotalFitness);
-    Out += ",\"stop\":";
+    Out += '{';
+    Json::TJsonMembers Members(Out);
+    Members.Integer("seed", Result.Seed)
+        .Integer("ticks", static_cast<std::int64_t>(Result.Ticks))
+        .Integer("generations", Result.Generations)
+        .Integer("total", Result.TotalFitness);
     if (Result.StopMessage)
-        Json::AppendJsonString(Out, *Result.StopMessage);
+        Members.String("stop", *Result.StopMessage);
     else
-        Out += "null";
+        Members.Key("stop") += "null";
     Out += '}';
 }
 

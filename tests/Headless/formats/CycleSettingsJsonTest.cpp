@@ -53,7 +53,8 @@ TEST(CycleSettingsJson, OnlyTheChangedMembersAreWrittenAndAllReadBackExactly) {
     };
     for (const auto& [Settings, Text] : Cases) {
         std::string Out;
-        AppendCycleSettings(Out, Settings);
+        TJsonMembers Members(Out, true);
+        AppendCycleSettings(Members, Settings);
         EXPECT_EQ(Out, Text);
         std::string Error;
         const auto Back = ReadBack(Out, Error);
