@@ -106,7 +106,8 @@ TPopulation PopulationFromState(const py::tuple& State) {
     const auto Inputs = State[0].cast<std::int32_t>();
     const auto Layers = State[1].cast<std::vector<std::int32_t>>();
     const auto Binary = State[2].cast<bool>();
-    const auto Rows = State[3].cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
+    const auto Rows =
+        State[3].cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
     const auto Fitness = State[4].cast<std::vector<std::int32_t>>();
     const auto Generation = State[6].cast<std::int64_t>();
     if (Rows.ndim() != 2 || static_cast<std::size_t>(Rows.shape(0)) != Fitness.size())
@@ -117,7 +118,8 @@ TPopulation PopulationFromState(const py::tuple& State) {
     std::vector<Quenlor::TNeuralNet> Nets;
     Nets.reserve(Fitness.size());
     for (std::size_t I = 0; I < Fitness.size(); ++I) {
-        Nets.push_back(Quenlor::MakeNetwork(Inputs, Layers, Binary, {Rows.data() + I * Count, Count}));
+        Nets.push_back(
+            Quenlor::MakeNetwork(Inputs, Layers, Binary, {Rows.data() + I * Count, Count}));
         Nets.back().Fitness = Fitness[I];
     }
     TPopulation P(std::move(Nets), State[5].cast<std::uint32_t>());
@@ -149,18 +151,22 @@ Quenlor::TEvolutionResult EvolveOnExecutor(TPopulation& P, const py::function& F
     if (!py::hasattr(Executor, "submit"))
         throw py::type_error("executor must be a concurrent.futures.Executor, not " +
                              std::string(py::str(Executor.get_type().attr("__name__"))));
-    const py::object ScorePopulation = py::module_::import("quenlor.executor").attr("score_population");
+    const py::object ScorePopulation =
+        py::module_::import("quenlor.executor").attr("score_population");
     const std::int32_t Inputs = P.Nets.front().NumInputs;
     const std::vector<std::int32_t> Layers = P.LayerSizes();
     const bool Binary = P.Nets.front().BinaryOutput;
     const Quenlor::TPopulationFitness Scores = [&](std::span<const double> Genes,
                                                    std::int32_t Count, std::span<double> Out) {
         py::gil_scoped_acquire Held;
-        py::array_t<double> In({static_cast<py::ssize_t>(Out.size()), static_cast<py::ssize_t>(Count)});
+        py::array_t<double> In(
+            {static_cast<py::ssize_t>(Out.size()), static_cast<py::ssize_t>(Count)});
         std::copy(Genes.begin(), Genes.end(), In.mutable_data());
         const py::object Given = ScorePopulation(Executor, Fitness, Inputs, Layers, Binary, In);
-        const auto Answer = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(Given);
-        if (!Answer || Answer.ndim() != 1 || static_cast<std::size_t>(Answer.shape(0)) != Out.size())
+        const auto Answer =
+            py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(Given);
+        if (!Answer || Answer.ndim() != 1 ||
+            static_cast<std::size_t>(Answer.shape(0)) != Out.size())
             throw std::logic_error("quenlor.executor.score_population gave no score per member");
         std::copy(Answer.data(), Answer.data() + Out.size(), Out.begin());
         CheckSignals();

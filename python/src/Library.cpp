@@ -100,8 +100,8 @@ std::vector<std::int32_t> LayerSizes(const TNeuralNet& Net) {
     return Sizes;
 }
 
-TNeuralNet FromWeights(std::int32_t Inputs, const std::vector<std::int32_t>& Layers,
-                       const Array& W, bool Binary) {
+TNeuralNet FromWeights(std::int32_t Inputs, const std::vector<std::int32_t>& Layers, const Array& W,
+                       bool Binary) {
     if (W.ndim() != 1)
         throw py::value_error("from_weights: the weights must be a 1-D array, got shape " +
                               Shape(W));
@@ -120,9 +120,9 @@ TPyNetwork NetworkFromState(const py::tuple& State) {
     if (State.size() != 5)
         throw py::value_error("a pickled Network holds 5 values, got " +
                               std::to_string(State.size()));
-    TNeuralNet Net = FromWeights(State[0].cast<std::int32_t>(),
-                                 State[1].cast<std::vector<std::int32_t>>(),
-                                 State[3].cast<Array>(), State[2].cast<bool>());
+    TNeuralNet Net =
+        FromWeights(State[0].cast<std::int32_t>(), State[1].cast<std::vector<std::int32_t>>(),
+                    State[3].cast<Array>(), State[2].cast<bool>());
     Net.Fitness = State[4].cast<std::int32_t>();
     return TPyNetwork(std::move(Net));
 }
@@ -277,10 +277,9 @@ function.)doc")
             py::arg("memo"), "As copy().")
         .def(py::pickle(&NetworkState, &NetworkFromState))
         .def_static(
-            "from_weights", [](std::int32_t Inputs, const std::vector<std::int32_t>& Layers,
-                               const Array& W, bool Binary) {
-                return TPyNetwork(FromWeights(Inputs, Layers, W, Binary));
-            },
+            "from_weights",
+            [](std::int32_t Inputs, const std::vector<std::int32_t>& Layers, const Array& W,
+               bool Binary) { return TPyNetwork(FromWeights(Inputs, Layers, W, Binary)); },
             py::arg("inputs"), py::arg("layers"), py::arg("weights"), py::arg("binary") = true,
             "A network of the shape with these weights (weight_count numbers in the flat order "
             "of ``weights``) and fitness 0, drawing from no random source; ValueError for a bad "
