@@ -1,8 +1,12 @@
 """Copies and pickles of networks and populations, and evolve scoring on executors."""
 
 import copy
+import functools
 import logging
+import os
 import pickle
+import signal
+import threading
 import time
 from concurrent.futures import Executor, Future, ProcessPoolExecutor
 
@@ -201,6 +205,30 @@ def test_an_interruption_cancels_the_batches_not_started(raised):
         quenlor.evolve(p, real_score, executor=held)
     assert len(held.futures) == 24  # 24 members, a batch each
     assert all(f.cancelled() for f in held.futures[1:])
+    assert np.array_equal(p.genes, before)
+
+
+def slow_score(folder, net):
+    # Leaves a file per member scored, so that the test can count them afterwards.
+    (folder / f"{os.getpid()}-{time.monotonic_ns()}").touch()
+    time.sleep(0.1)
+    return 0.0
+
+
+def test_ctrl_c_during_a_generation_cancels_the_members_not_started(tmp_path):
+    p = population()
+    before = p.genes
+    timer = threading.Timer(0.35, os.kill, [os.getpid(), signal.SIGINT])
+    with ProcessPoolExecutor(1) as pool:
+        pool.submit(int).result()  # the worker started before the clock
+        started = time.monotonic()
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            quenlor.evolve(p, functools.partial(slow_score, tmp_path), executor=pool)
+        waited = time.monotonic() - started
+    # 24 members of 0.1 s each; the signal came after about 3 or 4.
+    assert waited < 1.5
+    assert len(list(tmp_path.iterdir())) < 10
     assert np.array_equal(p.genes, before)
 
 
