@@ -144,7 +144,7 @@ Quenlor::TEvolutionResult EvolveOnExecutor(TPopulation& P, const py::function& F
     if (Vectorized)
         throw py::value_error("executor scores members one by one: it takes a fitness of one "
                               "network, not vectorized=True");
-    if (Threads > 1)
+    if (Threads != 1)
         throw py::value_error("executor scores members in its own workers: threads must be 1 "
                               "with it, got " +
                               std::to_string(Threads));

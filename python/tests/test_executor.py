@@ -236,6 +236,7 @@ def test_an_executor_is_refused_with_threads_a_vectorized_fitness_or_a_non_execu
     with ProcessPoolExecutor(1) as pool:
         cases = [
             ({"executor": pool, "threads": 2}, ValueError, "threads must be 1"),
+            ({"executor": pool, "threads": 0}, ValueError, "threads must be 1 with it, got 0"),
             ({"executor": pool, "vectorized": True}, ValueError, "not vectorized=True"),
             ({"executor": "pool"}, TypeError, "concurrent.futures.Executor, not str"),
         ]
