@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -187,10 +188,9 @@ TShape ReadShape(TReader& In, std::int64_t MinSize) {
     return Shape;
 }
 
-// A network of the shape; its weights are then loaded, so its own draws do not matter.
-TNeuralNet Build(const TShape& Shape) {
-    TRandom Unused;
-    return TNeuralNet(Shape.NumInputs, Shape.LayerSizes, Shape.BinaryOutput, Unused);
+// A network of the shape with these weights.
+TNeuralNet Build(const TShape& Shape, std::span<const double> Weights) {
+    return MakeNetwork(Shape.NumInputs, Shape.LayerSizes, Shape.BinaryOutput, Weights);
 }
 
 void ReadWeights(TReader& In, std::span<double> Weights, const std::string& Whose) {
@@ -360,9 +360,7 @@ TNeuralNet NetworkFromText(std::string_view Text, const std::string& Name) {
     std::vector<double> Weights(static_cast<std::size_t>(Count));
     ReadWeights(In, Weights, "");
     In.ExpectEnd();
-    TNeuralNet Net = Build(Shape);
-    Net.PutWeights(Weights);
-    return Net;
+    return Build(Shape, Weights);
 }
 
 std::string PopulationToText(const TPopulation& Population) {
@@ -475,12 +473,13 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
         Hall = ReadHallOfFame(In, Generation + 1, Members, Genes);
     }
     In.ExpectEnd();
-    TPopulation Population(Shape.NumInputs, Shape.LayerSizes, Shape.BinaryOutput,
-                           static_cast<std::int32_t>(Members), 0);
-    for (std::size_t I = 0; I < Population.Nets.size(); ++I)
-        Population.Nets[I].PutWeights(std::span<const double>(All).subspan(
-            I * static_cast<std::size_t>(Genes), static_cast<std::size_t>(Genes)));
-    Population.Source.SetSeed(Seed);
+    std::vector<TNeuralNet> Nets;
+    Nets.reserve(static_cast<std::size_t>(Members));
+    for (std::int64_t I = 0; I < Members; ++I)
+        Nets.push_back(
+            Build(Shape, std::span<const double>(All).subspan(static_cast<std::size_t>(I * Genes),
+                                                              static_cast<std::size_t>(Genes))));
+    TPopulation Population(std::move(Nets), Seed);
     Population.Generation = Generation;
     Population.Scores = std::move(Scores);
     Population.Record = std::move(Record);

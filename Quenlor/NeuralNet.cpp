@@ -15,6 +15,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace Quenlor {
 
@@ -187,11 +188,15 @@ TNeuron::TNeuron(std::int32_t NumInputs, bool BinaryOutput)
     : TNeuron(NumInputs, BinaryOutput, DefaultRandom()) {}
 
 TNeuron::TNeuron(std::int32_t NumInputs, bool BinaryOutput, TRandom& Source)
+    : TNeuron(NumInputs, BinaryOutput, &Source) {}
+
+TNeuron::TNeuron(std::int32_t NumInputs, bool BinaryOutput, TRandom* Source)
     : BinaryOutput(BinaryOutput), NumInputs(NumInputs) {
     RequireCount(NumInputs, "A neuron's input count");
     Weights.resize(static_cast<std::size_t>(NumInputs) + 1);
-    for (double& W : Weights)
-        W = static_cast<double>(Source.Random(2) - 1);
+    if (Source != nullptr)
+        for (double& W : Weights)
+            W = static_cast<double>(Source->Random(2) - 1);
 }
 
 TNeuron& TNeuron::operator=(const TNeuron& Other) {
@@ -230,12 +235,16 @@ TNeuronLayer::TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron
 
 TNeuronLayer::TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron, bool BinaryOutput,
                            TRandom& Source)
+    : TNeuronLayer(NumNeurons, InputsPerNeuron, BinaryOutput, &Source) {}
+
+TNeuronLayer::TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron, bool BinaryOutput,
+                           TRandom* Source)
     : NumNeurons(NumNeurons), InputsPerNeuron(InputsPerNeuron) {
     RequireCount(NumNeurons, "A layer's neuron count");
     RequireCount(InputsPerNeuron, "A layer's input count");
     Neurons.reserve(static_cast<std::size_t>(NumNeurons));
     for (std::int32_t J = 0; J < NumNeurons; ++J)
-        Neurons.emplace_back(InputsPerNeuron, BinaryOutput, Source);
+        Neurons.push_back(TNeuron(InputsPerNeuron, BinaryOutput, Source));
 }
 
 void TNeuronLayer::Evaluate(std::span<const double> Inputs, std::span<double> Outputs) const {
@@ -386,9 +395,34 @@ TNeuralNet::TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> Lay
 
 TNeuralNet::TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
                        bool BinaryOutput, TRandom& Source)
+    : TNeuralNet(NumInputs, LayerSizes, BinaryOutput, &Source) {}
+
+TNeuralNet::TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
+                       bool BinaryOutput, TRandom* Source)
     : NumInputs(NumInputs), NumOutputs(0), NumLayers(0), BinaryOutput(BinaryOutput) {
     // Every argument is checked before the first draw, so a refused call leaves the
     // random source as it was.
+    NumberOfWeights = WeightCount(NumInputs, LayerSizes);
+    NumLayers = static_cast<std::int32_t>(LayerSizes.size());
+    NumOutputs = LayerSizes.back();
+    Layers.reserve(LayerSizes.size());
+    std::int32_t PerNeuron = NumInputs;
+    for (const std::int32_t Size : LayerSizes) {
+        Layers.push_back(TNeuronLayer(Size, PerNeuron, BinaryOutput, Source));
+        PerNeuron = Size;
+        WidestLayer = std::max(WidestLayer, static_cast<std::size_t>(Size));
+    }
+    Block = TWeightBlock(static_cast<std::size_t>(NumberOfWeights) + 2 * WidestLayer);
+    std::uint32_t At = 0;
+    for (TNeuronLayer& Layer : Layers)
+        for (TNeuron& Neuron : Layer.Neurons) {
+            Neuron.Weights.Lodge(Block, At);
+            At += static_cast<std::uint32_t>(Neuron.Weights.size());
+        }
+}
+
+std::int32_t TNeuralNet::WeightCount(std::int32_t NumInputs,
+                                     std::span<const std::int32_t> LayerSizes) {
     RequireCount(NumInputs, "A network's input count");
     if (LayerSizes.empty())
         throw EInvalidArgument("A network needs at least one layer");
@@ -401,24 +435,7 @@ TNeuralNet::TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> Lay
         RequireCount(Total, "A network's weight count");
         Inputs = Size;
     }
-
-    NumLayers = static_cast<std::int32_t>(LayerSizes.size());
-    NumOutputs = LayerSizes.back();
-    NumberOfWeights = static_cast<std::int32_t>(Total);
-    Layers.reserve(LayerSizes.size());
-    std::int32_t PerNeuron = NumInputs;
-    for (const std::int32_t Size : LayerSizes) {
-        Layers.emplace_back(Size, PerNeuron, BinaryOutput, Source);
-        PerNeuron = Size;
-        WidestLayer = std::max(WidestLayer, static_cast<std::size_t>(Size));
-    }
-    Block = TWeightBlock(static_cast<std::size_t>(NumberOfWeights) + 2 * WidestLayer);
-    std::uint32_t At = 0;
-    for (TNeuronLayer& Layer : Layers)
-        for (TNeuron& Neuron : Layer.Neurons) {
-            Neuron.Weights.Lodge(Block, At);
-            At += static_cast<std::uint32_t>(Neuron.Weights.size());
-        }
+    return static_cast<std::int32_t>(Total);
 }
 
 bool TNeuralNet::Lodged() const noexcept {
@@ -497,6 +514,38 @@ void TNeuralNet::PutWeights(std::span<const double> FlatWeights) {
         return;
     }
     CopyNeuronByNeuron(Layers, FlatWeights.data(), NumberOfWeights);
+}
+
+TNeuralNet MakeNetwork(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
+                       bool BinaryOutput, std::span<const double> Weights) {
+    // The count is settled before anything is allocated: a shape of a few numbers may ask for
+    // gigabytes.
+    const std::int32_t Count = TNeuralNet::WeightCount(NumInputs, LayerSizes);
+    if (Weights.size() != static_cast<std::size_t>(Count))
+        throw EInvalidArgument("The shape takes " + std::to_string(Count) + " weights, got " +
+                               std::to_string(Weights.size()));
+    TNeuralNet Net(NumInputs, LayerSizes, BinaryOutput, nullptr);
+    Net.PutWeights(Weights);
+    return Net;
+}
+
+TNeuralNet CloneNetwork(const TNeuralNet& Net) {
+    std::vector<std::int32_t> Sizes;
+    Sizes.reserve(Net.Layers.size());
+    for (const TNeuronLayer& Layer : Net.Layers)
+        Sizes.push_back(Layer.NumNeurons);
+    std::vector<double> Weights(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+    Net.GetWeights(Weights);
+    TNeuralNet Copy = MakeNetwork(Net.NumInputs, Sizes, Net.BinaryOutput, Weights);
+    // A neuron's mode can be set on its own, and evaluation reads it.
+    for (std::size_t L = 0; L < Copy.Layers.size(); ++L) {
+        std::vector<TNeuron>& To = Copy.Layers[L].Neurons;
+        const std::vector<TNeuron>& From = Net.Layers[L].Neurons;
+        for (std::size_t J = 0; J < To.size() && J < From.size(); ++J)
+            To[J].BinaryOutput = From[J].BinaryOutput;
+    }
+    Copy.Fitness = Net.Fitness;
+    return Copy;
 }
 
 } // namespace Quenlor

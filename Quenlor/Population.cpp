@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quenlor {
@@ -67,6 +68,29 @@ TPopulation::TPopulation(std::int32_t NumInputs, std::span<const std::int32_t> L
     Chromosomes.reserve(static_cast<std::size_t>(Size));
     for (std::int32_t I = 0; I < Size; ++I)
         Chromosomes.emplace_back(Nets.front().GetNumberOfWeights());
+}
+
+TPopulation::TPopulation(std::vector<TNeuralNet> Nets, std::uint32_t Seed) : Source(Seed) {
+    if (Nets.empty())
+        throw EInvalidArgument("A population's size must be at least 1, got 0");
+    const TNeuralNet& First = Nets.front();
+    RequirePositive(First.NumInputs, "A network's input count");
+    for (std::size_t K = 0; K < First.Layers.size(); ++K)
+        RequirePositive(First.Layers[K].NumNeurons, "The size of layer " + std::to_string(K));
+    for (std::size_t I = 1; I < Nets.size(); ++I) {
+        const TNeuralNet& Net = Nets[I];
+        bool Same = Net.NumInputs == First.NumInputs && Net.BinaryOutput == First.BinaryOutput &&
+                    Net.Layers.size() == First.Layers.size();
+        for (std::size_t K = 0; Same && K < Net.Layers.size(); ++K)
+            Same = Net.Layers[K].NumNeurons == First.Layers[K].NumNeurons;
+        if (!Same)
+            throw EInvalidArgument("Network " + std::to_string(I) +
+                                   " differs in shape or mode from network 0");
+    }
+    this->Nets = std::move(Nets);
+    Chromosomes.reserve(this->Nets.size());
+    for (std::size_t I = 0; I < this->Nets.size(); ++I)
+        Chromosomes.emplace_back(NumGenes());
 }
 
 void TPopulation::PutGenes(std::span<const double> Genes) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the library into a temporary prefix and builds examples/xor and examples/cartpole
-# against it as a user would: once with find_package(Quenlor), once with pkg-config. Each runs
-# on 1 and on 2 threads with the same output. Fails on the first fault.
+# Installs the library into a temporary prefix and builds examples/xor, examples/cartpole and
+# examples/workers against it as a user would: once with find_package(Quenlor), once with
+# pkg-config. Each runs on 1 and on 2 threads (or worker processes) with the same output. Fails
+# on the first fault.
 #   scripts/example.sh [BUILD_DIR]
 # With BUILD_DIR (a configured and built tree), installs from it; without, configures and builds
 # the library alone in the temporary folder.
@@ -113,6 +114,27 @@ cmake -S examples/cartpole -B "$tmp/cartpole" -DCMAKE_PREFIX_PATH="$prefix" \
 cmake --build "$tmp/cartpole" -j2 >/dev/null
 check_cartpole "find_package" "$tmp/cartpole/quenlor-cartpole"
 
+# The workers example checks by itself that its worker processes give the run of scoring in
+# its own process; the line is the same for any number of workers.
+workers_expected='seed 1: best error 3.201038 after 40 generations on 2 workers, as in this process'
+check_workers() { # HOW PROGRAM
+  local out
+  out=$("$2") || fail "the workers example built with $1 failed (status $?)"
+  [ "$out" = "$workers_expected" ] || fail "the workers example built with $1 printed:
+$out
+instead of:
+$workers_expected"
+  out=$("$2" --workers 3) || fail "the workers example built with $1 failed on 3 workers"
+  [ "$out" = "${workers_expected/2 workers/3 workers}" ] || fail "the workers example on 3 workers printed: $out"
+  echo "$out"
+}
+
+echo "== Building examples/workers with find_package(Quenlor)"
+cmake -S examples/workers -B "$tmp/workers" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$tmp/workers" -j2 >/dev/null
+check_workers "find_package" "$tmp/workers/quenlor-workers"
+
 echo "== Building examples/xor with pkg-config"
 pc=$(find "$prefix" -name quenlor.pc)
 [ -n "$pc" ] || fail "no quenlor.pc was installed"
@@ -129,4 +151,8 @@ echo "== Building examples/cartpole with pkg-config"
 # shellcheck disable=SC2086
 c++ -std=c++20 -O2 examples/cartpole/cartpole.cpp $flags -o "$tmp/cartpole-pc"
 check_cartpole "pkg-config" "$tmp/cartpole-pc"
+echo "== Building examples/workers with pkg-config"
+# shellcheck disable=SC2086
+c++ -std=c++20 -O2 examples/workers/workers.cpp $flags -o "$tmp/workers-pc"
+check_workers "pkg-config" "$tmp/workers-pc"
 echo "== The installed library builds and runs the examples both ways"

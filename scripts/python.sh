@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Python module in a build folder configured with -DQUENLOR_BUILD_PYTHON=ON (the test
-# command's), runs its tests with pytest against that build's programs, and runs the README's two
-# Python examples (the sweep's picture is only checked for being written).
+# command's), runs its tests with pytest against that build's programs, and runs the README's
+# Python examples (the sweep's picture is only checked for being written; the cluster example,
+# on a local process pool, checks its run against scoring in its own process).
 #   scripts/python.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,3 +33,5 @@ echo "== Python examples"
 rm -f "$build/sweep.png"
 "$python" python/examples/sweep.py "$build/sweep.png"
 [ -s "$build/sweep.png" ] || { echo "python.sh: the sweep example wrote no picture" >&2; exit 1; }
+# A few generations: it fails by itself when the pool's run differs from scoring here.
+"$python" python/examples/cluster.py --generations 5

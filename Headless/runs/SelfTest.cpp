@@ -194,10 +194,8 @@ void BinaryCloseSums(TDigest& D) {
     // which of the first two fired
     Second(1.5, {{0, 1.0}, {1, 2.0}});
     Second(3.0, {{2, 0.5}, {4, 0.5}, {6, 0.5}, {8, 0.5}, {10, 0.5}, {12, 0.5}, {14, 4.0}});
-    TRandom Unused;
     const std::int32_t Layers[] = {16, 4};
-    Quenlor::TNeuralNet Net(2, Layers, true, Unused);
-    Net.PutWeights(Weights);
+    Quenlor::TNeuralNet Net = Quenlor::MakeNetwork(2, Layers, true, Weights);
     double Out[4];
     for (const double X0 : {1.0, 0.5, 0.0}) {
         const double In[] = {X0, 1.0 - 0x1p-30};

@@ -14,7 +14,10 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A population holds vectors of move-only members, which std::is_copy_constructible cannot see:
@@ -72,6 +75,130 @@ T Choice(const std::string& Name, const std::string& Text,
     throw py::value_error(Name + ": '" + Text + "' is not one of " + Known);
 }
 
+// A population of its own with P's genes, fitness, source, generation and scores.
+TPopulation ClonePopulation(const TPopulation& P) {
+    std::vector<Quenlor::TNeuralNet> Nets;
+    Nets.reserve(P.Nets.size());
+    for (const Quenlor::TNeuralNet& Net : P.Nets)
+        Nets.push_back(Quenlor::CloneNetwork(Net));
+    TPopulation Copy(std::move(Nets), P.Source.Seed());
+    Copy.Generation = P.Generation;
+    Copy.Scores = P.Scores;
+    Copy.Record = P.Record;
+    Copy.HallOfFame = P.HallOfFame;
+    return Copy;
+}
+
+// What a pickled population holds: everything an evolution's course depends on (the
+// chromosomes are scratch space, refilled every generation).
+py::tuple PopulationState(const TPopulation& P) {
+    std::vector<std::int32_t> Fitness;
+    for (const Quenlor::TNeuralNet& Net : P.Nets)
+        Fitness.push_back(Net.Fitness);
+    const py::object Scores =
+        P.Scores.empty() ? py::object(py::none()) : py::object(py::cast(P.Scores));
+    py::list Record;
+    for (const Quenlor::TGenerationRecord& L : P.Record)
+        Record.append(py::make_tuple(L.Generation, L.Best, L.Mean, L.Spread, L.Worst, L.Evaluations,
+                                     L.Seconds));
+    py::list Hall;
+    for (const Quenlor::TFameEntry& E : P.HallOfFame)
+        Hall.append(py::make_tuple(E.Genes, E.Score, E.Generation, E.Member));
+    return py::make_tuple(P.Nets.front().NumInputs, P.LayerSizes(), P.Nets.front().BinaryOutput,
+                          Genes(P), Fitness, P.Source.Seed(), P.Generation, Scores, Record, Hall);
+}
+
+TPopulation PopulationFromState(const py::tuple& State) {
+    if (State.size() != 10)
+        throw py::value_error("a pickled Population holds 10 values, got " +
+                              std::to_string(State.size()));
+    const auto Inputs = State[0].cast<std::int32_t>();
+    const auto Layers = State[1].cast<std::vector<std::int32_t>>();
+    const auto Binary = State[2].cast<bool>();
+    const auto Rows =
+        State[3].cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
+    const auto Fitness = State[4].cast<std::vector<std::int32_t>>();
+    const auto Generation = State[6].cast<std::int64_t>();
+    if (Rows.ndim() != 2 || static_cast<std::size_t>(Rows.shape(0)) != Fitness.size())
+        throw py::value_error("a pickled Population holds a row of genes and a fitness per member");
+    if (Generation < 0)
+        throw py::value_error("a pickled Population's generation must be at least 0");
+    const auto Count = static_cast<std::size_t>(Rows.shape(1));
+    std::vector<Quenlor::TNeuralNet> Nets;
+    Nets.reserve(Fitness.size());
+    for (std::size_t I = 0; I < Fitness.size(); ++I) {
+        Nets.push_back(
+            Quenlor::MakeNetwork(Inputs, Layers, Binary, {Rows.data() + I * Count, Count}));
+        Nets.back().Fitness = Fitness[I];
+    }
+    TPopulation P(std::move(Nets), State[5].cast<std::uint32_t>());
+    P.Generation = Generation;
+    if (!State[7].is_none()) {
+        P.Scores = State[7].cast<std::vector<double>>();
+        if (P.Scores.size() != P.Nets.size())
+            throw py::value_error("a pickled Population holds a score per member or none");
+    }
+    for (const py::handle L : State[8].cast<py::list>()) {
+        const auto T = L.cast<py::tuple>();
+        P.Record.push_back({T[0].cast<std::int64_t>(), T[1].cast<double>(), T[2].cast<double>(),
+                            T[3].cast<double>(), T[4].cast<double>(), T[5].cast<std::int64_t>(),
+                            T[6].cast<double>()});
+    }
+    for (const py::handle E : State[9].cast<py::list>()) {
+        const auto T = E.cast<py::tuple>();
+        Quenlor::TFameEntry Entry{T[0].cast<std::vector<double>>(), T[1].cast<double>(),
+                                  T[2].cast<std::int64_t>(), T[3].cast<std::int32_t>()};
+        if (Entry.Genes.size() != static_cast<std::size_t>(P.NumGenes()))
+            throw py::value_error("a pickled Population's hall of fame holds members of " +
+                                  std::to_string(P.NumGenes()) + " genes");
+        P.HallOfFame.push_back(std::move(Entry));
+    }
+    return P;
+}
+
+// Scores each generation on a concurrent.futures.Executor: quenlor.executor sends the members'
+// genes in batches to workers that rebuild the networks, and gives the scores back by member
+// index. Breeding and the population's source stay on this thread, so the run is the one that
+// scoring here would give.
+Quenlor::TEvolutionResult EvolveOnExecutor(TPopulation& P, const py::function& Fitness,
+                                           bool Vectorized, std::int32_t Threads,
+                                           const py::object& Executor,
+                                           const Quenlor::TEvolutionSettings& S,
+                                           const Quenlor::TGenerationCallback& Report) {
+    if (Vectorized)
+        throw py::value_error("executor scores members one by one: it takes a fitness of one "
+                              "network, not vectorized=True");
+    if (Threads != 1)
+        throw py::value_error("executor scores members in its own workers: threads must be 1 "
+                              "with it, got " +
+                              std::to_string(Threads));
+    if (!py::hasattr(Executor, "submit"))
+        throw py::type_error("executor must be a concurrent.futures.Executor, not " +
+                             std::string(py::str(Executor.get_type().attr("__name__"))));
+    const py::object ScorePopulation =
+        py::module_::import("quenlor.executor").attr("score_population");
+    const std::int32_t Inputs = P.Nets.front().NumInputs;
+    const std::vector<std::int32_t> Layers = P.LayerSizes();
+    const bool Binary = P.Nets.front().BinaryOutput;
+    const Quenlor::TPopulationFitness Scores = [&](std::span<const double> Genes,
+                                                   std::int32_t Count, std::span<double> Out) {
+        py::gil_scoped_acquire Held;
+        py::array_t<double> In(
+            {static_cast<py::ssize_t>(Out.size()), static_cast<py::ssize_t>(Count)});
+        std::copy(Genes.begin(), Genes.end(), In.mutable_data());
+        const py::object Given = ScorePopulation(Executor, Fitness, Inputs, Layers, Binary, In);
+        const auto Answer =
+            py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(Given);
+        if (!Answer || Answer.ndim() != 1 ||
+            static_cast<std::size_t>(Answer.shape(0)) != Out.size())
+            throw std::logic_error("quenlor.executor.score_population gave no score per member");
+        std::copy(Answer.data(), Answer.data() + Out.size(), Out.begin());
+        CheckSignals();
+    };
+    py::gil_scoped_release Free;
+    return Quenlor::Evolve(P, Scores, S, Report);
+}
+
 py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
                 std::int64_t Generations, const py::object& Target, std::int32_t Threads,
                 const py::object& Callback, const std::string& Operators,
@@ -81,7 +208,7 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
                 const std::optional<std::string>& Mutation, std::optional<double> MutationRate,
                 std::optional<double> MutationLow, std::optional<double> MutationHigh,
                 std::optional<double> MutationStep, std::int32_t HallOfFame, bool Progress,
-                std::optional<std::int64_t> MaxEvaluations) {
+                std::optional<std::int64_t> MaxEvaluations, const py::object& Executor) {
     using namespace Quenlor;
     TEvolutionSettings S;
     S.Threads = Threads;
@@ -139,7 +266,9 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
         };
 
     TEvolutionResult Result;
-    if (Vectorized) {
+    if (!Executor.is_none()) {
+        Result = EvolveOnExecutor(P, Fitness, Vectorized, Threads, Executor, S, Report);
+    } else if (Vectorized) {
         const TPopulationFitness Scores = [&Fitness](std::span<const double> Genes,
                                                      std::int32_t Count, std::span<double> Out) {
             py::gil_scoped_acquire Held;
@@ -298,7 +427,7 @@ by elitism) does not enter again. save and load keep it.)doc")
                 if (I < 0 || I >= P.Size())
                     throw py::index_error("member " + std::to_string(I) + " of " +
                                           std::to_string(P.Size()));
-                return TPyNetwork(CopyNetwork(P.Nets[static_cast<std::size_t>(I)]));
+                return TPyNetwork(Quenlor::CloneNetwork(P.Nets[static_cast<std::size_t>(I)]));
             },
             py::arg("member"), "A copy of member's network.")
         .def(
@@ -310,6 +439,15 @@ by elitism) does not enter again. save and load keep it.)doc")
             "Writes the population file (genes, seed, generation, the scores of a stopped "
             "evolution, the record and the hall of fame); an evolution of the loaded file "
             "continues exactly as this one would, its record and hall of fame too.")
+        .def("__copy__", &ClonePopulation,
+             "A population of its own with the same genes, fitness, source, generation, scores, "
+             "record and hall of fame: it evolves as this one would (copy.copy and copy.deepcopy "
+             "alike).")
+        .def(
+            "__deepcopy__",
+            [](const TPopulation& P, const py::object&) { return ClonePopulation(P); },
+            py::arg("memo"), "As __copy__.")
+        .def(py::pickle(&PopulationState, &PopulationFromState))
         .def_static(
             "load", [](const py::object& Path) { return Quenlor::LoadPopulation(PathText(Path)); },
             py::arg("path"), "Reads a population file; quenlor.Error when it is damaged.");
@@ -324,6 +462,7 @@ by elitism) does not enter again. save and load keep it.)doc")
           py::arg("mutation_low") = py::none(), py::arg("mutation_high") = py::none(),
           py::arg("mutation_step") = py::none(), py::arg("hall_of_fame") = 0,
           py::arg("progress") = true, py::arg("max_evaluations") = py::none(),
+          py::arg("executor") = py::none(),
           R"doc(Evolves population until the best score reaches target, callback returns False,
 `generations` generations were evaluated in this call, or another generation would bring this
 call's evaluations (one per member scored) past max_evaluations (None: no budget; at least the
@@ -358,8 +497,18 @@ seen in population.hall_of_fame (0 leaves it as it is). progress=True shows a pr
 standard error once a call has run a second, when standard error is a terminal (never in a
 pipe, a file or a notebook); progress=False turns it off. Neither changes a result.
 
-Ctrl-C raises KeyboardInterrupt, and an error in fitness or callback is raised as it is; the
-population is then as of its last whole generation, record and hall of fame included.)doc");
+executor, a concurrent.futures.Executor (a ProcessPoolExecutor, a Dask client's
+get_executor(pure=False), ...), scores the members in its workers, in batches: each member's
+float64 genes and the network's shape travel, the workers rebuild the networks
+(quenlor.executor.score_members) and the scores come back by member index. Breeding and the
+random source stay here, so a fitness that scores each member on its own alone gives the run
+of threads=1, bit for bit. It takes a per-member fitness and threads=1; the fitness must be
+picklable (a process pool takes a top-level function; Dask pickles by value).
+
+Ctrl-C raises KeyboardInterrupt (with an executor, after cancelling the batches not yet
+started), and an error in fitness or callback is raised as it is, that of the lowest member
+index when several members fail; the population is then as of its last whole generation, record
+and hall of fame included.)doc");
 }
 
 } // namespace QuenlorPython

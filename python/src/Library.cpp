@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QuenlorPython {
@@ -19,19 +20,6 @@ namespace QuenlorPython {
 using Quenlor::TNeuralNet;
 using Quenlor::TRandom;
 using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
-
-Quenlor::TNeuralNet CopyNetwork(const TNeuralNet& Net) {
-    std::vector<std::int32_t> Sizes;
-    for (const auto& Layer : Net.Layers)
-        Sizes.push_back(Layer.NumNeurons);
-    TRandom Unused; // the weights drawn are replaced at once
-    TNeuralNet Copy(Net.NumInputs, Sizes, Net.BinaryOutput, Unused);
-    std::vector<double> Weights(static_cast<std::size_t>(Net.GetNumberOfWeights()));
-    Net.GetWeights(Weights);
-    Copy.PutWeights(Weights);
-    Copy.Fitness = Net.Fitness;
-    return Copy;
-}
 
 namespace {
 
@@ -110,6 +98,33 @@ std::vector<std::int32_t> LayerSizes(const TNeuralNet& Net) {
     for (const auto& Layer : Net.Layers)
         Sizes.push_back(Layer.NumNeurons);
     return Sizes;
+}
+
+TNeuralNet FromWeights(std::int32_t Inputs, const std::vector<std::int32_t>& Layers, const Array& W,
+                       bool Binary) {
+    if (W.ndim() != 1)
+        throw py::value_error("from_weights: the weights must be a 1-D array, got shape " +
+                              Shape(W));
+    return Quenlor::MakeNetwork(Inputs, Layers, Binary,
+                                {W.data(), static_cast<std::size_t>(W.shape(0))});
+}
+
+// What a pickled network holds: its shape, mode, weights and fitness.
+py::tuple NetworkState(const TPyNetwork& N) {
+    const TNeuralNet& Net = N.Get();
+    return py::make_tuple(Net.NumInputs, LayerSizes(Net), Net.BinaryOutput, Weights(Net),
+                          Net.Fitness);
+}
+
+TPyNetwork NetworkFromState(const py::tuple& State) {
+    if (State.size() != 5)
+        throw py::value_error("a pickled Network holds 5 values, got " +
+                              std::to_string(State.size()));
+    TNeuralNet Net =
+        FromWeights(State[0].cast<std::int32_t>(), State[1].cast<std::vector<std::int32_t>>(),
+                    State[3].cast<Array>(), State[2].cast<bool>());
+    Net.Fitness = State[4].cast<std::int32_t>();
+    return TPyNetwork(std::move(Net));
 }
 
 py::array_t<double> Breed(const Array& Genes, const Array& Fitness, double Crossover,
@@ -248,8 +263,27 @@ function.)doc")
             "The outputs for each row of a 2-D array of `inputs` columns, one row each, "
             "computed in a loop in C++.")
         .def(
-            "copy", [](const TPyNetwork& N) { return TPyNetwork(CopyNetwork(N.Get())); },
+            "copy", [](const TPyNetwork& N) { return TPyNetwork(Quenlor::CloneNetwork(N.Get())); },
             "A network of its own with the same shape, weights and fitness.")
+        .def(
+            "__copy__",
+            [](const TPyNetwork& N) { return TPyNetwork(Quenlor::CloneNetwork(N.Get())); },
+            "As copy(): a network shares nothing with another.")
+        .def(
+            "__deepcopy__",
+            [](const TPyNetwork& N, const py::object&) {
+                return TPyNetwork(Quenlor::CloneNetwork(N.Get()));
+            },
+            py::arg("memo"), "As copy().")
+        .def(py::pickle(&NetworkState, &NetworkFromState))
+        .def_static(
+            "from_weights",
+            [](std::int32_t Inputs, const std::vector<std::int32_t>& Layers, const Array& W,
+               bool Binary) { return TPyNetwork(FromWeights(Inputs, Layers, W, Binary)); },
+            py::arg("inputs"), py::arg("layers"), py::arg("weights"), py::arg("binary") = true,
+            "A network of the shape with these weights (weight_count numbers in the flat order "
+            "of ``weights``) and fitness 0, drawing from no random source; ValueError for a bad "
+            "shape or another count.")
         .def(
             "save",
             [](const TPyNetwork& N, const py::object& Path) {

@@ -29,7 +29,4 @@ class TPyNetwork {
     Quenlor::TNeuralNet* Net = nullptr;
 };
 
-// A network of the same shape, mode, weights and fitness as Net.
-Quenlor::TNeuralNet CopyNetwork(const Quenlor::TNeuralNet& Net);
-
 } // namespace QuenlorPython

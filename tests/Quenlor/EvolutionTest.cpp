@@ -12,9 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Quenlor;
@@ -344,6 +346,72 @@ TEST(Evolution, RefusesBadShapes) {
     EXPECT_THROW(TPopulation(0, Good, true, 5, 1), EInvalidArgument);
     EXPECT_THROW(TPopulation(-3, Good, true, 5, 1), EInvalidArgument);
     EXPECT_THROW(TPopulation(2, Good, true, 0, 1), EInvalidArgument);
+}
+
+// A population of given networks: theirs are the genes, the seed starts its source, nothing
+// is drawn; it evolves as the population whose genes it took.
+TEST(Evolution, APopulationOfGivenNetworksEvolvesAsTheOneItCopies) {
+    TPopulation Original(2, XorLayers, true, 12, 5, TStart::Uniform(-1.0, 1.0));
+    std::vector<TNeuralNet> Nets;
+    for (const TNeuralNet& Net : Original.Nets)
+        Nets.push_back(CloneNetwork(Net));
+    SetRandSeed(3);
+    TPopulation Copy(std::move(Nets), Original.Source.Seed());
+    EXPECT_EQ(RandSeed(), 3u);
+    EXPECT_EQ(Copy.Size(), 12);
+    EXPECT_EQ(Copy.Chromosomes.size(), 12u);
+    EXPECT_EQ(Copy.Generation, 0);
+    EXPECT_EQ(AllWeights(Copy), AllWeights(Original));
+    TEvolutionSettings S;
+    S.MaxGenerations = 15;
+    S.Operators = RealValuedOperators();
+    Evolve(Original, RealScore, S);
+    Evolve(Copy, RealScore, S);
+    EXPECT_EQ(AllWeights(Copy), AllWeights(Original));
+    EXPECT_EQ(Copy.Source.Seed(), Original.Source.Seed());
+    EXPECT_EQ(Copy.Scores, Original.Scores);
+
+    const std::int32_t Wide[] = {3, 1};
+    const std::int32_t NoNeurons[] = {0, 1};
+    const std::vector<double> Nine(9, 0.0);
+    const std::vector<double> Thirteen(13, 0.0);
+    const std::vector<double> One(1, 0.0);
+    const auto Two = [](TNeuralNet A, TNeuralNet B) {
+        std::vector<TNeuralNet> V;
+        V.push_back(std::move(A));
+        V.push_back(std::move(B));
+        return V;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> Refused = {
+        {"no network", [] { TPopulation(std::vector<TNeuralNet>(), 1); }},
+        {"another layer size",
+         [&] {
+             TPopulation(
+                 Two(MakeNetwork(2, XorLayers, true, Nine), MakeNetwork(2, Wide, true, Thirteen)),
+                 1);
+         }},
+        {"another mode",
+         [&] {
+             TPopulation(
+                 Two(MakeNetwork(2, XorLayers, true, Nine), MakeNetwork(2, XorLayers, false, Nine)),
+                 1);
+         }},
+        {"no inputs",
+         [&] {
+             const std::int32_t Single[] = {1};
+             std::vector<TNeuralNet> V;
+             V.push_back(MakeNetwork(0, Single, true, One));
+             TPopulation(std::move(V), 1);
+         }},
+        {"a layer of no neurons",
+         [&] {
+             std::vector<TNeuralNet> V;
+             V.push_back(MakeNetwork(2, NoNeurons, true, One));
+             TPopulation(std::move(V), 1);
+         }},
+    };
+    for (const auto& [Name, Call] : Refused)
+        EXPECT_THROW(Call(), EInvalidArgument) << Name;
 }
 
 // The whole-population evaluation is held to the same rules: a score left unset is refused as

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -404,6 +405,119 @@ TEST(NeuralNet, BadArgumentsAreRefusedWithoutDrawing) {
         EXPECT_THROW(Call(), EInvalidArgument) << Name;
         EXPECT_EQ(RandSeed(), 77u) << Name;
     }
+}
+
+// Bits, not values: -0.0, a subnormal and a not-a-number must come through as they went in.
+std::vector<std::uint64_t> BitsOf(const std::vector<double>& W) {
+    std::vector<std::uint64_t> Bits;
+    for (const double X : W)
+        Bits.push_back(std::bit_cast<std::uint64_t>(X));
+    return Bits;
+}
+
+TEST(NeuralNet, MadeFromWeightsAsGivenWithoutDrawing) {
+    const std::int32_t Layers[] = {3, 2};
+    std::vector<double> Weights;
+    for (int K = 0; K < 20; ++K)
+        Weights.push_back(0.37 * K - 2.5);
+    Weights[1] = -0.0;
+    Weights[4] = 4.9e-324;
+    Weights[19] = std::numeric_limits<double>::quiet_NaN();
+    for (const bool Binary : {true, false}) {
+        SetRandSeed(31);
+        TNeuralNet Made = MakeNetwork(3, Layers, Binary, Weights);
+        EXPECT_EQ(RandSeed(), 31u);
+        EXPECT_EQ(Made.NumInputs, 3);
+        EXPECT_EQ(Made.NumLayers, 2);
+        EXPECT_EQ(Made.NumOutputs, 2);
+        EXPECT_EQ(Made.BinaryOutput, Binary);
+        EXPECT_EQ(Made.Fitness, 0);
+        EXPECT_EQ(BitsOf(WeightsOf(Made)), BitsOf(Weights));
+        for (const TNeuronLayer& Layer : Made.Layers)
+            for (const TNeuron& N : Layer.Neurons)
+                EXPECT_EQ(N.BinaryOutput, Binary);
+
+        // It answers as a drawn network given the same weights.
+        TRandom Source(5);
+        TNeuralNet Drawn(3, Layers, Binary, Source);
+        Drawn.PutWeights(Weights);
+        const double In[] = {0.5, -1.25, 3.0};
+        std::array<double, 2> A{}, B{};
+        Made.Evaluate(In, A);
+        Drawn.Evaluate(In, B);
+        EXPECT_EQ(BitsOf({A.begin(), A.end()}), BitsOf({B.begin(), B.end()}));
+    }
+    // The empty shapes that the constructor takes: no inputs, a layer of no neurons.
+    const std::int32_t Empty[] = {0};
+    EXPECT_EQ(MakeNetwork(0, Empty, true, {}).GetNumberOfWeights(), 0);
+    const std::int32_t One[] = {1};
+    const double Threshold[] = {0.5};
+    EXPECT_EQ(WeightsOf(MakeNetwork(0, One, false, Threshold)), std::vector<double>{0.5});
+}
+
+TEST(NeuralNet, MakingRefusesBadShapesAndWeightCounts) {
+    const std::int32_t Window[] = {1, 12};
+    const std::int32_t Negative[] = {1, -3};
+    const std::int32_t Huge[] = {65536, 65536};
+    const std::vector<double> Right(29, 0.5);
+    const std::vector<double> Short(28, 0.5);
+    const std::vector<double> Long(30, 0.5);
+    const std::vector<std::pair<const char*, std::function<void()>>> Cases = {
+        {"too few weights", [&] { MakeNetwork(4, Window, true, Short); }},
+        {"too many weights", [&] { MakeNetwork(4, Window, true, Long); }},
+        {"no weights", [&] { MakeNetwork(4, Window, true, {}); }},
+        {"negative inputs", [&] { MakeNetwork(-1, Window, true, Right); }},
+        {"no layers", [&] { MakeNetwork(4, std::span<const std::int32_t>(), true, Right); }},
+        {"negative layer", [&] { MakeNetwork(4, Negative, true, Right); }},
+        {"weight count overflow", [&] { MakeNetwork(4, Huge, true, Right); }},
+    };
+    for (const auto& [Name, Call] : Cases) {
+        SetRandSeed(77);
+        EXPECT_THROW(Call(), EInvalidArgument) << Name;
+        EXPECT_EQ(RandSeed(), 77u) << Name;
+    }
+    // A shape of a few numbers asking for gigabytes is refused before it allocates them.
+    const std::int32_t Big[] = {40000, 40000};
+    const std::int64_t Before = LiveBytes();
+    ResetPeakLiveBytes();
+    EXPECT_THROW(MakeNetwork(4, Big, true, Right), EInvalidArgument);
+    EXPECT_LT(PeakLiveBytes() - Before, std::int64_t{1} << 16);
+}
+
+TEST(NeuralNet, ACloneIsItsOwnAndAnswersAsTheOriginal) {
+    const std::int32_t Layers[] = {4, 3};
+    TRandom Source(12);
+    TNeuralNet Net(2, Layers, false, Source);
+    std::vector<double> W = WeightsOf(Net);
+    for (std::size_t K = 0; K < W.size(); ++K)
+        W[K] = 0.1 * static_cast<double>(K) - 1.3;
+    Net.PutWeights(W);
+    Net.Fitness = -17;
+    // One hidden neuron switched to a threshold: evaluation reads each neuron's mode.
+    Net.Layers[0].Neurons[2].BinaryOutput = true;
+
+    SetRandSeed(9);
+    TNeuralNet Copy = CloneNetwork(Net);
+    EXPECT_EQ(RandSeed(), 9u);
+    EXPECT_EQ(Copy.Fitness, -17);
+    EXPECT_EQ(Copy.NumInputs, 2);
+    EXPECT_FALSE(Copy.BinaryOutput);
+    EXPECT_TRUE(Copy.Layers[0].Neurons[2].BinaryOutput);
+    EXPECT_FALSE(Copy.Layers[0].Neurons[1].BinaryOutput);
+    EXPECT_EQ(BitsOf(WeightsOf(Copy)), BitsOf(W));
+    const double In[] = {0.75, -0.5};
+    std::array<double, 3> A{}, B{};
+    Net.Evaluate(In, A);
+    Copy.Evaluate(In, B);
+    EXPECT_EQ(BitsOf({A.begin(), A.end()}), BitsOf({B.begin(), B.end()}));
+
+    // Changing the clone leaves the original as it was, and the other way round.
+    std::vector<double> Other(W.size(), 2.0);
+    Copy.PutWeights(Other);
+    Copy.Layers[1].Neurons[0].Weights[0] = 9.0;
+    EXPECT_EQ(WeightsOf(Net), W);
+    Net.Layers[0].Neurons[0].Weights[1] = -4.0;
+    EXPECT_EQ(Copy.Layers[0].Neurons[0].Weights[1], 2.0);
 }
 
 TEST(NeuralNet, ShortArraysAreRefused) {

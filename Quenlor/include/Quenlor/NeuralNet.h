@@ -50,6 +50,8 @@ class TNeuron {
   private:
     friend class TNeuronLayer;
     friend class TNeuralNet;
+    // Draws from Source, or leaves every weight 0.0 when it is null.
+    TNeuron(std::int32_t NumInputs, bool BinaryOutput, TRandom* Source);
     double EvaluateUnchecked(const double* Inputs) const;
     // The output for the weighted sum of the inputs.
     double Output(double Sum) const;
@@ -74,13 +76,17 @@ class TNeuronLayer {
 
   private:
     friend class TNeuralNet;
+    // Draws from Source, or leaves every weight 0.0 when it is null.
+    TNeuronLayer(std::int32_t NumNeurons, std::int32_t InputsPerNeuron, bool BinaryOutput,
+                 TRandom* Source);
     std::int32_t InputsPerNeuron;
     void EvaluateUnchecked(const double* Inputs, double* Outputs, bool BinaryInputs = false) const;
     bool EvaluateOnes(const double* Inputs, double* Outputs) const;
 };
 
 /// A feed-forward network of fixed shape with an integer score.
-/// Movable, never copied: a population owns its networks.
+/// Movable, never copied: a population owns its networks. CloneNetwork makes a copy when one is
+/// meant, and MakeNetwork a network of given weights.
 class TNeuralNet {
   public:
     /// Builds the layers from the input side; LayerSizes holds each layer's neuron count.
@@ -124,6 +130,15 @@ class TNeuralNet {
     bool BinaryOutput;
 
   private:
+    friend TNeuralNet MakeNetwork(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
+                                  bool BinaryOutput, std::span<const double> Weights);
+    // Draws from Source, or leaves every weight 0.0 when it is null.
+    TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes, bool BinaryOutput,
+               TRandom* Source);
+    // The weight count of the shape; throws EInvalidArgument for a count below 0, no layer, or
+    // a total that does not fit.
+    static std::int32_t WeightCount(std::int32_t NumInputs,
+                                    std::span<const std::int32_t> LayerSizes);
     std::int32_t NumberOfWeights = 0;
     // Every neuron's weights in flat order, which the neurons view, then two halves of a buffer
     // that layers write into by turns, so Evaluate allocates nothing. One block keeps a network
@@ -133,5 +148,16 @@ class TNeuralNet {
     // True while every layer's neurons still view their places in Block.
     bool Lodged() const noexcept;
 };
+
+/// A network of the shape that the constructor takes, with Weights (in the flat order of
+/// GetWeights) as its weights and Fitness 0. Draws nothing from any random source. Throws
+/// EInvalidArgument for a shape that the constructor refuses, or a Weights whose length is not
+/// the shape's weight count, before anything is allocated.
+TNeuralNet MakeNetwork(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
+                       bool BinaryOutput, std::span<const double> Weights);
+
+/// A network of its own with Net's shape, mode (each neuron's too), weights and Fitness, which
+/// evaluates as Net does. Draws nothing.
+TNeuralNet CloneNetwork(const TNeuralNet& Net);
 
 } // namespace Quenlor

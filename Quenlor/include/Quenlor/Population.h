@@ -56,6 +56,11 @@ class TPopulation {
     TPopulation(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes, bool BinaryOutput,
                 std::int32_t Size, std::uint32_t Seed, const TStart& Start = {});
 
+    /// A population of Nets, member I at index I, with the source TRandom(Seed); draws nothing
+    /// (MakeNetwork builds networks of given weights). Refuses (EInvalidArgument) no network, a
+    /// count that the other constructor refuses, and networks of different shapes or modes.
+    TPopulation(std::vector<TNeuralNet> Nets, std::uint32_t Seed);
+
     /// Sets every member's genes: Genes holds Size() * NumGenes() finite values, member I's from
     /// I * NumGenes(). Clears Scores (the generation is a new one). Throws EInvalidArgument,
     /// changing nothing, for another count or a value that is not finite.

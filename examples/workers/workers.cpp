@@ -1,0 +1,264 @@
+// Scores a population in worker processes, using only the installed library.
+// Usage: quenlor-workers [--seed N] [--workers W] (--help, --version)
+//
+// The whole-population fitness is the door to other processes: each generation it hands every
+// worker a batch of consecutive members (their genes, as raw doubles over a pipe), each worker
+// rebuilds the networks with MakeNetwork and sends back their scores, and the scores are put in
+// place by member index. Breeding and the random source stay in this process, so the run is
+// the one of scoring here: the program evolves the same seed both ways and checks that.
+//
+// The task: a logistic 2-4-1 network should give x * y on a 17 x 17 grid over [-1, 1]^2 mapped
+// to [0, 1]; its score is minus the sum of squared errors.
+#include <Quenlor/Evolution.h>
+#include <Quenlor/Version.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int32_t NumInputs = 2;
+constexpr std::array<std::int32_t, 2> LayerSizes{4, 1};
+constexpr std::int32_t PopulationSize = 60;
+constexpr std::int64_t Generations = 40;
+constexpr int GridSide = 17;
+
+double Score(Quenlor::TNeuralNet& Net) {
+    double Error = 0.0;
+    std::array<double, 1> Out{};
+    for (int I = 0; I < GridSide; ++I)
+        for (int J = 0; J < GridSide; ++J) {
+            const std::array<double, 2> In{-1.0 + I / 8.0, -1.0 + J / 8.0};
+            Net.Evaluate(In, Out);
+            const double Want = (1.0 + In[0] * In[1]) / 2.0;
+            Error += (Out[0] - Want) * (Out[0] - Want);
+        }
+    return -Error;
+}
+
+// Whole reads and writes over a pipe; false when the other end is gone.
+bool WriteAll(int Fd, const void* Data, std::size_t Size) {
+    const char* P = static_cast<const char*>(Data);
+    while (Size > 0) {
+        const ssize_t N = ::write(Fd, P, Size);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0)
+            return false;
+        P += N;
+        Size -= static_cast<std::size_t>(N);
+    }
+    return true;
+}
+
+bool ReadAll(int Fd, void* Data, std::size_t Size) {
+    char* P = static_cast<char*>(Data);
+    while (Size > 0) {
+        const ssize_t N = ::read(Fd, P, Size);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0)
+            return false;
+        P += N;
+        Size -= static_cast<std::size_t>(N);
+    }
+    return true;
+}
+
+// A worker's loop: a member count, then that many rows of genes; back go the scores. A count
+// of 0, or the pipe closing, ends it.
+[[noreturn]] void Work(int In, int Out, std::int32_t NumGenes) {
+    std::vector<double> Genes, Scores;
+    for (;;) {
+        std::int64_t Count = 0;
+        if (!ReadAll(In, &Count, sizeof Count) || Count <= 0)
+            ::_exit(0);
+        Genes.resize(static_cast<std::size_t>(Count * NumGenes));
+        if (!ReadAll(In, Genes.data(), Genes.size() * sizeof(double)))
+            ::_exit(1);
+        Scores.clear();
+        for (std::int64_t M = 0; M < Count; ++M) {
+            const std::span<const double> Row(Genes.data() + M * NumGenes,
+                                              static_cast<std::size_t>(NumGenes));
+            Quenlor::TNeuralNet Net = Quenlor::MakeNetwork(NumInputs, LayerSizes, false, Row);
+            Scores.push_back(Score(Net));
+        }
+        if (!WriteAll(Out, Scores.data(), Scores.size() * sizeof(double)))
+            ::_exit(1);
+    }
+}
+
+// Worker processes started with fork, each with a pipe there and a pipe back.
+class TWorkers {
+  public:
+    TWorkers(int Count, std::int32_t NumGenes) {
+        for (int K = 0; K < Count; ++K) {
+            int ToWorker[2], FromWorker[2];
+            if (::pipe(ToWorker) != 0 || ::pipe(FromWorker) != 0)
+                throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+            const pid_t Pid = ::fork();
+            if (Pid < 0)
+                throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+            if (Pid == 0) {
+                // The child keeps its own two ends; the pipes of earlier workers are closed so
+                // that each worker sees its pipe close when this process ends.
+                for (const TWorker& Earlier : Workers) {
+                    ::close(Earlier.To);
+                    ::close(Earlier.From);
+                }
+                ::close(ToWorker[1]);
+                ::close(FromWorker[0]);
+                Work(ToWorker[0], FromWorker[1], NumGenes);
+            }
+            ::close(ToWorker[0]);
+            ::close(FromWorker[1]);
+            Workers.push_back({Pid, ToWorker[1], FromWorker[0]});
+        }
+    }
+    TWorkers(const TWorkers&) = delete;
+    TWorkers& operator=(const TWorkers&) = delete;
+    ~TWorkers() {
+        for (const TWorker& W : Workers) {
+            const std::int64_t Stop = 0;
+            WriteAll(W.To, &Stop, sizeof Stop);
+            ::close(W.To);
+            ::close(W.From);
+            int Status = 0;
+            ::waitpid(W.Pid, &Status, 0);
+        }
+    }
+
+    // The whole-population fitness: worker K scores members K * Size / W up to (K + 1) * Size
+    // / W - 1, and each score lands at its member's index.
+    void Score(std::span<const double> Genes, std::int32_t NumGenes, std::span<double> Scores) {
+        const std::size_t Size = Scores.size(), W = Workers.size();
+        for (std::size_t K = 0; K < W; ++K) {
+            const std::size_t First = K * Size / W, Last = (K + 1) * Size / W;
+            const auto Count = static_cast<std::int64_t>(Last - First);
+            if (!WriteAll(Workers[K].To, &Count, sizeof Count) ||
+                !WriteAll(Workers[K].To, Genes.data() + First * NumGenes,
+                          (Last - First) * NumGenes * sizeof(double)))
+                throw std::runtime_error("worker " + std::to_string(K) + " is gone");
+        }
+        for (std::size_t K = 0; K < W; ++K) {
+            const std::size_t First = K * Size / W, Last = (K + 1) * Size / W;
+            if (!ReadAll(Workers[K].From, Scores.data() + First, (Last - First) * sizeof(double)))
+                throw std::runtime_error("worker " + std::to_string(K) + " stopped");
+        }
+    }
+
+  private:
+    struct TWorker {
+        pid_t Pid;
+        int To;
+        int From;
+    };
+    std::vector<TWorker> Workers;
+};
+
+struct TRun {
+    Quenlor::TEvolutionResult Result;
+    std::vector<double> Genes;
+    std::vector<double> Reported;
+};
+
+template <class TFitness> TRun Evolve(std::uint32_t Seed, const TFitness& Fitness) {
+    Quenlor::TPopulation Population(NumInputs, LayerSizes, false, PopulationSize, Seed,
+                                    Quenlor::TStart::Uniform(-1.0, 1.0));
+    Quenlor::TEvolutionSettings Settings;
+    Settings.Operators = Quenlor::RealValuedOperators();
+    Settings.MaxGenerations = Generations;
+    TRun Run;
+    Run.Result =
+        Quenlor::Evolve(Population, Fitness, Settings, [&Run](const Quenlor::TGenerationReport& R) {
+            Run.Reported.insert(Run.Reported.end(), R.Scores.begin(), R.Scores.end());
+            return true;
+        });
+    std::vector<double> Row(static_cast<std::size_t>(Population.NumGenes()));
+    for (const Quenlor::TNeuralNet& Net : Population.Nets) {
+        Net.GetWeights(Row);
+        Run.Genes.insert(Run.Genes.end(), Row.begin(), Row.end());
+    }
+    return Run;
+}
+
+bool PlainNumber(const std::string& S, unsigned long Max, unsigned long& Value) {
+    if (S.empty() || S.size() > 10 || S.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    Value = std::strtoul(S.c_str(), nullptr, 10);
+    return Value <= Max;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    unsigned long Seed = 1, Count = 2;
+    for (int I = 1; I < argc; ++I) {
+        const std::string Option = argv[I];
+        if (Option == "--help") {
+            std::printf("usage: %s [--seed N] [--workers W]\n"
+                        "  --seed N      the population's seed (default 1)\n"
+                        "  --workers W   worker processes, 1 to 64 (default 2)\n"
+                        "  --version     print the library's version\n",
+                        argv[0]);
+            return 0;
+        }
+        if (Option == "--version") {
+            std::printf("quenlor-workers %.*s\n", static_cast<int>(Quenlor::Version.size()),
+                        Quenlor::Version.data());
+            return 0;
+        }
+        bool Ok = I + 1 < argc;
+        if (Ok && Option == "--seed")
+            Ok = PlainNumber(argv[++I], 4294967295ul, Seed);
+        else if (Ok && Option == "--workers")
+            Ok = PlainNumber(argv[++I], 64, Count) && Count >= 1;
+        else
+            Ok = false;
+        if (!Ok) {
+            std::fprintf(stderr, "usage: %s [--seed N] [--workers W]\n", argv[0]);
+            return 2;
+        }
+    }
+    try {
+        const auto S = static_cast<std::uint32_t>(Seed);
+        TRun Spread;
+        {
+            TWorkers Workers(
+                static_cast<int>(Count),
+                Quenlor::TNeuralNet(NumInputs, LayerSizes, false).GetNumberOfWeights());
+            const Quenlor::TPopulationFitness Fitness =
+                [&Workers](std::span<const double> Genes, std::int32_t NumGenes,
+                           std::span<double> Scores) { Workers.Score(Genes, NumGenes, Scores); };
+            Spread = Evolve(S, Fitness);
+        }
+        const TRun Here = Evolve(S, Quenlor::TFitnessFunction(Score));
+        if (Spread.Genes != Here.Genes || Spread.Reported != Here.Reported ||
+            Spread.Result.Last.Generation != Here.Result.Last.Generation) {
+            std::fprintf(stderr, "%s: the workers' run differs from scoring in this process\n",
+                         argv[0]);
+            return 1;
+        }
+        std::printf("seed %lu: best error %.6f after %lld generations on %lu worker%s, as in this "
+                    "process\n",
+                    Seed, -Spread.Result.Last.BestScore,
+                    static_cast<long long>(Spread.Result.Last.Generation), Count,
+                    Count == 1 ? "" : "s");
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], E.what());
+        return 1;
+    }
+    return 0;
+}
