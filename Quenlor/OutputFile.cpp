@@ -112,7 +112,7 @@ bool CheckOutputPath(const std::string& Path, std::string& Error, ITemporaryFile
     TOutputFile Probe; // its destructor drops whatever the probe opened
     Probe.Temporaries = Temporaries;
     Error.clear();
-    return Probe.Prepare(Path, true, Error);
+    return Probe.Probe(Path, Error);
 }
 
 TOutputFile::~TOutputFile() {
@@ -123,63 +123,63 @@ bool TOutputFile::Open(const std::string& Path, std::string& Error, ITemporaryFi
     Discard();
     this->Temporaries = Temporaries;
     Error.clear();
-    return Prepare(Path, false, Error);
+    return Prepare(Path, Error);
 }
 
-bool TOutputFile::Prepare(const std::string& Path, bool Probe, std::string& Error) {
+TOutputFile::TPlace TOutputFile::Examine(const std::string& Path, struct stat& Info,
+                                         std::string& Error) {
     if (Path.empty()) {
         Error = "no file name";
-        return false;
+        return TPlace::Refused;
     }
     if (Path.back() == '/') {
         Error = "is a folder, not a file name";
-        return false;
+        return TPlace::Refused;
     }
     // Links first, so that the rule for shared folders holds for devices and FIFOs too.
     bool Exists = false;
-    struct stat Info {};
     if (!ResolveTarget(Path, Target, Exists, Info, Error))
-        return false;
+        return TPlace::Refused;
     struct stat Followed {};
     if (::stat(Path.c_str(), &Followed) == 0 && !S_ISREG(Followed.st_mode)) {
         Info = Followed;
         if (S_ISDIR(Info.st_mode)) {
             Error = "is a folder, not a file name";
-            return false;
+            return TPlace::Refused;
         }
         if (S_ISSOCK(Info.st_mode)) {
             Error = "is a socket, not a file";
-            return false;
+            return TPlace::Refused;
         }
-        // A FIFO's reader would take our closing it for the end of the data: only ask.
-        if (Probe && S_ISFIFO(Info.st_mode)) {
-            if (::access(Path.c_str(), W_OK) != 0) {
-                Error = std::strerror(errno);
-                return false;
-            }
-            return true;
-        }
-        // Non-blocking, so that a FIFO without a reader is refused instead of waited on.
-        Fd = ::open(Path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (Fd < 0) {
-            Error = errno == ENXIO && S_ISFIFO(Info.st_mode) ? "is a FIFO that nobody reads"
-                                                             : std::strerror(errno);
-            return false;
-        }
-        Direct = true;
-        // A write of nothing finds a device that takes nothing, such as /dev/full.
-        if (::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-            ::write(Fd, "", 0) < 0) {
-            Error = std::string("cannot be written: ") + std::strerror(errno);
-            Discard();
-            return false;
-        }
-        return true;
+        return TPlace::Special;
     }
     if (Exists && S_ISDIR(Info.st_mode)) {
         Error = "is a folder, not a file name";
+        return TPlace::Refused;
+    }
+    return Exists ? TPlace::File : TPlace::Nothing;
+}
+
+bool TOutputFile::OpenSpecial(const std::string& Path, const struct stat& Info,
+                              std::string& Error) {
+    // Non-blocking, so that a FIFO without a reader is refused instead of waited on.
+    Fd = ::open(Path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (Fd < 0) {
+        Error = errno == ENXIO && S_ISFIFO(Info.st_mode) ? "is a FIFO that nobody reads"
+                                                         : std::strerror(errno);
         return false;
     }
+    Direct = true;
+    // A write of nothing finds a device that takes nothing, such as /dev/full.
+    if (::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK) != 0 || ::write(Fd, "", 0) < 0) {
+        Error = std::string("cannot be written: ") + std::strerror(errno);
+        Discard();
+        return false;
+    }
+    return true;
+}
+
+bool TOutputFile::OpenFile(bool Exists, const struct stat& Info, std::string& Error) {
     if (Exists && SameAsStandardStream(Info) >= 0) {
         // Replacing the file would cut off the stream that writes into it: write beside it.
         Fd = ::dup(SameAsStandardStream(Info));
@@ -230,9 +230,35 @@ bool TOutputFile::Prepare(const std::string& Path, bool Probe, std::string& Erro
             return false;
         }
     }
-    if (Probe)
-        Discard();
     return true;
+}
+
+bool TOutputFile::Prepare(const std::string& Path, std::string& Error) {
+    struct stat Info {};
+    const TPlace Place = Examine(Path, Info, Error);
+    if (Place == TPlace::Refused)
+        return false;
+    return Place == TPlace::Special ? OpenSpecial(Path, Info, Error)
+                                    : OpenFile(Place == TPlace::File, Info, Error);
+}
+
+bool TOutputFile::Probe(const std::string& Path, std::string& Error) {
+    struct stat Info {};
+    const TPlace Place = Examine(Path, Info, Error);
+    if (Place == TPlace::Refused)
+        return false;
+    // A FIFO's reader would take our closing it for the end of the data: only ask.
+    if (Place == TPlace::Special && S_ISFIFO(Info.st_mode)) {
+        if (::access(Path.c_str(), W_OK) != 0) {
+            Error = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    const bool Opened = Place == TPlace::Special ? OpenSpecial(Path, Info, Error)
+                                                 : OpenFile(Place == TPlace::File, Info, Error);
+    Discard();
+    return Opened;
 }
 
 void TOutputFile::Write(std::string_view Text) {

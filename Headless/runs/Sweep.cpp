@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace Headless::Runs {
@@ -60,6 +61,25 @@ int CompareWithWhole(std::string_view Text, double Bound) {
     if (const int Order = Whole.compare(Digits); Order != 0)
         return Order < 0 ? -1 : 1;
     return Fraction.find_first_not_of('0') == std::string_view::npos ? 0 : 1;
+}
+
+std::string UnknownSetting(std::string_view Name) {
+    std::string Error = "unknown setting " + Quoted(Name) + " (one of";
+    for (const TSweepSetting& S : KnownSettings)
+        Error += " " + std::string(S.Name);
+    return Error + ")";
+}
+
+// Two cells with the same settings would only repeat each other.
+bool AddValue(TSweepAxis& Axis, TSweepValue Value, std::string& Error) {
+    for (const TSweepValue& Earlier : Axis.Values)
+        if (Earlier.Number == Value.Number) {
+            Error = std::string(Axis.Setting->Name) + ": " + Value.Text + " is the same value as " +
+                    (Earlier.Text == Value.Text ? "before" : Earlier.Text);
+            return false;
+        }
+    Axis.Values.push_back(std::move(Value));
+    return true;
 }
 
 } // namespace
@@ -121,6 +141,51 @@ std::optional<TSweepValue> ParseSweepValue(const TSweepSetting& Setting, std::st
     return TSweepValue{std::string(Text), Number};
 }
 
+std::optional<TSweepValue> SweepNumber(const TSweepSetting& Setting, double Value,
+                                       std::string& Error) {
+    // The text a user would have typed for the value: whole numbers without a point, reals in
+    // the shortest plain decimal that reads back as the same double.
+    char Buffer[400];
+    const bool Integral = std::isfinite(Value) && Value == std::floor(Value);
+    const auto End =
+        Setting.Whole && Integral && std::abs(Value) < 1e300
+            ? Buffer + std::snprintf(Buffer, sizeof Buffer, "%.0f", Value)
+            : std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::fixed).ptr;
+    const std::string Text(Buffer, End);
+    // What has no such text (a sign, a fraction of a whole number, no number) is refused as
+    // that text would be; the rest is refused or taken as its text is.
+    if (!std::isfinite(Value) || std::signbit(Value) || (Setting.Whole && !Integral)) {
+        Error = std::string(Setting.Name) + ": " + Quoted(Text) +
+                (Setting.Whole ? " is not a whole number in plain decimal (like 2)"
+                               : " is not a number in plain decimal (like 0.05)");
+        return std::nullopt;
+    }
+    if (Value < Setting.Min || Value > Setting.Max) {
+        Error = std::string(Setting.Name) + ": " + Text + " is out of range (" +
+                RangeText(Setting) + ")";
+        return std::nullopt;
+    }
+    return TSweepValue{Text, Value};
+}
+
+std::optional<TSweepAxis> SweepAxisOf(std::string_view Name, std::span<const TSweepValue> Values,
+                                      std::string& Error) {
+    TSweepAxis Axis;
+    Axis.Setting = FindSweepSetting(Name);
+    if (Axis.Setting == nullptr) {
+        Error = UnknownSetting(Name);
+        return std::nullopt;
+    }
+    if (Values.empty()) {
+        Error = std::string(Name) + ": no values";
+        return std::nullopt;
+    }
+    for (const TSweepValue& Value : Values)
+        if (!AddValue(Axis, Value, Error))
+            return std::nullopt;
+    return Axis;
+}
+
 void ApplySweepValue(const TSweepSetting& Setting, double Value, MainUnit::TCycleSettings& Cycle) {
     if (Setting.Name == "crossover-rate")
         Cycle.CrossoverRate = Value;
@@ -162,10 +227,7 @@ std::optional<TSweepAxis> ParseSweepAxis(std::string_view Text, std::string& Err
     TSweepAxis Axis;
     Axis.Setting = FindSweepSetting(Name);
     if (Axis.Setting == nullptr) {
-        Error = "unknown setting " + Quoted(Name) + " (one of";
-        for (const TSweepSetting& S : KnownSettings)
-            Error += " " + std::string(S.Name);
-        Error += ")";
+        Error = UnknownSetting(Name);
         return std::nullopt;
     }
     std::string_view Rest = Text.substr(Equals + 1);
@@ -181,16 +243,8 @@ std::optional<TSweepAxis> ParseSweepAxis(std::string_view Text, std::string& Err
             return std::nullopt;
         }
         auto Value = ParseSweepValue(*Axis.Setting, Item, Error);
-        if (!Value)
+        if (!Value || !AddValue(Axis, std::move(*Value), Error))
             return std::nullopt;
-        // Two cells with the same settings would only repeat each other.
-        for (const TSweepValue& Earlier : Axis.Values)
-            if (Earlier.Number == Value->Number) {
-                Error = std::string(Name) + ": " + Value->Text + " is the same value as " +
-                        (Earlier.Text == Value->Text ? "before" : Earlier.Text);
-                return std::nullopt;
-            }
-        Axis.Values.push_back(std::move(*Value));
         if (Comma == std::string_view::npos)
             break;
         Rest = Rest.substr(Comma + 1);

@@ -65,6 +65,17 @@ struct TSweepAxis {
 // given twice. Nothing with Error set when refused.
 std::optional<TSweepAxis> ParseSweepAxis(std::string_view Text, std::string& Error);
 
+// A value given as a number rather than text (by the Python module): the number, and the text
+// that labels and messages show for it ("0.05", "2"). Refused as ParseSweepValue refuses the text
+// a user would have typed for it.
+std::optional<TSweepValue> SweepNumber(const TSweepSetting& Setting, double Value,
+                                       std::string& Error);
+
+// The axis of the setting called Name over Values in the order given, refused as ParseSweepAxis
+// refuses its text: a known setting, at least one value, none twice.
+std::optional<TSweepAxis> SweepAxisOf(std::string_view Name, std::span<const TSweepValue> Values,
+                                      std::string& Error);
+
 inline constexpr std::size_t MaxSweepCells = 10000;
 
 // Every combination of the axes' values, one cell each. Cells are numbered with the first axis

@@ -1,13 +1,14 @@
 #include "quenlor-run/Options.h"
 
 #include "common/Arguments.h"
-#include "files/OutputFile.h"
+#include "files/QuotedText.h"
+#include "quenlor-run/FileChecks.h"
+#include "runs/SettingsRules.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <string_view>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -15,8 +16,7 @@ namespace App {
 
 namespace {
 
-constexpr std::uint64_t MaxSeed = 4294967295u;
-constexpr std::uint64_t MaxTicks = 1000000000000000000u;
+namespace Rules = Headless::Runs;
 
 // How an option's value reaches the configuration.
 struct TValue {
@@ -49,13 +49,16 @@ std::string Join(const std::vector<std::string_view>& Items, std::string_view La
 }
 
 // The value readers. Each is a template on its target so that the table stays one entry per
-// option; Whole numbers go through the one decimal parser that quenlor-test uses too.
-template <std::uint64_t Min, std::uint64_t Max, auto Store> TValue Whole(std::string_view Name) {
-    return {Name, std::string(Name) + " from " + std::to_string(Min) + " to " + std::to_string(Max),
-            [](std::string_view Option, std::string_view Text, TRunArgs& Args) {
-                const auto N = ParseWholeNumber(Text, Min, Max);
+// option; whole numbers go through the one decimal parser that quenlor-test uses too, and are
+// refused by the settings' own rules.
+template <const Rules::TWholeRule& Rule, auto Store> TValue Whole(std::string_view Name) {
+    return {Name,
+            std::string(Name) + " from " + std::to_string(Rule.Min) + " to " +
+                std::to_string(Rule.Max),
+            [](std::string_view, std::string_view Text, TRunArgs& Args) {
+                const auto N = ParseWholeNumber(Text, Rule.Min, Rule.Max);
                 if (!N)
-                    return WholeNumberRefusal(Option, Text, Min, Max);
+                    return Rules::WholeRefusal(Rule, Rules::OptionName, Text);
                 Store(Args, *N);
                 return std::string();
             }};
@@ -75,27 +78,14 @@ template <auto Target> TValue File(std::string_view Name) {
 // A setting of the algorithm, read with the sweep's own reader so that a single option and a
 // --vary value take the same texts and ranges.
 TValue CycleSetting(std::string_view Name) {
-    const Headless::Runs::TSweepSetting& Setting = *Headless::Runs::FindSweepSetting(Name);
+    const Rules::TSweepSetting& Setting = *Rules::FindSweepSetting(Name);
     const std::string Range = std::to_string(static_cast<std::int64_t>(Setting.Min)) + " to " +
                               std::to_string(static_cast<std::int64_t>(Setting.Max));
     return {Setting.Whole ? "N" : "R",
             Setting.Whole ? "N from " + Range : "R from " + Range + " in plain decimal (like 0.05)",
             [](std::string_view Option, std::string_view Text, TRunArgs& Args) {
-                const Headless::Runs::TSweepSetting& S =
-                    *Headless::Runs::FindSweepSetting(Option.substr(2));
-                std::string Unused;
-                const auto Value = Headless::Runs::ParseSweepValue(S, Text, Unused);
-                if (!Value && Unused.ends_with(Headless::Runs::TooSmallToHold))
-                    return std::string(Option) + ": " + Headless::Files::QuotedText(Text) + " " +
-                           std::string(Headless::Runs::TooSmallToHold);
-                if (!Value)
-                    return std::string(Option) + ": " + Headless::Files::QuotedText(Text) +
-                           (S.Whole ? " is not a whole number from " : " is not a number from ") +
-                           std::to_string(static_cast<std::int64_t>(S.Min)) + " to " +
-                           std::to_string(static_cast<std::int64_t>(S.Max)) +
-                           (S.Whole ? "" : " in plain decimal");
-                Headless::Runs::ApplySweepValue(S, Value->Number, Args.Config.Run.Cycle);
-                return std::string();
+                return Rules::ApplyCycleSettingText(*Rules::FindSweepSetting(Option.substr(2)),
+                                                    Rules::OptionName, Text, Args.Config.Run.Cycle);
             }};
 }
 
@@ -115,35 +105,19 @@ template <auto Set> TValue Flag() {
             }};
 }
 
-std::vector<std::string_view> ColourNames() {
-    std::vector<std::string_view> Names;
-    for (const MainUnit::TColorRow& Row : MainUnit::ColorTable)
-        Names.push_back(Row.Caption);
-    return Names;
-}
-
 TValue Colours() {
-    return {"A,B,C,D", "each of " + Join(ColourNames(), " or ") + ", in any letter case",
-            [](std::string_view Option, std::string_view Text, TRunArgs& Args) {
-                std::vector<std::string_view> Names;
+    return {"A,B,C,D", "each of " + Rules::ColourNameList(", ", " or ") + ", in any letter case",
+            [](std::string_view, std::string_view Text, TRunArgs& Args) {
+                std::vector<std::string> Names;
                 for (std::string_view Rest = Text;;) {
                     const auto Comma = Rest.find(',');
-                    Names.push_back(Rest.substr(0, Comma));
+                    Names.emplace_back(Rest.substr(0, Comma));
                     if (Comma == std::string_view::npos)
                         break;
                     Rest.remove_prefix(Comma + 1);
                 }
-                if (Names.size() != 4)
-                    return std::string(Option) + ": " + Headless::Files::QuotedText(Text) +
-                           " does not name four colours A,B,C,D";
-                for (std::size_t K = 0; K < 4; ++K) {
-                    const auto Colour = MainUnit::ColorOfCaption(Names[K]);
-                    if (!Colour)
-                        return std::string(Option) + ": " + Headless::Files::QuotedText(Names[K]) +
-                               " is not a colour (" + Join(ColourNames(), ", ") + ")";
-                    Args.Config.Run.Colors[K] = *Colour;
-                }
-                return std::string();
+                return Rules::ColoursProblem(Rules::OptionName, Names, Text,
+                                             Args.Config.Run.Colors);
             }};
 }
 
@@ -152,14 +126,14 @@ const std::vector<TOption>& Options() {
     using A = TRunArgs;
     static const std::vector<TOption> Table = {
         {"--seed",
-         Whole<0, MaxSeed, [](A& R, auto N) { R.Config.Run.Seed = std::uint32_t(N); }>("N"),
+         Whole<Rules::SeedRule, [](A& R, auto N) { R.Config.Run.Seed = std::uint32_t(N); }>("N"),
          "seed of the random source; without it the clock seeds, and the seed used is reported"},
-        {"--ticks", Whole<1, MaxTicks, [](A& R, auto N) { R.Config.Run.Ticks = N; }>("N"),
+        {"--ticks", Whole<Rules::TicksRule, [](A& R, auto N) { R.Config.Run.Ticks = N; }>("N"),
          "the most ticks to run (default 1000000)"},
         {"--colors", Colours(), "the four colours to guess, by name (default all Red)"},
         {"--randomize-every",
-         Whole<1, 2147483647, [](A& R, auto N) { R.Config.Run.RandomizeEvery = std::int32_t(N); }>(
-             "K"),
+         Whole<Rules::RandomizeEveryRule,
+               [](A& R, auto N) { R.Config.Run.RandomizeEvery = std::int32_t(N); }>("K"),
          "choose new colours at random every K generations"},
         {"--perfect-only", Flag<[](A& R) { R.Config.Run.PerfectOnly = true; }>(),
          "stop only when every network of a generation was perfect"},
@@ -201,7 +175,7 @@ const std::vector<TOption>& Options() {
          {"*"},
          "the session gives everything"},
         {"--study",
-         Whole<1, 1000000000, [](A& R, auto N) { R.Config.StudyRuns = N; }>("RUNS"),
+         Whole<Rules::StudyRule, [](A& R, auto N) { R.Config.StudyRuns = N; }>("RUNS"),
          "RUNS runs with the seeds S, S+1, ... and the options above; prints a summary line "
          "(solved runs, generations to solution: min, median, 90th percentile, max; mean ticks; "
          "runs per second)",
@@ -217,13 +191,14 @@ const std::vector<TOption>& Options() {
          {},
          "--study"},
         {"--jobs",
-         Whole<1, 1024, [](A& R, auto N) { R.Config.Jobs = unsigned(N); }>("J"),
+         Whole<Rules::JobsRule, [](A& R, auto N) { R.Config.Jobs = unsigned(N); }>("J"),
          "J worker threads (default: all cores)",
          {},
          {},
          "--study"},
         {"--seed-from",
-         Whole<0, MaxSeed, [](A& R, auto N) { R.Config.SeedFrom = std::uint32_t(N); }>("S"),
+         Whole<Rules::SeedFromRule, [](A& R, auto N) { R.Config.SeedFrom = std::uint32_t(N); }>(
+             "S"),
          "the first seed of a study (default 1)",
          {},
          {},
@@ -308,22 +283,10 @@ std::string ValueShapeProblem(std::span<const std::string_view> Args) {
     return {};
 }
 
-// Whether Path, given to --plot, names a plain file (one there, or one to be made) whose name
-// does not say SVG; a device or FIFO has no such name to keep.
-bool PlotNameIsNotSvg(const std::string& Path) {
-    struct stat Info {};
-    if (::stat(Path.c_str(), &Info) == 0 && !S_ISREG(Info.st_mode))
-        return false;
-    const std::string_view Name = Path;
-    return Name.size() < 4 ||
-           (Name.substr(Name.size() - 4) != ".svg" && Name.substr(Name.size() - 4) != ".SVG");
-}
-
-std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
-    if (std::string Problem = ValueShapeProblem(Args); !Problem.empty())
-        return Problem;
-
-    // CLI11 finds the options and their values; the table reads the values.
+// CLI11 finds the options and their values; the table reads the values, in the order given.
+// Given marks each option of the table that was given.
+std::string TakeValues(std::span<const std::string_view> Args, TRunArgs& Parsed,
+                       std::vector<bool>& Given) {
     const std::vector<TOption>& Table = Options();
     CLI::App App;
     App.set_help_flag(); // --help is in the table
@@ -360,8 +323,7 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
                Headless::Files::QuotedText(Extra);
     }
 
-    // The values, in the order given.
-    std::vector<bool> Given(Table.size());
+    Given.assign(Table.size(), false);
     for (const CLI::Option* Opt : App.parse_order()) {
         const std::size_t I =
             static_cast<std::size_t>(std::ranges::find(Declared, Opt) - Declared.begin());
@@ -371,39 +333,47 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
         if (Given[I])
             continue; // a repeatable option's values were all taken at its first place
         Given[I] = true;
-        if (O.Value.Name.empty()) {
-            if (std::string Refusal = O.Value.Apply(O.Name, {}, Parsed); !Refusal.empty())
-                return Refusal;
-            continue;
-        }
-        for (const std::string& Text : Opt->results())
+        const std::vector<std::string> Texts =
+            O.Value.Name.empty() ? std::vector<std::string>{""} : Opt->results();
+        for (const std::string& Text : Texts)
             if (std::string Refusal = O.Value.Apply(O.Name, Text, Parsed); !Refusal.empty())
                 return Refusal;
     }
+    return {};
+}
 
-    // The report's files in the order given: its refusals name them so.
-    if (std::vector<std::string>& Paths = Parsed.Config.ReportPaths; Paths.size() > 1) {
-        std::vector<std::string> InOrder;
-        for (std::string_view Arg : Args) {
-            if (Arg.starts_with("--report="))
-                Arg.remove_prefix(9);
-            if (const auto At = std::ranges::find(Paths, Arg); At != Paths.end()) {
-                InOrder.push_back(std::move(*At));
-                Paths.erase(At);
-            }
+// Puts the report's files in the order given, which CLI11 does not keep: its refusals name them
+// so.
+void KeepOrderGiven(std::span<const std::string_view> Args, std::vector<std::string>& Paths) {
+    if (Paths.size() < 2)
+        return;
+    std::vector<std::string> InOrder;
+    for (std::string_view Arg : Args) {
+        if (Arg.starts_with("--report="))
+            Arg.remove_prefix(9);
+        if (const auto At = std::ranges::find(Paths, Arg); At != Paths.end()) {
+            InOrder.push_back(std::move(*At));
+            Paths.erase(At);
         }
-        InOrder.insert(InOrder.end(), Paths.begin(), Paths.end());
-        Paths = std::move(InOrder);
     }
+    InOrder.insert(InOrder.end(), Paths.begin(), Paths.end());
+    Paths = std::move(InOrder);
+}
 
-    // What goes with what, in the table's order; "A or B" needs either.
+bool IsGiven(const std::vector<bool>& Given, std::string_view Name) {
+    return Given[static_cast<std::size_t>(Find(Name) - Options().data())];
+}
+
+// What goes with what, in the table's order; "A or B" needs either.
+std::string NeedsAndExcludesProblem(const std::vector<bool>& Given) {
+    const std::vector<TOption>& Table = Options();
     for (std::size_t I = 0; I < Table.size(); ++I) {
         if (!Given[I] || Table[I].Needs.empty())
             continue;
         bool Met = false;
         for (std::string_view Rest = Table[I].Needs; !Met && !Rest.empty();) {
             const auto Or = Rest.find(" or ");
-            Met = Given[static_cast<std::size_t>(Find(Rest.substr(0, Or)) - Table.data())];
+            Met = IsGiven(Given, Rest.substr(0, Or));
             Rest = Or == std::string_view::npos ? std::string_view() : Rest.substr(Or + 4);
         }
         if (!Met)
@@ -414,51 +384,49 @@ std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
             if (Given[K] && Excludes(Table[I], Table[K]))
                 return std::string(Table[I].Name) + " excludes " + std::string(Table[K].Name) +
                        ": " + std::string(Table[I].Why);
-
-    // The grid, once the options it needs and excludes are known to be right.
-    TRunConfig& C = Parsed.Config;
-    std::string Error;
-    const auto Grid = Headless::Runs::ParseSweepGrid(C.Vary, Error);
-    if (!Grid)
-        return "--vary: " + Error;
-    C.Grid = *Grid;
-    for (const Headless::Runs::TSweepAxis& Axis : C.Grid.Axes())
-        if (const TOption* Single = Find("--" + std::string(Axis.Setting->Name));
-            Given[static_cast<std::size_t>(Single - Table.data())])
-            return "--vary: " + std::string(Axis.Setting->Name) + " is also given as " +
-                   std::string(Single->Name) + "; a setting is either varied or given once";
-
-    // What depends on two values.
-    if (C.StudyRuns && C.SeedFrom.value_or(1) + *C.StudyRuns - 1 > MaxSeed)
-        return "--study: the seeds from --seed-from " + std::to_string(C.SeedFrom.value_or(1)) +
-               " on would pass " + std::to_string(MaxSeed);
-    if (!C.CsvPath.empty() && !C.PlotPath.empty() &&
-        Headless::Files::SameOutputFile(C.CsvPath, C.PlotPath))
-        return "--csv and --plot name the same file " + Headless::Files::QuotedText(C.CsvPath);
-    // An output that is one of the inputs, whatever the names (links included), would be
-    // replaced by what is made from it. A checkpoint may go on in its own file.
-    std::vector<std::pair<std::string_view, const std::string*>> Inputs{
-        {"--verify", &C.VerifyPath}, {"--replay", &C.ReplayPath}, {"--resume", &C.ResumePath}};
-    for (const std::string& Path : C.ReportPaths)
-        Inputs.emplace_back("--report", &Path);
-    for (const auto& [Output, Path] :
-         {std::pair<std::string_view, const std::string*>{"--csv", &C.CsvPath},
-          {"--plot", &C.PlotPath},
-          {"--save", &C.Run.SavePath}})
-        for (const auto& [Input, From] : Inputs)
-            if (!Path->empty() && !From->empty() && !(Output == "--save" && Input == "--resume") &&
-                Headless::Files::SameOutputFile(*Path, *From))
-                return std::string(Output) + ": " + Headless::Files::QuotedText(*Path) +
-                       " is the file that " + std::string(Input) + " reads (" +
-                       Headless::Files::QuotedText(*From) +
-                       "): an output must not replace an input";
-    if (!C.PlotPath.empty() && PlotNameIsNotSvg(C.PlotPath))
-        return "--plot: " + Headless::Files::QuotedText(C.PlotPath) +
-               " does not end in .svg, but the picture is an SVG file";
     return {};
 }
 
+// The grid, and what the settings' rules say of the study as a whole, once the options it needs
+// and excludes are known to be right.
+std::string StudyProblem(const std::vector<bool>& Given, TRunConfig& C) {
+    std::string Error;
+    const auto Grid = Rules::ParseSweepGrid(C.Vary, Error);
+    if (!Grid)
+        return "--vary: " + Error;
+    C.Grid = *Grid;
+    if (!C.StudyRuns)
+        return {};
+    std::vector<std::string_view> Plain;
+    for (const Rules::TSweepSetting& Setting : Rules::SweepSettings())
+        if (IsGiven(Given, Rules::OptionName(Setting.Name)))
+            Plain.push_back(Setting.Name);
+    const Rules::TStudySettings Study{C.Run, *C.StudyRuns, C.SeedFrom.value_or(1), 1, C.Grid};
+    return Rules::StudyProblem(Study, Rules::OptionName, Plain);
+}
+
+std::string Read(std::span<const std::string_view> Args, TRunArgs& Parsed) {
+    if (std::string Problem = ValueShapeProblem(Args); !Problem.empty())
+        return Problem;
+    std::vector<bool> Given;
+    if (std::string Problem = TakeValues(Args, Parsed, Given); !Problem.empty())
+        return Problem;
+    KeepOrderGiven(Args, Parsed.Config.ReportPaths);
+    if (std::string Problem = NeedsAndExcludesProblem(Given); !Problem.empty())
+        return Problem;
+    if (std::string Problem = StudyProblem(Given, Parsed.Config); !Problem.empty())
+        return Problem;
+    return FileNamesProblem(Parsed.Config);
+}
+
 } // namespace
+
+std::vector<std::string_view> RunOptionNames() {
+    std::vector<std::string_view> Names;
+    for (const TOption& O : Options())
+        Names.push_back(O.Name);
+    return Names;
+}
 
 std::string RunUsage() {
     std::string List;

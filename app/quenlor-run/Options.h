@@ -41,6 +41,9 @@ struct TRunArgs {
 };
 TRunArgs ParseRunArgs(std::span<const std::string_view> Args);
 
+// The names of every option, in the order of the usage.
+std::vector<std::string_view> RunOptionNames();
+
 // The text of --help.
 std::string RunUsage();
 

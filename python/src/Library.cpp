@@ -10,6 +10,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -137,6 +138,12 @@ py::array_t<double> Breed(const Array& Genes, const Array& Fitness, double Cross
                               std::to_string(Genes.shape(0)) + "), got shape " + Shape(Fitness));
     if (Genes.shape(1) > INT32_MAX)
         throw py::value_error("breed: too many genes per member");
+    // The rates as evolve takes them: breed is evolve's breeding step with the game's operators.
+    Quenlor::TOperators Operators = Quenlor::GameOperators();
+    Operators.CrossoverRate = Crossover;
+    Operators.MutationRate = Mutation;
+    Quenlor::CheckOperators(
+        Operators, static_cast<std::int32_t>(std::min<py::ssize_t>(Genes.shape(0), INT32_MAX)));
     const auto Members = static_cast<std::size_t>(Genes.shape(0));
     const auto Count = static_cast<std::int32_t>(Genes.shape(1));
     std::vector<Quenlor::TChromosome> Population;

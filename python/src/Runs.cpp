@@ -3,6 +3,7 @@
 #include "MainUnit/Colors.h"
 #include "runs/Run.h"
 #include "runs/SelfTest.h"
+#include "runs/SettingsRules.h"
 #include "runs/Study.h"
 #include "runs/Sweep.h"
 
@@ -10,6 +11,8 @@
 
 #include <Python.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,98 +25,111 @@ using namespace MainUnit;
 
 namespace {
 
-constexpr std::int64_t MaxSeed = 4294967295;
+namespace Rules = Headless::Runs;
 
-// A whole number from Min to Max, refused as the command line refuses it (with the argument's
-// name in place of the option's).
-std::int64_t Whole(const char* Name, const py::handle Value, std::int64_t Min, std::int64_t Max) {
-    // Anything that is an integer (numpy's too), but not a bool.
-    if (PyBool_Check(Value.ptr()) || !PyIndex_Check(Value.ptr()))
-        throw py::type_error(std::string(Name) + " must be an int, not " +
-                             std::string(py::str(Value.get_type().attr("__name__"))));
+std::string TypeName(const py::handle Value) {
+    return py::str(Value.get_type().attr("__name__"));
+}
+
+// Whether Value is an integer as Python's own functions take one (numpy's too), but not a bool.
+bool IsInteger(const py::handle Value) {
+    return !PyBool_Check(Value.ptr()) && PyIndex_Check(Value.ptr());
+}
+
+// The integer Value as a double, exact up to 2^53 and huge (so out of every range) beyond.
+double IntegerAsDouble(const py::handle Value) {
+    const auto Index = py::reinterpret_steal<py::object>(PyNumber_Index(Value.ptr()));
+    if (!Index)
+        throw py::error_already_set();
+    const double Number = PyLong_AsDouble(Index.ptr());
+    if (Number == -1.0 && PyErr_Occurred() != nullptr) {
+        PyErr_Clear();
+        return PyObject_RichCompareBool(Index.ptr(), py::int_(0).ptr(), Py_LT) == 1 ? -HUGE_VAL
+                                                                                    : HUGE_VAL;
+    }
+    return Number;
+}
+
+// A whole-number setting, refused by its rule.
+std::uint64_t Whole(const Rules::TWholeRule& Rule, const py::handle Value) {
+    if (!IsInteger(Value))
+        throw py::type_error(Rules::ArgumentName(Rule.Setting) + " must be an int, not " +
+                             TypeName(Value));
     const auto Index = py::reinterpret_steal<py::object>(PyNumber_Index(Value.ptr()));
     if (!Index)
         throw py::error_already_set();
     int Overflow = 0;
     const long long N = PyLong_AsLongLongAndOverflow(Index.ptr(), &Overflow);
-    if (Overflow != 0 || N < Min || N > Max)
-        throw py::value_error(std::string(Name) + ": '" + std::string(py::str(Value)) +
-                              "' is not a whole number from " + std::to_string(Min) + " to " +
-                              std::to_string(Max));
-    return N;
+    if (Overflow != 0 || N < 0 || static_cast<std::uint64_t>(N) < Rule.Min ||
+        static_cast<std::uint64_t>(N) > Rule.Max)
+        throw py::value_error(
+            Rules::WholeRefusal(Rule, Rules::ArgumentName, std::string(py::str(Value))));
+    return static_cast<std::uint64_t>(N);
 }
 
-// A setting that a study can vary, taken from Python as a number and checked against the very
-// range that --vary and the single option check.
-void ApplySetting(const char* Name, const py::handle Value, MainUnit::TCycleSettings& Cycle) {
-    std::string Option = Name;
-    for (char& C : Option)
-        if (C == '_')
-            C = '-';
-    const Headless::Runs::TSweepSetting& S = *Headless::Runs::FindSweepSetting(Option);
-    double Number = 0;
-    if (S.Whole) {
-        Number = static_cast<double>(
-            Whole(Name, Value, static_cast<std::int64_t>(S.Min), static_cast<std::int64_t>(S.Max)));
-    } else {
-        if (PyBool_Check(Value.ptr()) || !(PyFloat_Check(Value.ptr()) || PyLong_Check(Value.ptr())))
-            throw py::type_error(std::string(Name) + " must be a float, not " +
-                                 std::string(py::str(Value.get_type().attr("__name__"))));
-        Number = Value.cast<double>();
-        if (!(Number >= S.Min && Number <= S.Max))
-            throw py::value_error(std::string(Name) + ": '" + std::string(py::str(Value)) +
-                                  "' is not a number from " +
-                                  std::to_string(static_cast<std::int64_t>(S.Min)) + " to " +
-                                  std::to_string(static_cast<std::int64_t>(S.Max)));
-    }
-    Headless::Runs::ApplySweepValue(S, Number, Cycle);
+// A setting of the algorithm given as a number: ints for the whole ones, ints or floats for the
+// rates.
+void ApplySetting(const Rules::TSweepSetting& Setting, const py::handle Value,
+                  MainUnit::TCycleSettings& Cycle) {
+    const bool Real = PyFloat_Check(Value.ptr()) && !Setting.Whole;
+    if (!IsInteger(Value) && !Real)
+        throw py::type_error(Rules::ArgumentName(Setting.Name) +
+                             (Setting.Whole ? " must be an int, not " : " must be a float, not ") +
+                             TypeName(Value));
+    const double Number = Real ? PyFloat_AsDouble(Value.ptr()) : IntegerAsDouble(Value);
+    if (std::string Refusal = Rules::ApplyCycleSettingNumber(Setting, Rules::ArgumentName, Number,
+                                                             std::string(py::str(Value)), Cycle);
+        !Refusal.empty())
+        throw py::value_error(Refusal);
 }
 
 MainUnit::TColorQuad Colours(const py::handle Value) {
-    if (py::isinstance<py::str>(Value) || !py::isinstance<py::sequence>(Value) ||
-        py::len(Value) != 4)
-        throw py::value_error("colors: " + std::string(py::repr(Value)) +
-                              " does not name four colours A,B,C,D");
-    MainUnit::TColorQuad Quad{};
-    std::size_t K = 0;
-    for (const py::handle Name : Value) {
-        std::string Known;
-        for (const MainUnit::TColorRow& Row : MainUnit::ColorTable)
-            Known += (Known.empty() ? "" : ", ") + std::string(Row.Caption);
-        const auto Colour = py::isinstance<py::str>(Name)
-                                ? MainUnit::ColorOfCaption(Name.cast<std::string>())
-                                : std::nullopt;
-        if (!Colour)
-            throw py::value_error("colors: " + std::string(py::repr(Name)) + " is not a colour (" +
-                                  Known + ")");
-        Quad[K++] = *Colour;
+    std::vector<std::string> Captions;
+    std::string Shown;
+    if (py::isinstance<py::str>(Value) || !py::isinstance<py::sequence>(Value)) {
+        Shown = py::str(Value);
+    } else {
+        for (const py::handle Name : Value) {
+            Captions.emplace_back(py::str(Name));
+            Shown += (Shown.empty() ? "" : ",") + Captions.back();
+        }
     }
+    MainUnit::TColorQuad Quad{};
+    if (std::string Refusal = Rules::ColoursProblem(Rules::ArgumentName, Captions, Shown, Quad);
+        !Refusal.empty())
+        throw py::value_error(Refusal);
     return Quad;
 }
 
-// The settings that run and study share, by their Python names; anything else is refused.
-Headless::Runs::TRunSettings RunSettings(const py::dict& Given) {
+// The settings that run and study share, by their Python names; anything else is refused. Plain
+// gets the cycle settings given, by their own names.
+Headless::Runs::TRunSettings RunSettings(const py::dict& Given,
+                                         std::vector<std::string_view>* Plain = nullptr) {
     Headless::Runs::TRunSettings S;
     for (const auto& [Key, Value] : Given) {
         const std::string Name = py::str(Key);
-        if (Name == "ticks")
-            S.Ticks = static_cast<std::uint64_t>(Whole("ticks", Value, 1, 1000000000000000000));
-        else if (Name == "colors")
+        std::string Setting = Name;
+        std::ranges::replace(Setting, '_', '-');
+        const Rules::TSweepSetting* Cycle =
+            Name.find('-') == std::string::npos ? Rules::FindSweepSetting(Setting) : nullptr;
+        if (Name == "ticks") {
+            S.Ticks = Whole(Rules::TicksRule, Value);
+        } else if (Name == "colors") {
             S.Colors = Colours(Value);
-        else if (Name == "randomize_every") {
-            // 0 keeps the colours, as the command line without --randomize-every.
-            const auto K = Whole("randomize_every", Value, 0, 2147483647);
+        } else if (Name == "randomize_every") {
+            const auto K = Whole(Rules::RandomizeEveryOrNeverRule, Value);
             S.RandomizeEvery = K == 0 ? std::nullopt : std::optional(static_cast<std::int32_t>(K));
         } else if (Name == "perfect_only") {
             if (!PyBool_Check(Value.ptr()))
-                throw py::type_error("perfect_only must be a bool, not " +
-                                     std::string(py::str(Value.get_type().attr("__name__"))));
+                throw py::type_error("perfect_only must be a bool, not " + TypeName(Value));
             S.PerfectOnly = Value.ptr() == Py_True;
-        } else if (Name == "population" || Name == "hidden" || Name == "crossover_rate" ||
-                   Name == "mutation_rate")
-            ApplySetting(Name.c_str(), Value, S.Cycle);
-        else
+        } else if (Cycle != nullptr) {
+            ApplySetting(*Cycle, Value, S.Cycle);
+            if (Plain != nullptr)
+                Plain->push_back(Cycle->Name);
+        } else {
             throw py::type_error("unexpected keyword argument '" + Name + "'");
+        }
     }
     return S;
 }
@@ -138,7 +154,7 @@ py::object RunOne(const py::handle Seed, const py::handle Ticks, const py::handl
     Given["crossover_rate"] = CrossoverRate;
     Given["mutation_rate"] = MutationRate;
     Headless::Runs::TRunSettings Settings = RunSettings(Given);
-    Settings.Seed = static_cast<std::uint32_t>(Whole("seed", Seed, 0, MaxSeed));
+    Settings.Seed = static_cast<std::uint32_t>(Whole(Rules::SeedRule, Seed));
     Headless::Runs::TRunResult Result;
     // Thrown out of the run when a signal's handler raised: the error stays pending on this
     // thread, to be raised once the GIL is back.
@@ -158,26 +174,32 @@ py::object RunOne(const py::handle Seed, const py::handle Ticks, const py::handl
     }
     if (Result.LimitError)
         RaiseQuenlorError(*Result.LimitError);
-    // The summary line itself, read back: the keys and values are the command line's.
-    std::string Line;
-    Headless::Runs::AppendSummaryLine(Line, Result);
-    return py::module_::import("json").attr("loads")(Line);
+    // The keys and values of the runner's summary line.
+    py::dict Summary;
+    Summary["seed"] = Result.Seed;
+    Summary["ticks"] = Result.Ticks;
+    Summary["generations"] = Result.Generations;
+    Summary["total"] = Result.TotalFitness;
+    Summary["stop"] = Result.StopMessage ? py::cast(*Result.StopMessage) : py::none();
+    return Summary;
 }
 
-// A value of a --vary list as text: the command line's reader then checks it and keeps the text
-// for the CSV column. Reals are written positionally (0.00001, not 1e-05), as that reader takes.
-std::string VaryText(const char* Setting, const py::handle Value) {
+// A value of a vary list: a number, or text as --vary takes it.
+Headless::Runs::TSweepValue SweepValue(const Rules::TSweepSetting& Setting,
+                                       const py::handle Value) {
+    std::string Error;
+    std::optional<Headless::Runs::TSweepValue> Taken;
     if (py::isinstance<py::str>(Value))
-        return Value.cast<std::string>();
-    if (PyBool_Check(Value.ptr()))
-        throw py::type_error(std::string("vary: ") + Setting + ": a value must be a number");
-    if (PyLong_Check(Value.ptr()))
-        return py::str(Value);
-    if (PyFloat_Check(Value.ptr()))
-        return py::module_::import("numpy")
-            .attr("format_float_positional")(Value, py::arg("trim") = "-")
-            .cast<std::string>();
-    throw py::type_error(std::string("vary: ") + Setting + ": a value must be a number");
+        Taken = Rules::ParseSweepValue(Setting, Value.cast<std::string>(), Error);
+    else if (IsInteger(Value))
+        Taken = Rules::SweepNumber(Setting, IntegerAsDouble(Value), Error);
+    else if (PyFloat_Check(Value.ptr()))
+        Taken = Rules::SweepNumber(Setting, PyFloat_AsDouble(Value.ptr()), Error);
+    else
+        throw py::type_error("vary: " + std::string(Setting.Name) + ": a value must be a number");
+    if (!Taken)
+        throw py::value_error("vary: " + Error);
+    return std::move(*Taken);
 }
 
 Headless::Runs::TSweepGrid Grid(const py::handle Vary) {
@@ -188,19 +210,15 @@ Headless::Runs::TSweepGrid Grid(const py::handle Vary) {
         throw py::type_error("vary must be a dict of a setting to a list of values");
     for (const auto& [Key, Values] : Vary.cast<py::dict>()) {
         std::string Name = py::str(Key);
-        for (char& C : Name)
-            if (C == '_')
-                C = '-';
+        std::ranges::replace(Name, '_', '-');
         if (py::isinstance<py::str>(Values) || !py::isinstance<py::sequence>(Values))
             throw py::type_error("vary: " + Name + ": the values must be a list");
-        std::string Text = Name + "=";
-        bool First = true;
-        for (const py::handle V : Values) {
-            Text += (First ? "" : ",") + VaryText(Name.c_str(), V);
-            First = false;
-        }
         std::string Error;
-        auto Axis = Headless::Runs::ParseSweepAxis(Text, Error);
+        std::vector<Headless::Runs::TSweepValue> Taken;
+        if (const Rules::TSweepSetting* Setting = Rules::FindSweepSetting(Name))
+            for (const py::handle V : Values)
+                Taken.push_back(SweepValue(*Setting, V));
+        auto Axis = Rules::SweepAxisOf(Name, Taken, Error);
         if (!Axis || !Out.AddAxis(std::move(*Axis), Error))
             throw py::value_error("vary: " + Error);
     }
@@ -210,15 +228,15 @@ Headless::Runs::TSweepGrid Grid(const py::handle Vary) {
 py::list Study(const py::handle Runs, const py::handle SeedFrom, const py::handle Jobs,
                const py::handle Vary, const py::handle Progress, const py::kwargs& Settings) {
     Headless::Runs::TStudySettings S;
-    S.Base = RunSettings(Settings);
-    S.Runs = static_cast<std::uint64_t>(Whole("runs", Runs, 1, 1000000000));
-    S.SeedFrom = static_cast<std::uint32_t>(Whole("seed_from", SeedFrom, 0, MaxSeed));
-    if (S.SeedFrom + S.Runs - 1 > static_cast<std::uint64_t>(MaxSeed))
-        throw py::value_error("runs: the seeds from seed_from " + std::to_string(S.SeedFrom) +
-                              " on would pass " + std::to_string(MaxSeed));
+    std::vector<std::string_view> Plain;
+    S.Base = RunSettings(Settings, &Plain);
+    S.Runs = Whole(Rules::StudyRule, Runs);
+    S.SeedFrom = static_cast<std::uint32_t>(Whole(Rules::SeedFromRule, SeedFrom));
     S.Jobs = Jobs.is_none() ? std::max(1u, std::thread::hardware_concurrency())
-                            : static_cast<unsigned>(Whole("jobs", Jobs, 1, 1024));
+                            : static_cast<unsigned>(Whole(Rules::JobsRule, Jobs));
     S.Grid = Grid(Vary);
+    if (std::string Refusal = Rules::StudyProblem(S, Rules::ArgumentName, Plain); !Refusal.empty())
+        throw py::value_error(Refusal);
     const std::uint64_t Total = Headless::Runs::SweepUnitCount(S.Runs, S.Grid.CellCount());
     if (const std::string Refusal =
             Headless::Runs::StudyMemoryRefusal(S, "jobs", "population", "hidden");

@@ -1,6 +1,7 @@
 """Random, Network and breed against the C++ library, bit for bit."""
 
 import os
+import re
 
 import numpy as np
 import pytest
@@ -131,6 +132,17 @@ def test_breed_refuses_bad_scores_and_shapes():
         quenlor.breed(genes, [1, 2])
     with pytest.raises(ValueError, match="2-D"):
         quenlor.breed(np.zeros(4), [1])
+    # the rates as evolve takes them
+    for kwargs, says in (
+        ({"crossover_rate": 2}, "The crossover rate must be from 0 to 1, got 2"),
+        ({"crossover_rate": -0.5}, "The crossover rate must be from 0 to 1, got -0.5"),
+        ({"mutation_rate": float("nan")}, "The mutation rate must be from 0 to 1, got nan"),
+    ):
+        with pytest.raises(ValueError, match=re.escape(says)):
+            quenlor.breed(genes, [1, 2, 3], **kwargs)
+        with pytest.raises(ValueError, match=re.escape(says)):
+            quenlor.evolve(quenlor.Population(2, [1], 3, 1), lambda net: 0.0, generations=1,
+                           **kwargs)
 
 
 def test_paths_are_taken_as_open_takes_them(tmp_path):

@@ -3,6 +3,7 @@
 import csv
 import json
 import os
+import pathlib
 import re
 import signal
 import subprocess
@@ -70,6 +71,52 @@ def test_run_gives_the_summary_line(quenlor_run, kwargs, options):
 def test_run_refuses_bad_arguments(kwargs, error, message):
     with pytest.raises(error, match=message.replace("(", r"\(")):
         quenlor.run(**kwargs)
+
+
+REFUSALS = json.loads(
+    (pathlib.Path(__file__).resolve().parents[2] / "tests" / "fixtures" / "settings-refusals.json")
+    .read_text()
+)["rows"]
+
+
+def argument(setting):
+    # the module's name for a setting that the runner names --setting
+    return "runs" if setting == "study" else setting.replace("-", "_")
+
+
+@pytest.mark.parametrize("row", REFUSALS, ids=lambda row: row["refusal"][:60])
+def test_run_and_study_refuse_as_the_runner_does(row):
+    # the rows that the runner's own test reads, in the module's words
+    kwargs = {argument(key): value for key, value in row["settings"].items()}
+    if "vary" in kwargs:
+        kwargs["vary"] = {argument(key): values for key, values in kwargs["vary"].items()}
+    expected = re.sub(r"\{([a-z-]+)\}", lambda m: argument(m.group(1)), row["refusal"])
+    with pytest.raises(ValueError) as caught:
+        if "runs" in kwargs:
+            quenlor.study(kwargs.pop("runs"), **kwargs)
+        else:
+            quenlor.run(**kwargs)
+    assert str(caught.value) == expected
+
+
+def test_numpy_integers_are_taken_alike_as_plain_values_and_in_vary_lists():
+    import numpy as np
+
+    plain = quenlor.study(3, ticks=np.int64(300), population=np.int32(10), hidden=np.uint8(2))
+    assert plain == quenlor.study(3, ticks=300, population=10, hidden=2)
+    varied = quenlor.study(3, ticks=300, vary={"population": [np.int64(10), np.int16(12)]})
+    assert varied == quenlor.study(3, ticks=300, vary={"population": [10, 12]})
+    assert [row["population"] for row in varied] == [10, 12] * 3
+    assert all(type(row["population"]) is int for row in varied)
+    # refused alike too, with the same words as Python's own integers
+    for bad in (np.int64(1001), 1001):
+        with pytest.raises(ValueError, match=r"^vary: population: 1001 is out of range"):
+            quenlor.study(1, vary={"population": [bad]})
+        with pytest.raises(ValueError, match=r"^population: '1001' is not a whole number"):
+            quenlor.study(1, population=bad)
+    for bad in (True, None, [2]):
+        with pytest.raises(TypeError, match="vary: population: a value must be a number"):
+            quenlor.study(1, vary={"population": [bad]})
 
 
 def read_csv(path):

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Genes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,13 +27,6 @@ std::vector<TChromosome> Population(const std::vector<std::int32_t>& Fitness, st
         P.back().Fitness = Fitness[J];
     }
     return P;
-}
-
-std::vector<std::vector<double>> GenesOf(const std::vector<TChromosome>& P) {
-    std::vector<std::vector<double>> G;
-    for (const auto& C : P)
-        G.push_back(C.Genes);
-    return G;
 }
 
 // A second, deliberately plain rendering of the breeding rules: slots hold copies of genes,

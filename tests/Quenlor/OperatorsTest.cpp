@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Genes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -23,13 +25,6 @@ std::vector<TChromosome> Population(std::size_t N, std::int32_t G, std::uint32_t
             Gene = R.Random() * 4.0 - 2.0;
     }
     return P;
-}
-
-std::vector<std::vector<double>> GenesOf(const std::vector<TChromosome>& P) {
-    std::vector<std::vector<double>> G;
-    for (const auto& C : P)
-        G.push_back(C.Genes);
-    return G;
 }
 
 // A plain rendering of the tournament, uniform crossover, elitism and the four mutations, to

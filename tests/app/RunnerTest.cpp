@@ -6,8 +6,6 @@
 #include "runs/SelfTest.h"
 #include <Quenlor/Version.h>
 
-#include <Quenlor/Version.h>
-
 #include <gtest/gtest.h>
 
 #include "ProgramRunner.h"
@@ -18,17 +16,35 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+// The option reader's verdict on Args, in this process.
+App::TRunArgs ReadArgs(const std::vector<std::string>& Args) {
+    const std::vector<std::string_view> Views(Args.begin(), Args.end());
+    return App::ParseRunArgs(Views);
+}
+
+} // namespace
+
 TEST(Runner, HelpNamesEveryOption) {
     const TOutcome O = RunProgram({"--help"});
     EXPECT_EQ(O.Status, 0);
-    for (const char* Option : {"--seed", "--ticks", "--colors", "--randomize-every",
-                               "--perfect-only", "--trace", "--weights", "--help", "--version"})
-        EXPECT_NE(O.Out.find(Option), std::string::npos) << Option;
     EXPECT_TRUE(O.Err.empty());
+    const std::vector<std::string_view> Names = App::RunOptionNames();
+    ASSERT_GT(Names.size(), 20u);
+    // Each at the start of its entry: "  --name" or "  -h, --name".
+    for (const std::string_view Name : Names) {
+        const std::string Entry = "\n  " + std::string(Name);
+        EXPECT_TRUE(O.Out.find(Entry + " ") != std::string::npos ||
+                    O.Out.find(Entry + "\n") != std::string::npos ||
+                    O.Out.find(", " + std::string(Name) + " ") != std::string::npos)
+            << Name;
+    }
 }
 
 TEST(Runner, VersionIsOneLineWithTheProjectVersion) {
@@ -43,7 +59,7 @@ TEST(Runner, VersionIsOneLineWithTheProjectVersion) {
     }
 }
 
-TEST(Runner, BadInputIsRefusedWithStatusTwo) {
+TEST(Runner, BadInputIsRefused) {
     // Each refusal is one line on stderr that names the problem, and nothing on stdout.
     const std::string Seeds = "is not a whole number from 0 to 4294967295";
     const std::vector<std::pair<std::vector<std::string>, std::string>> Cases = {
@@ -171,11 +187,22 @@ TEST(Runner, BadInputIsRefusedWithStatusTwo) {
          "--self-test excludes --print-digests: the self-test's cases are fixed"},
         {{"--self-test=yes"}, "--self-test takes no value"},
     };
-    for (const auto& [Args, Message] : Cases) {
+    for (const auto& [Args, Message] : Cases)
+        EXPECT_EQ(ReadArgs(Args).Error, Message) << Args[0];
+
+    // The program says the reader's refusal in one line on stderr, with status 2 and nothing on
+    // stdout, whichever step of the reader refused.
+    for (const std::vector<std::string>& Args :
+         std::vector<std::vector<std::string>>{{"--bogus"},
+                                               {"--seed", "abc"},
+                                               {"--weights"},
+                                               {"--study", "2", "--seed-from", "4294967295"},
+                                               {"--seed", "\xE2\x80\xAE"
+                                                          "9"}}) {
         const TOutcome O = RunProgram(Args);
         EXPECT_EQ(O.Status, 2) << Args[0];
         EXPECT_TRUE(O.Out.empty()) << Args[0];
-        EXPECT_EQ(O.Err, "quenlor-run: " + Message + " (see --help)\n") << Args[0];
+        EXPECT_EQ(O.Err, "quenlor-run: " + ReadArgs(Args).Error + " (see --help)\n") << Args[0];
     }
 }
 
@@ -834,18 +861,20 @@ TEST(Runner, BadSweepIsRefusedAndWritesNothing) {
         {{"--vary", "hidden=1,2", "--hidden", "2"},
          "--vary: hidden is also given as --hidden; a setting is either varied or given once"},
     };
-    const std::string Csv = TestFolder() + "/refused.csv", Svg = TestFolder() + "/refused.svg";
     for (const auto& [Vary, Says] : Cases) {
-        std::vector<std::string> Args = {"--study", "5", "--csv", Csv, "--plot", Svg};
+        std::vector<std::string> Args = {"--study", "5", "--csv", "refused.csv"};
         Args.insert(Args.end(), Vary.begin(), Vary.end());
-        const TOutcome O = RunProgram(Args);
-        EXPECT_EQ(O.Status, 2) << Says;
-        EXPECT_TRUE(O.Out.empty()) << O.Out;
-        EXPECT_EQ(Lines(O.Err).size(), 1u) << O.Err;
-        EXPECT_EQ(O.Err.rfind("quenlor-run: " + Says, 0), 0u) << O.Err;
-        EXPECT_EQ(::access(Csv.c_str(), F_OK), -1) << Says;
-        EXPECT_EQ(::access(Svg.c_str(), F_OK), -1) << Says;
+        EXPECT_EQ(ReadArgs(Args).Error.rfind(Says, 0), 0u) << ReadArgs(Args).Error;
     }
+    // A refused sweep starts nothing: its files are not made.
+    const std::string Csv = TestFolder() + "/refused.csv", Svg = TestFolder() + "/refused.svg";
+    const TOutcome O = RunProgram({"--study", "5", "--csv", Csv, "--plot", Svg, "--vary",
+                                   "hidden=1,2", "--vary", "hidden=3"});
+    EXPECT_EQ(O.Status, 2);
+    EXPECT_TRUE(O.Out.empty()) << O.Out;
+    EXPECT_EQ(O.Err, "quenlor-run: --vary: hidden is varied twice (see --help)\n");
+    EXPECT_EQ(::access(Csv.c_str(), F_OK), -1);
+    EXPECT_EQ(::access(Svg.c_str(), F_OK), -1);
     const TOutcome Alone = RunProgram({"--vary", "hidden=1,2"});
     EXPECT_EQ(Alone.Err, "quenlor-run: --vary needs --study (see --help)\n");
     EXPECT_EQ(Alone.Status, 2);
