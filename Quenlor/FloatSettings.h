@@ -28,13 +28,13 @@ class TFloatSettingsGuard {
         Saved = Read();
         const TState Wanted = LibraryState(Saved);
         if (!(Wanted == Saved)) {
-            Write(Wanted);
+            Enter(Wanted);
             Changed = true;
         }
     }
     ~TFloatSettingsGuard() {
         if (Changed)
-            Write(Saved);
+            Leave();
     }
     TFloatSettingsGuard(const TFloatSettingsGuard&) = delete;
     TFloatSettingsGuard& operator=(const TFloatSettingsGuard&) = delete;
@@ -52,10 +52,23 @@ class TFloatSettingsGuard {
         __asm__ volatile("fnstcw %0" : "=m"(S.X87Control));
         return S;
     }
-    static void Write(const TState& S) noexcept {
+    // The x87's whole environment is kept, its exception flags too: an exception the caller
+    // left pending and unmasked would otherwise go off at the first x87 instruction here, and
+    // one of the library's steps at the caller's next. fnstenv neither waits for a pending
+    // exception nor leaves one armed (it masks them all).
+    void Enter(const TState& S) noexcept {
+        __asm__ volatile("fnstenv %0" : "=m"(X87Environment));
         _mm_setcsr(S.Csr);
         __asm__ volatile("fldcw %0" : : "m"(S.X87Control));
     }
+    void Leave() noexcept {
+        _mm_setcsr(Saved.Csr);
+        __asm__ volatile("fldenv %0" : : "m"(X87Environment));
+    }
+    // The layout of fnstenv in 64-bit and 32-bit protected mode: 28 bytes.
+    struct TX87Environment {
+        unsigned char Bytes[28];
+    } X87Environment;
     static TState LibraryState(const TState& S) noexcept {
         // SSE: rounding (bits 13-14) to nearest, flush to zero (15) and denormals are zero (6)
         // off, every exception masked (7-12). The status flags stay as they are.
@@ -77,6 +90,12 @@ class TFloatSettingsGuard {
     static void Write(const TState& S) noexcept {
         __asm__ volatile("msr fpcr, %0" : : "r"(S.Control));
     }
+    void Enter(const TState& S) noexcept {
+        Write(S);
+    }
+    void Leave() noexcept {
+        Write(Saved);
+    }
     static TState LibraryState(const TState& S) noexcept {
         // Rounding (bits 22-23) to nearest, flush to zero (24, and 19 for halves) off, no
         // exception traps (8-12, 15), and the alternate behaviours (0-2) off.
@@ -94,6 +113,12 @@ class TFloatSettingsGuard {
     }
     static void Write(const TState& S) noexcept {
         std::fesetround(S.Rounding);
+    }
+    void Enter(const TState& S) noexcept {
+        Write(S);
+    }
+    void Leave() noexcept {
+        Write(Saved);
     }
     static TState LibraryState(const TState&) noexcept {
         return {FE_TONEAREST};

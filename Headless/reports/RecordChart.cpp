@@ -31,20 +31,11 @@ constexpr TSeries Series[] = {{"best", "#4a7ab5", &Quenlor::TGenerationRecord::B
 
 std::string RecordChartSvg(std::span<const Quenlor::TGenerationRecord> Record) {
     std::string Svg;
-    auto Add = [&Svg](const char* Format, auto... Args) {
-        char Buffer[512];
-        std::snprintf(Buffer, sizeof Buffer, Format, Args...);
-        Svg += Buffer;
+    const auto Add = [&Svg](const char* Format, auto... Args) {
+        AppendFormatted(Svg, Format, Args...);
     };
-    Add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-        "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" font-size=\"12\">\n",
-        Width, Height, Width, Height);
-    Svg += SvgVersionMetadata();
-    Add("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", Width, Height);
-    Add("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", Left, Top + PlotH,
-        Left + PlotW, Top + PlotH);
-    Add("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", Left, Top, Left,
-        Top + PlotH);
+    Svg += SvgOpening(Width, Height);
+    Svg += SvgAxes(Left, Top, PlotW, PlotH);
     if (Record.empty()) {
         Add("<text x=\"%d\" y=\"22\" text-anchor=\"middle\" font-size=\"14\">Scores by "
             "generation</text>\n",

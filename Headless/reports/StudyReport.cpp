@@ -20,23 +20,14 @@ std::string StudyHistogramSvg(const Runs::TRunCounts& Counts) {
     const int Width = 640, Height = 400, Left = 60, Right = 20, Top = 40, Bottom = 50;
     const int PlotW = Width - Left - Right, PlotH = Height - Top - Bottom;
     std::string Svg;
-    auto Add = [&Svg](const char* Format, auto... Args) {
-        char Buffer[512];
-        std::snprintf(Buffer, sizeof Buffer, Format, Args...);
-        Svg += Buffer;
+    const auto Add = [&Svg](const char* Format, auto... Args) {
+        AppendFormatted(Svg, Format, Args...);
     };
-    Add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-        "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" font-size=\"12\">\n",
-        Width, Height, Width, Height);
-    Svg += SvgVersionMetadata();
-    Add("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", Width, Height);
+    Svg += SvgOpening(Width, Height);
     Add("<text x=\"%d\" y=\"22\" text-anchor=\"middle\" font-size=\"14\">Generations to solution "
         "(%llu of %llu runs solved)</text>\n",
         Width / 2, static_cast<unsigned long long>(Solved), static_cast<unsigned long long>(Runs));
-    Add("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", Left, Top + PlotH,
-        Left + PlotW, Top + PlotH);
-    Add("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", Left, Top, Left,
-        Top + PlotH);
+    Svg += SvgAxes(Left, Top, PlotW, PlotH);
     if (Generations.empty()) {
         Add("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">no run was solved</text>\n",
             Left + PlotW / 2, Top + PlotH / 2);
@@ -101,6 +92,29 @@ std::string StudyHistogramSvg(const Runs::TRunCounts& Counts) {
         Top + PlotH / 2, Top + PlotH / 2);
     Svg += "</svg>\n";
     return Svg;
+}
+
+std::string SvgOpening(int Width, int Height) {
+    char Buffer[256];
+    std::snprintf(Buffer, sizeof Buffer,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+                  "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" font-size=\"12\">\n",
+                  Width, Height, Width, Height);
+    std::string Svg = Buffer;
+    Svg += SvgVersionMetadata();
+    std::snprintf(Buffer, sizeof Buffer, "<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n",
+                  Width, Height);
+    return Svg += Buffer;
+}
+
+std::string SvgAxes(int Left, int Top, int PlotWidth, int PlotHeight) {
+    char Buffer[256];
+    std::snprintf(Buffer, sizeof Buffer,
+                  "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n"
+                  "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n",
+                  Left, Top + PlotHeight, Left + PlotWidth, Top + PlotHeight, Left, Top, Left,
+                  Top + PlotHeight);
+    return Buffer;
 }
 
 std::string SvgVersionMetadata() {

@@ -4,6 +4,7 @@
 #include "json/JsonWriter.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,25 @@ namespace Headless::Reports {
 // An SVG histogram of generations to solution over the solved runs of Counts.
 std::string StudyHistogramSvg(const Runs::TRunCounts& Counts);
 
+// Appends printf-style text of any length.
+template <typename... TArgs>
+void AppendFormatted(std::string& Out, const char* Format, TArgs... Args) {
+    const int Length = std::snprintf(nullptr, 0, Format, Args...);
+    if (Length <= 0)
+        return;
+    std::string Text(static_cast<std::size_t>(Length) + 1, '\0');
+    std::snprintf(Text.data(), Text.size(), Format, Args...);
+    Text.pop_back();
+    Out += Text;
+}
+
 // The picture's metadata element, newline included: the version that drew it.
 std::string SvgVersionMetadata();
+
+// A picture's opening: the svg element of that size (sans-serif, 12 pixels), its metadata and a
+// white background; and the axes of a plot whose corner is (Left, Top).
+std::string SvgOpening(int Width, int Height);
+std::string SvgAxes(int Left, int Top, int PlotWidth, int PlotHeight);
 
 // Writes "quenlor":"<version>": which build wrote a summary line.
 void AppendVersionMember(Json::TJsonMembers& Members);

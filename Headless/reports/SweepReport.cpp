@@ -69,15 +69,8 @@ std::string SweepCellSummaryJson(const Runs::TSweepGrid& Grid, std::size_t Cell,
 
 namespace {
 
-// Appends printf-style text of any length.
 template <typename... TArgs> void Add(std::string& Svg, const char* Format, TArgs... Args) {
-    const int Length = std::snprintf(nullptr, 0, Format, Args...);
-    if (Length <= 0)
-        return;
-    std::string Text(static_cast<std::size_t>(Length) + 1, '\0');
-    std::snprintf(Text.data(), Text.size(), Format, Args...);
-    Text.pop_back();
-    Svg += Text;
+    AppendFormatted(Svg, Format, Args...);
 }
 
 std::string Escaped(std::string_view Text) {

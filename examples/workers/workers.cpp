@@ -14,14 +14,18 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <sys/wait.h>
@@ -48,11 +52,13 @@ double Score(Quenlor::TNeuralNet& Net) {
     return -Error;
 }
 
-// Whole reads and writes over a pipe; false when the other end is gone.
-bool WriteAll(int Fd, const void* Data, std::size_t Size) {
-    const char* P = static_cast<const char*>(Data);
+// Whole reads and writes over a pipe, Step being ::read or ::write; false when the other end is
+// gone.
+template <typename TByte, typename TStep>
+bool Whole(int Fd, TByte* Data, std::size_t Size, TStep Step) {
+    auto* P = reinterpret_cast<std::conditional_t<std::is_const_v<TByte>, const char, char>*>(Data);
     while (Size > 0) {
-        const ssize_t N = ::write(Fd, P, Size);
+        const ssize_t N = Step(Fd, P, Size);
         if (N < 0 && errno == EINTR)
             continue;
         if (N <= 0)
@@ -63,18 +69,12 @@ bool WriteAll(int Fd, const void* Data, std::size_t Size) {
     return true;
 }
 
+bool WriteAll(int Fd, const void* Data, std::size_t Size) {
+    return Whole(Fd, Data, Size, ::write);
+}
+
 bool ReadAll(int Fd, void* Data, std::size_t Size) {
-    char* P = static_cast<char*>(Data);
-    while (Size > 0) {
-        const ssize_t N = ::read(Fd, P, Size);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0)
-            return false;
-        P += N;
-        Size -= static_cast<std::size_t>(N);
-    }
-    return true;
+    return Whole(Fd, Data, Size, ::read);
 }
 
 // A worker's loop: a member count, then that many rows of genes; back go the scores. A count
@@ -194,44 +194,60 @@ template <class TFitness> TRun Evolve(std::uint32_t Seed, const TFitness& Fitnes
     return Run;
 }
 
-bool PlainNumber(const std::string& S, unsigned long Max, unsigned long& Value) {
-    if (S.empty() || S.size() > 10 || S.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    Value = std::strtoul(S.c_str(), nullptr, 10);
-    return Value <= Max;
+// A whole number from Low to High in plain decimal, or nothing.
+std::optional<unsigned long> Number(std::string_view Text, unsigned long Low, unsigned long High) {
+    unsigned long Value = 0;
+    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+    if (Text.empty() || Error != std::errc() || End != Text.data() + Text.size() || Value < Low ||
+        Value > High)
+        return std::nullopt;
+    return Value;
 }
+
+constexpr const char* Usage = "usage: %s [--seed N] [--workers W]\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    unsigned long Seed = 1, Count = 2;
+    // Each option once, with its value.
+    struct TOption {
+        const char* Name;
+        unsigned long Low, High, Value;
+        bool Given;
+    };
+    std::array<TOption, 2> Options = {
+        {{"--seed", 0, 4294967295ul, 1, false}, {"--workers", 1, 64, 2, false}}};
     for (int I = 1; I < argc; ++I) {
-        const std::string Option = argv[I];
-        if (Option == "--help") {
-            std::printf("usage: %s [--seed N] [--workers W]\n"
-                        "  --seed N      the population's seed (default 1)\n"
-                        "  --workers W   worker processes, 1 to 64 (default 2)\n"
-                        "  --version     print the library's version\n",
-                        argv[0]);
+        const std::string_view Arg = argv[I];
+        if (Arg == "--help" || Arg == "--version") {
+            if (Arg == "--help")
+                std::printf(
+                    "%s  --seed N      the population's seed (default 1)\n"
+                    "  --workers W   worker processes, 1 to 64 (default 2)\n"
+                    "  --version     print the library's version\n",
+                    (std::string("usage: ") + argv[0] + " [--seed N] [--workers W]\n").c_str());
+            else
+                std::printf("quenlor-workers %.*s\n", static_cast<int>(Quenlor::Version.size()),
+                            Quenlor::Version.data());
             return 0;
         }
-        if (Option == "--version") {
-            std::printf("quenlor-workers %.*s\n", static_cast<int>(Quenlor::Version.size()),
-                        Quenlor::Version.data());
-            return 0;
-        }
-        bool Ok = I + 1 < argc;
-        if (Ok && Option == "--seed")
-            Ok = PlainNumber(argv[++I], 4294967295ul, Seed);
-        else if (Ok && Option == "--workers")
-            Ok = PlainNumber(argv[++I], 64, Count) && Count >= 1;
-        else
-            Ok = false;
-        if (!Ok) {
-            std::fprintf(stderr, "usage: %s [--seed N] [--workers W]\n", argv[0]);
+        TOption* Found = nullptr;
+        for (TOption& O : Options)
+            if (Arg == O.Name)
+                Found = &O;
+        std::optional<unsigned long> Value;
+        if (Found != nullptr && !Found->Given && I + 1 < argc)
+            Value = Number(argv[++I], Found->Low, Found->High);
+        if (!Value) {
+            if (Found != nullptr && Found->Given)
+                std::fprintf(stderr, "%s: %s is given more than once\n", argv[0], Found->Name);
+            std::fprintf(stderr, Usage, argv[0]);
             return 2;
         }
+        Found->Value = *Value;
+        Found->Given = true;
     }
+    const unsigned long Seed = Options[0].Value, Count = Options[1].Value;
     try {
         const auto S = static_cast<std::uint32_t>(Seed);
         TRun Spread;

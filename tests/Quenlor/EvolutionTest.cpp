@@ -4,6 +4,8 @@
 #include <Quenlor/Evolution.h>
 #include <Quenlor/NetworkFile.h>
 
+#include "Genes.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -138,14 +140,7 @@ TEST(Evolution, ThreadsAndWholePopulationEvaluationGiveTheSameRun) {
             return true;
         };
         if (Whole) {
-            const TPopulationFitness All = [](std::span<const double> Genes, std::int32_t G,
-                                              std::span<double> Scores) {
-                TPopulation One(3, std::array<std::int32_t, 2>{4, 2}, false, 1, 0);
-                for (std::size_t I = 0; I < Scores.size(); ++I) {
-                    One.Nets[0].PutWeights(Genes.subspan(I * static_cast<std::size_t>(G)));
-                    Scores[I] = RealScore(One.Nets[0]);
-                }
-            };
+            const TPopulationFitness All = Wholly(3, {4, 2}, false, RealScore);
             Evolve(P, All, Settings, Callback);
         } else {
             Evolve(P, RealScore, Settings, Callback);

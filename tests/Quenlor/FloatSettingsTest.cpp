@@ -147,7 +147,11 @@ std::vector<TCallerSetting> CallerSettingsToTry() {
         {"rounding upward", [] { std::fesetround(FE_UPWARD); }},
         {"rounding toward zero", [] { std::fesetround(FE_TOWARDZERO); }},
         // Traps on, where the library's own steps may overflow or divide by zero.
-        {"exceptions unmasked", [] { feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW); }},
+        {"exceptions unmasked",
+         [] {
+             std::feclearexcept(FE_ALL_EXCEPT);
+             feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
+         }},
     };
 #if defined(__x86_64__) || defined(__i386__)
     Settings.push_back(

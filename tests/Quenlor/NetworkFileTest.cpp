@@ -2,6 +2,8 @@
 #include <Quenlor/Evolution.h>
 #include <Quenlor/NetworkFile.h>
 
+#include "Genes.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -62,18 +64,6 @@ double RealScore(TNeuralNet& Net) {
     for (const double X : W)
         S -= (X - 0.3) * (X - 0.3);
     return S;
-}
-
-std::string ErrorOf(const std::string& Text, bool Population = false) {
-    try {
-        if (Population)
-            PopulationFromText(Text, "f.txt");
-        else
-            NetworkFromText(Text, "f.txt");
-    } catch (const EFileError& E) {
-        return E.what();
-    }
-    return "(accepted)";
 }
 
 } // namespace
@@ -140,13 +130,13 @@ TEST(NetworkFile, SavesAndLoadsFiles) {
 TEST(NetworkFile, EveryTextCutShortIsRefused) {
     const std::string Net = NetworkToText(AwkwardNet(true));
     for (std::size_t Length = 0; Length + 1 < Net.size(); ++Length) {
-        const std::string Error = ErrorOf(Net.substr(0, Length));
+        const std::string Error = FileErrorOf(Net.substr(0, Length));
         EXPECT_EQ(Error.rfind("f.txt: line ", 0), 0u) << Length << ": " << Error;
     }
     TPopulation P(2, std::array<std::int32_t, 2>{2, 1}, true, 3, 4);
     const std::string Pop = PopulationToText(P);
     for (std::size_t Length = 0; Length + 1 < Pop.size(); ++Length)
-        EXPECT_EQ(ErrorOf(Pop.substr(0, Length), true).rfind("f.txt: line ", 0), 0u) << Length;
+        EXPECT_EQ(FileErrorOf(Pop.substr(0, Length), true).rfind("f.txt: line ", 0), 0u) << Length;
 }
 
 TEST(NetworkFile, DamagedTextsAreRefusedWithTheLineAndTheProblem) {
@@ -181,7 +171,7 @@ TEST(NetworkFile, DamagedTextsAreRefusedWithTheLineAndTheProblem) {
          "f.txt: line 3: the size of layer 0 is not a whole number: \"1\\x01\""},
     };
     for (const TCase& C : Cases) {
-        const std::string Error = ErrorOf(C.Text);
+        const std::string Error = FileErrorOf(C.Text);
         EXPECT_EQ(Error.substr(0, C.Error.size()), C.Error) << C.Text;
     }
     const std::string PopHead = "quenlor-population 1\ninputs 1\nlayers 1 1\nmode binary\n";
@@ -197,7 +187,7 @@ TEST(NetworkFile, DamagedTextsAreRefusedWithTheLineAndTheProblem) {
         {NetworkToText(AwkwardNet(true)), "f.txt: line 1: is a network file, not a population"},
     };
     for (const TCase& C : PopCases) {
-        const std::string Error = ErrorOf(C.Text, true);
+        const std::string Error = FileErrorOf(C.Text, true);
         EXPECT_EQ(Error.substr(0, C.Error.size()), C.Error) << C.Text;
     }
 }

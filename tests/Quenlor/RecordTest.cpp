@@ -4,6 +4,8 @@
 #include <Quenlor/NetworkFile.h>
 #include <Quenlor/Record.h>
 
+#include "Genes.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -90,15 +92,6 @@ std::vector<TGenerationRecord> Timeless(std::vector<TGenerationRecord> Record) {
     return Record;
 }
 
-std::string FileError(const std::string& Text) {
-    try {
-        PopulationFromText(Text, "f.txt");
-    } catch (const EFileError& E) {
-        return E.what();
-    }
-    return "(accepted)";
-}
-
 } // namespace
 
 // A generation's line is the statistics of its scores as the record defines them: worked by
@@ -146,14 +139,7 @@ TEST(Record, LinesAreTheStatisticsOfTheScores) {
             return true;
         };
         if (Whole) {
-            const TPopulationFitness All = [](std::span<const double> Genes, std::int32_t G,
-                                              std::span<double> Scores) {
-                TPopulation One(3, Layers, false, 1, 0);
-                for (std::size_t I = 0; I < Scores.size(); ++I) {
-                    One.Nets[0].PutWeights(Genes.subspan(I * static_cast<std::size_t>(G)));
-                    Scores[I] = QuarterScore(One.Nets[0]);
-                }
-            };
+            const TPopulationFitness All = Wholly(3, {Layers[0], Layers[1]}, false, QuarterScore);
             Evolve(P, All, Settings, Recompute);
         } else {
             Evolve(P, QuarterScore, Settings, Recompute);
@@ -377,7 +363,7 @@ TEST(Record, DamagedRecordsInAPopulationFileAreRefused) {
     const std::string Line1 = "1 3 2 1 1 2 0.5\n", Line2 = "2 4 3 1 2 4 0.25\n";
     const std::string Fame = "fame 2\n2 0 4 0 1\n1 1 3 -1 0\nend\n";
     const std::string Good = Head + "record 2\n" + Line1 + Line2 + Fame;
-    ASSERT_EQ(FileError(Good), "(accepted)");
+    ASSERT_EQ(FileErrorOf(Good, true), "(accepted)");
     EXPECT_EQ(PopulationToText(PopulationFromText(Good, "f.txt")), Good);
     struct TCase {
         std::string Text, Error;
@@ -417,7 +403,7 @@ TEST(Record, DamagedRecordsInAPopulationFileAreRefused) {
         {"quenlor-population 4\n", "line 1: the format version must be from 1 to 3, got 4"},
     };
     for (const TCase& C : Cases) {
-        const std::string Error = FileError(C.Text);
+        const std::string Error = FileErrorOf(C.Text, true);
         EXPECT_EQ(Error.substr(0, 7 + C.Error.size()), "f.txt: " + C.Error) << C.Text;
     }
 }
