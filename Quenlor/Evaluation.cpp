@@ -3,6 +3,7 @@
 #include <Quenlor/Arithmetic.h>
 #include <Quenlor/NeuralNet.h>
 
+#include "Kernels.h"
 #include "Logistic.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@ constexpr std::int32_t SkipZerosFrom = 16;
 constexpr std::int32_t SkipZerosUpTo = 4096;
 // Layers of fewer inputs per neuron than this go one neuron at a time.
 constexpr std::int32_t SmallLayerInputs = 8;
+// Layers of at least this many inputs per neuron take the vector kernels where there are any.
+[[maybe_unused]] constexpr std::int32_t VectorInputs = 8;
 
 // True when the weights after the threshold are all finite, so that 0 times each is +-0 (an
 // infinite or not-a-number weight makes 0 times it not-a-number, which a skipped step would
@@ -223,6 +226,38 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
     if (BinaryInputs && InputsPerNeuron >= SkipZerosFrom && InputsPerNeuron <= SkipZerosUpTo &&
         EvaluateOnes(Inputs, Outputs))
         return;
+#if defined(__x86_64__)
+    // The vector kernels take the sums of up to 32 neurons at a time, each step the same as the
+    // extended one (Kernels.h); a neuron of another input count, and a group with a weight out
+    // of their range, take the scalar steps.
+    const Detail::TKernel Kernel = Detail::Kernel();
+    if (Kernel != Detail::TKernel::Scalar && InputsPerNeuron >= VectorInputs &&
+        Detail::InVectorRange(Inputs, InputsPerNeuron)) {
+        const TNeuron* N = Neurons.data();
+        constexpr std::int32_t Group = 32;
+        for (std::int32_t J = 0; J < NumNeurons; J += Group) {
+            const std::int32_t Here = std::min(Group, NumNeurons - J);
+            std::array<const double*, Group> W;
+            bool Same = true;
+            for (std::int32_t K = 0; K < Here; ++K) {
+                W[static_cast<std::size_t>(K)] = N[J + K].Weights.data();
+                Same = Same && N[J + K].NumInputs == InputsPerNeuron;
+            }
+            std::array<double, Group> Sums;
+            if (Same &&
+                (Kernel == Detail::TKernel::Avx512
+                     ? Detail::SumsAvx512(W.data(), Here, InputsPerNeuron, Inputs, Sums.data())
+                     : Detail::SumsAvx2(W.data(), Here, InputsPerNeuron, Inputs, Sums.data()))) {
+                for (std::int32_t K = 0; K < Here; ++K)
+                    Outputs[J + K] = N[J + K].Output(Sums[static_cast<std::size_t>(K)]);
+            } else {
+                for (std::int32_t K = J; K < J + Here; ++K)
+                    Outputs[K] = N[K].EvaluateUnchecked(Inputs);
+            }
+        }
+        return;
+    }
+#endif
     // Every first step is 0 + Inputs[0] * W. With Inputs[0] exactly 0.0 or 1.0 (what a binary
     // neuron gives) the product is exact, so double arithmetic gives the extended step's bits,
     // signed zeros included; it spares a layer of one-input neurons every extended step.

@@ -1,0 +1,307 @@
+// The vector kernels of x86-64, compiled for AVX2 and AVX-512 function by function: the library
+// is built for the baseline x86-64, and Kernels.cpp calls these only where the processor runs them.
+//
+// A neuron's sum is a chain of steps S' = double(ext(S) + ext(ext(X) * ext(W))): the product
+// and the sum each rounded to a 64-bit significand, then the sum to a double. Here each step is
+// worked out in double-double arithmetic for eight (four) neurons side by side:
+//   Ph + Pl = X * W exactly (Pl by fma), S1 + E1 = S + Ph exactly (TwoSum), T = E1 + Pl rounded,
+// so that S1 + T is within a few units of 2^-106 of S + X * W. The extended chain's sum lies near:
+// the product's rounding moves it by at most 2^-64 |P|, the sum's by 2^-64 |S + P64|, and
+// |P| <= |Ph| (1 + 2^-53), |S + P64| <= (|S1| + |Ph|) (1 + 2^-52), T by 2^-53 |T| <=
+// 2^-106 (|S1| + |Ph|). With A = |S1| + |Ph| the extended sum lies within
+// 2^-63 A (1 + 2^-42) of S1 + T. Both S1 + (T - K A) and S1 + (T + K A), K = 2^-63 (1 + 2^-20),
+// lie outside that interval even after the roundings of A, of the fma and of the sum (each below
+// 2^-105 A), and rounding is monotone: when both round to the same double, so does the extended
+// sum, and that double is the step's result. Otherwise (a midpoint between two doubles lies in
+// the interval, about one step in five hundred) the lane's step is redone by the scalar step.
+// The bound needs every product exact as Ph + Pl and no sum to overflow: the inputs and weights
+// lie in InVectorRange (0, or magnitudes in [2^-400, 2^400]), checked before the steps use them;
+// then a zero result is +0 as in the extended sum (a sum never becomes -0: it starts at +0, and
+// IEEE sums give -0 only for two -0s). Not-a-number or infinite values fail the test and go to
+// the scalar step.
+#if defined(__x86_64__)
+
+#include "Kernels.h"
+#include "Logistic.h"
+
+#include <Quenlor/Extended.h>
+
+// GCC 12 warns of the intrinsics' own deliberately undefined registers.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+namespace Quenlor::Detail {
+
+namespace {
+
+constexpr double Slack = 0x1.00001p-63;
+constexpr std::uint64_t RangeTop = std::bit_cast<std::uint64_t>(0x1p400);
+constexpr std::uint64_t RangeBottom = std::bit_cast<std::uint64_t>(0x1p-400);
+constexpr std::int32_t MaxNeurons = 32;
+
+#define QUENLOR_AVX512 gnu::target("avx512f,avx2,fma")
+#define QUENLOR_AVX2 gnu::target("avx2,fma")
+
+// The lanes of New set in Undecided, redone by the scalar step from Old.
+template <int Lanes>
+[[gnu::noinline, gnu::cold]] void Redo(const double* Old, double X, const double* W, double* New,
+                                       unsigned Undecided) {
+    for (int L = 0; L < Lanes; ++L)
+        if ((Undecided >> L) & 1)
+            New[L] = Quenlor::TExtended::AddProduct(Old[L], X, W[L]);
+}
+
+// --- AVX-512: eight neurons to a register, up to four registers side by side ---
+
+[[QUENLOR_AVX512, gnu::always_inline]] inline __m512d Step512(__m512d S, __m512d X, __m512d W,
+                                                              __mmask8& Undecided) {
+    const __m512d K = _mm512_set1_pd(Slack);
+    const __m512d Ph = _mm512_mul_pd(X, W);
+    const __m512d Pl = _mm512_fmsub_pd(X, W, Ph);
+    const __m512d S1 = _mm512_add_pd(S, Ph);
+    const __m512d Bv = _mm512_sub_pd(S1, S);
+    const __m512d E1 =
+        _mm512_add_pd(_mm512_sub_pd(S, _mm512_sub_pd(S1, Bv)), _mm512_sub_pd(Ph, Bv));
+    const __m512d T = _mm512_add_pd(E1, Pl);
+    const __m512d A = _mm512_add_pd(_mm512_abs_pd(S1), _mm512_abs_pd(Ph));
+    const __m512d Low = _mm512_add_pd(S1, _mm512_fnmadd_pd(A, K, T));
+    const __m512d High = _mm512_add_pd(S1, _mm512_fmadd_pd(A, K, T));
+    Undecided = _mm512_cmp_pd_mask(Low, High, _CMP_NEQ_UQ);
+    return Low;
+}
+
+[[QUENLOR_AVX512, gnu::always_inline]] inline __mmask8 OutOfRange512(__m512d V) {
+    const __m512i M = _mm512_srli_epi64(_mm512_slli_epi64(_mm512_castpd_si512(V), 1), 1);
+    const __mmask8 High = _mm512_cmpgt_epu64_mask(M, _mm512_set1_epi64(RangeTop));
+    const __mmask8 Low = _mm512_cmplt_epu64_mask(_mm512_sub_epi64(M, _mm512_set1_epi64(1)),
+                                                 _mm512_set1_epi64(RangeBottom - 1));
+    return High | Low;
+}
+
+template <int Chains>
+[[QUENLOR_AVX512]] bool Group512(const double* const* W, std::int32_t NumNeurons,
+                                 std::int32_t Count, const double* Inputs, double* Sums) {
+    constexpr int Lanes = 8;
+    // Lanes past the last neuron repeat it; their sums are dropped.
+    const double* P[Chains * Lanes];
+    for (int K = 0; K < Chains * Lanes; ++K)
+        P[K] = W[std::min(K, NumNeurons - 1)] + 1;
+    __m512d S[Chains];
+    for (int C = 0; C < Chains; ++C)
+        S[C] = _mm512_setzero_pd();
+    alignas(64) double Columns[Chains][Lanes][Lanes];
+    __mmask8 Bad = 0;
+    for (std::int32_t I0 = 0; I0 < Count; I0 += Lanes) {
+        const int N = std::min<std::int32_t>(Lanes, Count - I0);
+        const auto Load = static_cast<__mmask8>((1u << N) - 1);
+        // Eight inputs' weights of eight neurons, turned so that each register holds one
+        // input's weights across the neurons.
+        for (int C = 0; C < Chains; ++C) {
+            __m512d R[Lanes];
+            for (int L = 0; L < Lanes; ++L) {
+                R[L] = _mm512_maskz_loadu_pd(Load, P[C * Lanes + L] + I0);
+                Bad |= OutOfRange512(R[L]);
+            }
+            const __m512d T0 = _mm512_unpacklo_pd(R[0], R[1]), T1 = _mm512_unpackhi_pd(R[0], R[1]);
+            const __m512d T2 = _mm512_unpacklo_pd(R[2], R[3]), T3 = _mm512_unpackhi_pd(R[2], R[3]);
+            const __m512d T4 = _mm512_unpacklo_pd(R[4], R[5]), T5 = _mm512_unpackhi_pd(R[4], R[5]);
+            const __m512d T6 = _mm512_unpacklo_pd(R[6], R[7]), T7 = _mm512_unpackhi_pd(R[6], R[7]);
+            const __m512d U0 = _mm512_shuffle_f64x2(T0, T2, 0x88);
+            const __m512d U1 = _mm512_shuffle_f64x2(T0, T2, 0xDD);
+            const __m512d U2 = _mm512_shuffle_f64x2(T1, T3, 0x88);
+            const __m512d U3 = _mm512_shuffle_f64x2(T1, T3, 0xDD);
+            const __m512d U4 = _mm512_shuffle_f64x2(T4, T6, 0x88);
+            const __m512d U5 = _mm512_shuffle_f64x2(T4, T6, 0xDD);
+            const __m512d U6 = _mm512_shuffle_f64x2(T5, T7, 0x88);
+            const __m512d U7 = _mm512_shuffle_f64x2(T5, T7, 0xDD);
+            _mm512_store_pd(Columns[C][0], _mm512_shuffle_f64x2(U0, U4, 0x88));
+            _mm512_store_pd(Columns[C][4], _mm512_shuffle_f64x2(U0, U4, 0xDD));
+            _mm512_store_pd(Columns[C][2], _mm512_shuffle_f64x2(U1, U5, 0x88));
+            _mm512_store_pd(Columns[C][6], _mm512_shuffle_f64x2(U1, U5, 0xDD));
+            _mm512_store_pd(Columns[C][1], _mm512_shuffle_f64x2(U2, U6, 0x88));
+            _mm512_store_pd(Columns[C][5], _mm512_shuffle_f64x2(U2, U6, 0xDD));
+            _mm512_store_pd(Columns[C][3], _mm512_shuffle_f64x2(U3, U7, 0x88));
+            _mm512_store_pd(Columns[C][7], _mm512_shuffle_f64x2(U3, U7, 0xDD));
+        }
+        if (Bad)
+            return false;
+        for (int J = 0; J < N; ++J) {
+            const double XValue = Inputs[I0 + J];
+            const __m512d X = _mm512_set1_pd(XValue);
+            __m512d New[Chains];
+            __mmask8 Undecided[Chains];
+            unsigned Any = 0;
+            for (int C = 0; C < Chains; ++C) {
+                New[C] = Step512(S[C], X, _mm512_load_pd(Columns[C][J]), Undecided[C]);
+                Any |= Undecided[C];
+            }
+            if (Any) [[unlikely]] {
+                for (int C = 0; C < Chains; ++C) {
+                    if (!Undecided[C])
+                        continue;
+                    alignas(64) double Old[Lanes], Result[Lanes];
+                    _mm512_store_pd(Old, S[C]);
+                    _mm512_store_pd(Result, New[C]);
+                    Redo<Lanes>(Old, XValue, Columns[C][J], Result, Undecided[C]);
+                    New[C] = _mm512_load_pd(Result);
+                }
+            }
+            for (int C = 0; C < Chains; ++C)
+                S[C] = New[C];
+        }
+    }
+    alignas(64) double Out[Chains * Lanes];
+    for (int C = 0; C < Chains; ++C)
+        _mm512_store_pd(Out + C * Lanes, S[C]);
+    std::copy_n(Out, NumNeurons, Sums);
+    return true;
+}
+
+// --- AVX2: four neurons to a register, up to four registers side by side ---
+
+[[QUENLOR_AVX2, gnu::always_inline]] inline __m256d Step256(__m256d S, __m256d X, __m256d W,
+                                                            int& Undecided) {
+    const __m256d Abs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m256d K = _mm256_set1_pd(Slack);
+    const __m256d Ph = _mm256_mul_pd(X, W);
+    const __m256d Pl = _mm256_fmsub_pd(X, W, Ph);
+    const __m256d S1 = _mm256_add_pd(S, Ph);
+    const __m256d Bv = _mm256_sub_pd(S1, S);
+    const __m256d E1 =
+        _mm256_add_pd(_mm256_sub_pd(S, _mm256_sub_pd(S1, Bv)), _mm256_sub_pd(Ph, Bv));
+    const __m256d T = _mm256_add_pd(E1, Pl);
+    const __m256d A = _mm256_add_pd(_mm256_and_pd(S1, Abs), _mm256_and_pd(Ph, Abs));
+    const __m256d Low = _mm256_add_pd(S1, _mm256_fnmadd_pd(A, K, T));
+    const __m256d High = _mm256_add_pd(S1, _mm256_fmadd_pd(A, K, T));
+    Undecided = _mm256_movemask_pd(_mm256_cmp_pd(Low, High, _CMP_NEQ_UQ));
+    return Low;
+}
+
+[[QUENLOR_AVX2, gnu::always_inline]] inline __m256i OutOfRange256(__m256d V) {
+    const __m256i M = _mm256_srli_epi64(_mm256_slli_epi64(_mm256_castpd_si256(V), 1), 1);
+    const __m256i High = _mm256_cmpgt_epi64(M, _mm256_set1_epi64x(RangeTop));
+    const __m256i Low = _mm256_andnot_si256(_mm256_cmpeq_epi64(M, _mm256_setzero_si256()),
+                                            _mm256_cmpgt_epi64(_mm256_set1_epi64x(RangeBottom), M));
+    return _mm256_or_si256(High, Low);
+}
+
+template <int Chains>
+[[QUENLOR_AVX2]] bool Group256(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
+                               const double* Inputs, double* Sums) {
+    constexpr int Lanes = 4;
+    const double* P[Chains * Lanes];
+    for (int K = 0; K < Chains * Lanes; ++K)
+        P[K] = W[std::min(K, NumNeurons - 1)] + 1;
+    __m256d S[Chains];
+    for (int C = 0; C < Chains; ++C)
+        S[C] = _mm256_setzero_pd();
+    alignas(32) double Columns[Chains][Lanes][Lanes];
+    __m256i Bad = _mm256_setzero_si256();
+    for (std::int32_t I0 = 0; I0 < Count; I0 += Lanes) {
+        const int N = std::min<std::int32_t>(Lanes, Count - I0);
+        const __m256i Load =
+            _mm256_cmpgt_epi64(_mm256_set1_epi64x(N), _mm256_setr_epi64x(0, 1, 2, 3));
+        for (int C = 0; C < Chains; ++C) {
+            __m256d R[Lanes];
+            for (int L = 0; L < Lanes; ++L) {
+                R[L] = _mm256_maskload_pd(P[C * Lanes + L] + I0, Load);
+                Bad = _mm256_or_si256(Bad, OutOfRange256(R[L]));
+            }
+            const __m256d T0 = _mm256_unpacklo_pd(R[0], R[1]), T1 = _mm256_unpackhi_pd(R[0], R[1]);
+            const __m256d T2 = _mm256_unpacklo_pd(R[2], R[3]), T3 = _mm256_unpackhi_pd(R[2], R[3]);
+            _mm256_store_pd(Columns[C][0], _mm256_permute2f128_pd(T0, T2, 0x20));
+            _mm256_store_pd(Columns[C][2], _mm256_permute2f128_pd(T0, T2, 0x31));
+            _mm256_store_pd(Columns[C][1], _mm256_permute2f128_pd(T1, T3, 0x20));
+            _mm256_store_pd(Columns[C][3], _mm256_permute2f128_pd(T1, T3, 0x31));
+        }
+        if (!_mm256_testz_si256(Bad, Bad))
+            return false;
+        for (int J = 0; J < N; ++J) {
+            const double XValue = Inputs[I0 + J];
+            const __m256d X = _mm256_set1_pd(XValue);
+            __m256d New[Chains];
+            int Undecided[Chains];
+            int Any = 0;
+            for (int C = 0; C < Chains; ++C) {
+                New[C] = Step256(S[C], X, _mm256_load_pd(Columns[C][J]), Undecided[C]);
+                Any |= Undecided[C];
+            }
+            if (Any) [[unlikely]] {
+                for (int C = 0; C < Chains; ++C) {
+                    if (!Undecided[C])
+                        continue;
+                    alignas(32) double Old[Lanes], Result[Lanes];
+                    _mm256_store_pd(Old, S[C]);
+                    _mm256_store_pd(Result, New[C]);
+                    Redo<Lanes>(Old, XValue, Columns[C][J], Result,
+                                static_cast<unsigned>(Undecided[C]));
+                    New[C] = _mm256_load_pd(Result);
+                }
+            }
+            for (int C = 0; C < Chains; ++C)
+                S[C] = New[C];
+        }
+    }
+    alignas(32) double Out[Chains * Lanes];
+    for (int C = 0; C < Chains; ++C)
+        _mm256_store_pd(Out + C * Lanes, S[C]);
+    std::copy_n(Out, NumNeurons, Sums);
+    return true;
+}
+
+} // namespace
+
+[[QUENLOR_AVX512]] bool SumsAvx512(const double* const* W, std::int32_t NumNeurons,
+                                   std::int32_t Count, const double* Inputs, double* Sums) {
+    switch ((std::clamp(NumNeurons, 1, MaxNeurons) + 7) / 8) {
+    case 1:
+        return Group512<1>(W, NumNeurons, Count, Inputs, Sums);
+    case 2:
+        return Group512<2>(W, NumNeurons, Count, Inputs, Sums);
+    case 3:
+        return Group512<3>(W, NumNeurons, Count, Inputs, Sums);
+    default:
+        return Group512<4>(W, NumNeurons, Count, Inputs, Sums);
+    }
+}
+
+[[QUENLOR_AVX2]] bool SumsAvx2(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
+                               const double* Inputs, double* Sums) {
+    // Sixteen neurons at a time.
+    for (std::int32_t J = 0; J < NumNeurons; J += 16) {
+        const std::int32_t Here = std::min<std::int32_t>(16, NumNeurons - J);
+        bool Done;
+        switch ((Here + 3) / 4) {
+        case 1:
+            Done = Group256<1>(W + J, Here, Count, Inputs, Sums + J);
+            break;
+        case 2:
+            Done = Group256<2>(W + J, Here, Count, Inputs, Sums + J);
+            break;
+        case 3:
+            Done = Group256<3>(W + J, Here, Count, Inputs, Sums + J);
+            break;
+        default:
+            Done = Group256<4>(W + J, Here, Count, Inputs, Sums + J);
+            break;
+        }
+        if (!Done)
+            return false;
+    }
+    return true;
+}
+
+[[QUENLOR_AVX2]] double LogisticFma(double Activation) {
+    double Out;
+    if (LogisticDoubleDouble(Activation, Out)) [[likely]]
+        return Out;
+    return LogisticExact(Activation);
+}
+
+} // namespace Quenlor::Detail
+
+#endif
