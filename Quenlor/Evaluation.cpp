@@ -83,11 +83,16 @@ inline double NeuronSum(const double* W, std::int32_t Count, const double* Input
 }
 
 // A neuron's output for its sum: by the threshold, or the logistic function.
+// A logistic neuron's activation: its sum less its threshold, in extended precision.
+inline double ActivationOf(double Sum, double Threshold) {
+    return (TExtended(Sum) - TExtended(Threshold)).ToDouble();
+}
+
 inline double NeuronOutput(const TNeuron& Neuron, double Sum) {
     const double* W = Neuron.Weights.data();
     if (Neuron.BinaryOutput)
         return OneIf(Sum >= W[0]);
-    return Detail::Logistic((TExtended(Sum) - TExtended(W[0])).ToDouble());
+    return Detail::Logistic(ActivationOf(Sum, W[0]));
 }
 
 // A layer of few inputs per neuron, one neuron at a time and all inline: for such a layer the
@@ -226,6 +231,29 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
     if (BinaryInputs && InputsPerNeuron >= SkipZerosFrom && InputsPerNeuron <= SkipZerosUpTo &&
         EvaluateOnes(Inputs, Outputs))
         return;
+    // The paths below leave the neurons' sums in Outputs, then make them outputs.
+    const auto OutputsOfSums = [this](double* Values) {
+        const TNeuron* N = Neurons.data();
+#if defined(__x86_64__)
+        // A layer of logistic neurons takes the logistic of all its activations at once, side
+        // by side in vector registers.
+        const Detail::TKernel Kernel = Detail::Kernel();
+        bool Logistic = Kernel != Detail::TKernel::Scalar;
+        for (std::int32_t K = 0; K < NumNeurons && Logistic; ++K)
+            Logistic = !N[K].BinaryOutput;
+        if (Logistic) {
+            for (std::int32_t K = 0; K < NumNeurons; ++K)
+                Values[K] = ActivationOf(Values[K], N[K].Weights[0]);
+            if (Kernel == Detail::TKernel::Avx512)
+                Detail::LogisticsAvx512(Values, NumNeurons);
+            else
+                Detail::LogisticsAvx2(Values, NumNeurons);
+            return;
+        }
+#endif
+        for (std::int32_t K = 0; K < NumNeurons; ++K)
+            Values[K] = N[K].Output(Values[K]);
+    };
 #if defined(__x86_64__)
     // The vector kernels take the sums of up to 32 neurons at a time, each step the same as the
     // extended one (Kernels.h); a neuron of another input count, and a group with a weight out
@@ -248,13 +276,13 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
                 (Kernel == Detail::TKernel::Avx512
                      ? Detail::SumsAvx512(W.data(), Here, InputsPerNeuron, Inputs, Sums.data())
                      : Detail::SumsAvx2(W.data(), Here, InputsPerNeuron, Inputs, Sums.data()))) {
-                for (std::int32_t K = 0; K < Here; ++K)
-                    Outputs[J + K] = N[J + K].Output(Sums[static_cast<std::size_t>(K)]);
+                std::copy_n(Sums.data(), Here, Outputs + J);
             } else {
                 for (std::int32_t K = J; K < J + Here; ++K)
-                    Outputs[K] = N[K].EvaluateUnchecked(Inputs);
+                    Outputs[K] = NeuronSum(N[K].Weights.data(), N[K].NumInputs, Inputs, false);
             }
         }
+        OutputsOfSums(Outputs);
         return;
     }
 #endif
@@ -291,9 +319,7 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
             for (std::size_t K = 0; K < Wide; ++K)
                 S[K] = AddProduct(S[K], X, W[K][I]);
         }
-        for (std::size_t K = 0; K < Wide; ++K)
-            Outputs[J + static_cast<std::int32_t>(K)] =
-                N[J + static_cast<std::int32_t>(K)].Output(S[K]);
+        std::copy_n(S.data(), Wide, Outputs + J);
     }
     for (; J + 4 <= NumNeurons; J += 4) {
         const std::int32_t Count = N[J].NumInputs;
@@ -314,13 +340,14 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
             S2 = AddProduct(S2, X, W2[I]);
             S3 = AddProduct(S3, X, W3[I]);
         }
-        Outputs[J] = N[J].Output(S0);
-        Outputs[J + 1] = N[J + 1].Output(S1);
-        Outputs[J + 2] = N[J + 2].Output(S2);
-        Outputs[J + 3] = N[J + 3].Output(S3);
+        Outputs[J] = S0;
+        Outputs[J + 1] = S1;
+        Outputs[J + 2] = S2;
+        Outputs[J + 3] = S3;
     }
     for (; J < NumNeurons; ++J)
-        Outputs[J] = N[J].EvaluateUnchecked(Inputs);
+        Outputs[J] = NeuronSum(N[J].Weights.data(), N[J].NumInputs, Inputs, false);
+    OutputsOfSums(Outputs);
 }
 
 // --- TNeuralNet ---

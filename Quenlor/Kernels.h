@@ -40,6 +40,9 @@ bool SumsAvx512(const double* const* W, std::int32_t NumNeurons, std::int32_t Co
                 const double* Inputs, double* Sums);
 // Detail::Logistic's answer by the double-double quick path, compiled for fused multiply-adds.
 double LogisticFma(double Activation);
+// Values[K] = Detail::Logistic(Values[K]) for K < Count, the quick path side by side.
+void LogisticsAvx2(double* Values, std::int32_t Count);
+void LogisticsAvx512(double* Values, std::int32_t Count);
 #endif
 
 } // namespace Quenlor::Detail

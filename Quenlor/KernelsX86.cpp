@@ -253,7 +253,148 @@ template <int Chains>
     return true;
 }
 
+// --- The logistic side by side: LogisticDoubleDouble's steps, lane by lane ---
+
+#define QUENLOR_LOGISTIC_STEPS                                                                     \
+    const V Yh = NegA * Log2BaseDD[0];                                                             \
+    const V Yl = Fms(NegA, Set(Log2BaseDD[0]), Yh) + NegA * Log2BaseDD[1];                         \
+    const V Magic = Set(0x1.8p52);                                                                 \
+    const V Shifted = Yh * 128.0 + Magic;                                                          \
+    const I M = Bits(Shifted) - Bits(Magic);                                                       \
+    const V R0 = Yh - (Shifted - Magic) * 0x1p-7;                                                  \
+    const V Rh = R0 + Yl;                                                                          \
+    const V Bv = Rh - R0;                                                                          \
+    const V Rl = (R0 - (Rh - Bv)) + (Yl - Bv);                                                     \
+    const double* C = Exp2Series;                                                                  \
+    const V Tail =                                                                                 \
+        Fma(Rh, Fma(Rh, Fma(Rh, Fma(Rh, Set(C[5]), Set(C[4])), Set(C[3])), Set(C[2])), Set(C[1])); \
+    const V A1 = Rh * Ln2DD[0];                                                                    \
+    const V A1e = Fms(Rh, Set(Ln2DD[0]), A1);                                                      \
+    const V Qlo = (A1e + Fma(Rl, Fma(Set(2.0 * C[0]), Rh, Set(Ln2DD[0])), Rh * Ln2DD[1])) +        \
+                  (Rh * Rh) * Fma(Rh, Tail, Set(C[0]));                                            \
+    const I Index = M & 127;                                                                       \
+    const V Th = Gather(PowerTableDD.High, Index);                                                 \
+    const V Tl = Gather(PowerTableDD.Low, Index);                                                  \
+    const V Mh = Th * A1;                                                                          \
+    const V Me = Fms(Th, A1, Mh);                                                                  \
+    const V Ph0 = Th + Mh;                                                                         \
+    const V Pl0 = ((Th - Ph0) + Mh) + (Me + Fma(Th, Qlo, Fma(Tl, A1 + Qlo, Tl)));                  \
+    /* 2^(M >> 7), the shift made on M + 1023 * 128 > 0 */                                         \
+    const V Scale = Real((M + 1023 * 128) >> 7 << 52);                                             \
+    const V Ph = Ph0 * Scale;                                                                      \
+    const V Pl = Pl0 * Scale;                                                                      \
+    const V S0 = 1.0 + Ph;                                                                         \
+    const V Sb = S0 - 1.0;                                                                         \
+    const V S0l = ((1.0 - (S0 - Sb)) + (Ph - Sb)) + Pl;                                            \
+    const V Sh = S0 + S0l;                                                                         \
+    const V Sl = S0l - (Sh - S0);                                                                  \
+    const V Vh = 1.0 / Sh;                                                                         \
+    const V E = Fma(-Vh, Sh, Set(1.0));                                                            \
+    const V Vl = Vh * Fma(-Vh, Sl, E);                                                             \
+    const V Low = Vh + Fma(Vh, Set(-LogisticDoubleMargin), Vl);                                    \
+    const V High = Vh + Fma(Vh, Set(LogisticDoubleMargin), Vl);
+
+// GCC's vector types take + - * / and shifts lane by lane; these are the rest.
+namespace V512 {
+using V = __m512d;
+using I = __m512i;
+[[QUENLOR_AVX512, gnu::always_inline]] inline V Set(double X) {
+    return _mm512_set1_pd(X);
+}
+[[QUENLOR_AVX512, gnu::always_inline]] inline V Fma(V A, V B, V C) {
+    return _mm512_fmadd_pd(A, B, C);
+}
+[[QUENLOR_AVX512, gnu::always_inline]] inline V Fms(V A, V B, V C) {
+    return _mm512_fmsub_pd(A, B, C);
+}
+[[QUENLOR_AVX512, gnu::always_inline]] inline I Bits(V A) {
+    return _mm512_castpd_si512(A);
+}
+[[QUENLOR_AVX512, gnu::always_inline]] inline V Real(I A) {
+    return _mm512_castsi512_pd(A);
+}
+[[QUENLOR_AVX512, gnu::always_inline]] inline V Gather(const double* Table, I Index) {
+    return _mm512_i64gather_pd(Index, Table, 8);
+}
+} // namespace V512
+
+namespace V256 {
+using V = __m256d;
+using I = __m256i;
+[[QUENLOR_AVX2, gnu::always_inline]] inline V Set(double X) {
+    return _mm256_set1_pd(X);
+}
+[[QUENLOR_AVX2, gnu::always_inline]] inline V Fma(V A, V B, V C) {
+    return _mm256_fmadd_pd(A, B, C);
+}
+[[QUENLOR_AVX2, gnu::always_inline]] inline V Fms(V A, V B, V C) {
+    return _mm256_fmsub_pd(A, B, C);
+}
+[[QUENLOR_AVX2, gnu::always_inline]] inline I Bits(V A) {
+    return _mm256_castpd_si256(A);
+}
+[[QUENLOR_AVX2, gnu::always_inline]] inline V Real(I A) {
+    return _mm256_castsi256_pd(A);
+}
+[[QUENLOR_AVX2, gnu::always_inline]] inline V Gather(const double* Table, I Index) {
+    return _mm256_i64gather_pd(Table, Index, 8);
+}
+} // namespace V256
+
+// The lanes set in Undecided, by the scalar path's end: the exact chain.
+[[gnu::noinline]] void LogisticsByTheChain(const double* Activations, double* Values,
+                                           unsigned Undecided, int Lanes) {
+    for (int L = 0; L < Lanes; ++L)
+        if ((Undecided >> L) & 1)
+            Values[L] = LogisticExact(Activations[L]);
+}
+
 } // namespace
+
+[[QUENLOR_AVX512]] void LogisticsAvx512(double* Values, std::int32_t Count) {
+    using namespace V512;
+    for (std::int32_t J = 0; J < Count; J += 8) {
+        const auto Lanes = static_cast<__mmask8>((1u << std::min<std::int32_t>(8, Count - J)) - 1);
+        alignas(64) double Activations[8];
+        const V A = _mm512_maskz_loadu_pd(Lanes, Values + J);
+        _mm512_store_pd(Activations, A);
+        // Lanes beyond +-680 (not-a-number too) are worked out on 0 and then declined.
+        const __mmask8 InRange =
+            _mm512_cmp_pd_mask(_mm512_abs_pd(A), _mm512_set1_pd(680.0), _CMP_LE_OQ);
+        const V NegA = -_mm512_maskz_mov_pd(InRange, A);
+        QUENLOR_LOGISTIC_STEPS
+        _mm512_mask_storeu_pd(Values + J, Lanes, Low);
+        const unsigned Undecided =
+            (static_cast<unsigned>(_mm512_cmp_pd_mask(Low, High, _CMP_NEQ_UQ)) | ~InRange) & Lanes;
+        if (Undecided) [[unlikely]]
+            LogisticsByTheChain(Activations, Values + J, Undecided, 8);
+    }
+}
+
+[[QUENLOR_AVX2]] void LogisticsAvx2(double* Values, std::int32_t Count) {
+    using namespace V256;
+    for (std::int32_t J = 0; J < Count; J += 4) {
+        const int N = std::min<std::int32_t>(4, Count - J);
+        const __m256i Lanes =
+            _mm256_cmpgt_epi64(_mm256_set1_epi64x(N), _mm256_setr_epi64x(0, 1, 2, 3));
+        alignas(32) double Activations[4];
+        const V A = _mm256_maskload_pd(Values + J, Lanes);
+        _mm256_store_pd(Activations, A);
+        const V Abs = _mm256_andnot_pd(_mm256_set1_pd(-0.0), A);
+        const V InRange = _mm256_cmp_pd(Abs, _mm256_set1_pd(680.0), _CMP_LE_OQ);
+        const V NegA = -_mm256_and_pd(A, InRange);
+        QUENLOR_LOGISTIC_STEPS
+        _mm256_maskstore_pd(Values + J, Lanes, Low);
+        const auto Undecided =
+            static_cast<unsigned>((_mm256_movemask_pd(_mm256_cmp_pd(Low, High, _CMP_NEQ_UQ)) |
+                                   ~_mm256_movemask_pd(InRange)) &
+                                  ((1 << N) - 1));
+        if (Undecided) [[unlikely]]
+            LogisticsByTheChain(Activations, Values + J, Undecided, 4);
+    }
+}
+
+#undef QUENLOR_LOGISTIC_STEPS
 
 [[QUENLOR_AVX512]] bool SumsAvx512(const double* const* W, std::int32_t NumNeurons,
                                    std::int32_t Count, const double* Inputs, double* Sums) {

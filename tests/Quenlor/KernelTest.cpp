@@ -186,6 +186,39 @@ TEST_P(KernelTest, NetworksGiveTheScalarOutputs) {
             }
 }
 
+// A layer's logistics at once: every lane the exact chain's answer, whatever the other lanes
+// hold (activations of every range, not-a-number, results near rounding boundaries).
+TEST_P(KernelTest, LogisticsOfALayerAreTheChains) {
+    std::mt19937_64 G(123);
+    std::uniform_real_distribution<double> Narrow(-8, 8), Wide(-800, 800);
+    const double Odd[] = {
+        std::numeric_limits<double>::quiet_NaN(), 0.0, -0.0, 680.0, -680.0, 680.5, -700.0, 1e300,
+        -std::numeric_limits<double>::infinity()};
+    for (int Round = 0; Round < 40000; ++Round) {
+        const auto Count = static_cast<std::int32_t>(1 + G() % 19);
+        std::vector<double> Values(static_cast<std::size_t>(Count));
+        for (double& A : Values)
+            A = G() % 16 == 0 ? Odd[G() % 9] : G() % 4 == 0 ? Wide(G) : Narrow(G);
+        const std::vector<double> Activations = Values;
+        switch (GetParam()) {
+#if defined(__x86_64__)
+        case TKernel::Avx512:
+            Detail::LogisticsAvx512(Values.data(), Count);
+            break;
+        case TKernel::Avx2:
+            Detail::LogisticsAvx2(Values.data(), Count);
+            break;
+#endif
+        default:
+            for (double& A : Values)
+                A = Detail::Logistic(A);
+        }
+        for (std::size_t K = 0; K < Values.size(); ++K)
+            ASSERT_EQ(Bits(Values[K]), Bits(Detail::LogisticExact(Activations[K])))
+                << std::hexfloat << "activation " << Activations[K] << " in lane " << K;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryKernel, KernelTest,
                          testing::Values(TKernel::Scalar, TKernel::Avx2, TKernel::Avx512),
                          [](const testing::TestParamInfo<TKernel>& Info) {
