@@ -255,14 +255,14 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
             Values[K] = N[K].Output(Values[K]);
     };
 #if defined(__x86_64__)
-    // The vector kernels take the sums of up to 32 neurons at a time, each step the same as the
+    // The vector kernels take the sums of up to 64 neurons at a time, each step the same as the
     // extended one (Kernels.h); a neuron of another input count, and a group with a weight out
     // of their range, take the scalar steps.
     const Detail::TKernel Kernel = Detail::Kernel();
     if (Kernel != Detail::TKernel::Scalar && InputsPerNeuron >= VectorInputs &&
         Detail::InVectorRange(Inputs, InputsPerNeuron)) {
         const TNeuron* N = Neurons.data();
-        constexpr std::int32_t Group = 32;
+        constexpr std::int32_t Group = 64;
         for (std::int32_t J = 0; J < NumNeurons; J += Group) {
             const std::int32_t Here = std::min(Group, NumNeurons - J);
             std::array<const double*, Group> W;

@@ -31,7 +31,7 @@ const char* KernelName(TKernel Kernel);
 bool InVectorRange(const double* Values, std::int32_t Count);
 
 #if defined(__x86_64__)
-// The sums of NumNeurons (1 to 32) neurons of Count inputs each, W[K] pointing at neuron K's
+// The sums of NumNeurons (1 to 64) neurons of Count inputs each, W[K] pointing at neuron K's
 // threshold, with the steps of TExtended::AddProduct from +0; true when done, false (Sums
 // unspecified) when a weight lies outside InVectorRange. The inputs must lie inside it.
 bool SumsAvx2(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,

@@ -4,12 +4,13 @@
 // A neuron's sum is a chain of steps S' = double(ext(S) + ext(ext(X) * ext(W))): the product
 // and the sum each rounded to a 64-bit significand, then the sum to a double. Here each step is
 // worked out in double-double arithmetic for eight (four) neurons side by side:
-//   Ph + Pl = X * W exactly (Pl by fma), S1 + E1 = S + Ph exactly (TwoSum), T = E1 + Pl rounded,
+//   Ph + Pl = X * W exactly (Pl by fma), S1 + E1 = S + Ph exactly (TwoSum), T = E1 + Pl rounded
+//   (added as (S - (S1 - Bv)) + ((Ph - Bv) + Pl): two roundings),
 // so that S1 + T is within a few units of 2^-106 of S + X * W. The extended chain's sum lies near:
 // the product's rounding moves it by at most 2^-64 |P|, the sum's by 2^-64 |S + P64|, and
-// |P| <= |Ph| (1 + 2^-53), |S + P64| <= (|S1| + |Ph|) (1 + 2^-52), T by 2^-53 |T| <=
-// 2^-106 (|S1| + |Ph|). With A = |S1| + |Ph| the extended sum lies within
-// 2^-63 A (1 + 2^-42) of S1 + T. Both S1 + (T - K A) and S1 + (T + K A), K = 2^-63 (1 + 2^-20),
+// |P| <= |Ph| (1 + 2^-53), |S + P64| <= (|S1| + |Ph|) (1 + 2^-52), and T's roundings are
+// under 2^-105 (|S1| + |Ph|). With A = |S1| + |Ph| the extended sum lies within
+// 2^-63 A (1 + 2^-41) of S1 + T. Both S1 + (T - K A) and S1 + (T + K A), K = 2^-63 (1 + 2^-20),
 // lie outside that interval even after the roundings of A, of the fma and of the sum (each below
 // 2^-105 A), and rounding is monotone: when both round to the same double, so does the extended
 // sum, and that double is the step's result. Otherwise (a midpoint between two doubles lies in
@@ -41,7 +42,7 @@ namespace {
 constexpr double Slack = 0x1.00001p-63;
 constexpr std::uint64_t RangeTop = std::bit_cast<std::uint64_t>(0x1p400);
 constexpr std::uint64_t RangeBottom = std::bit_cast<std::uint64_t>(0x1p-400);
-constexpr std::int32_t MaxNeurons = 32;
+constexpr std::int32_t MaxNeurons = 64;
 
 #define QUENLOR_AVX512 gnu::target("avx512f,avx2,fma")
 #define QUENLOR_AVX2 gnu::target("avx2,fma")
@@ -62,14 +63,17 @@ template <int Lanes>
     const __m512d K = _mm512_set1_pd(Slack);
     const __m512d Ph = _mm512_mul_pd(X, W);
     const __m512d Pl = _mm512_fmsub_pd(X, W, Ph);
+    const __m512d One = _mm512_set1_pd(1.0);
     const __m512d S1 = _mm512_add_pd(S, Ph);
     const __m512d Bv = _mm512_sub_pd(S1, S);
-    const __m512d E1 =
-        _mm512_add_pd(_mm512_sub_pd(S, _mm512_sub_pd(S1, Bv)), _mm512_sub_pd(Ph, Bv));
-    const __m512d T = _mm512_add_pd(E1, Pl);
-    const __m512d A = _mm512_add_pd(_mm512_abs_pd(S1), _mm512_abs_pd(Ph));
+    // T = E1 + Pl with E1 = (S - (S1 - Bv)) + (Ph - Bv): the part that does not wait on S1
+    // first. Some sums go to the multiply-adders as X * 1 + Y (the same rounding), so that both
+    // kinds of unit share the work.
+    const __m512d Late = _mm512_add_pd(_mm512_fnmadd_pd(Bv, One, Ph), Pl);
+    const __m512d T = _mm512_add_pd(_mm512_sub_pd(S, _mm512_sub_pd(S1, Bv)), Late);
+    const __m512d A = _mm512_fmadd_pd(_mm512_abs_pd(S1), One, _mm512_abs_pd(Ph));
     const __m512d Low = _mm512_add_pd(S1, _mm512_fnmadd_pd(A, K, T));
-    const __m512d High = _mm512_add_pd(S1, _mm512_fmadd_pd(A, K, T));
+    const __m512d High = _mm512_fmadd_pd(S1, One, _mm512_fmadd_pd(A, K, T));
     Undecided = _mm512_cmp_pd_mask(Low, High, _CMP_NEQ_UQ);
     return Low;
 }
@@ -169,14 +173,14 @@ template <int Chains>
     const __m256d K = _mm256_set1_pd(Slack);
     const __m256d Ph = _mm256_mul_pd(X, W);
     const __m256d Pl = _mm256_fmsub_pd(X, W, Ph);
+    const __m256d One = _mm256_set1_pd(1.0);
     const __m256d S1 = _mm256_add_pd(S, Ph);
     const __m256d Bv = _mm256_sub_pd(S1, S);
-    const __m256d E1 =
-        _mm256_add_pd(_mm256_sub_pd(S, _mm256_sub_pd(S1, Bv)), _mm256_sub_pd(Ph, Bv));
-    const __m256d T = _mm256_add_pd(E1, Pl);
-    const __m256d A = _mm256_add_pd(_mm256_and_pd(S1, Abs), _mm256_and_pd(Ph, Abs));
+    const __m256d Late = _mm256_add_pd(_mm256_fnmadd_pd(Bv, One, Ph), Pl);
+    const __m256d T = _mm256_add_pd(_mm256_sub_pd(S, _mm256_sub_pd(S1, Bv)), Late);
+    const __m256d A = _mm256_fmadd_pd(_mm256_and_pd(S1, Abs), One, _mm256_and_pd(Ph, Abs));
     const __m256d Low = _mm256_add_pd(S1, _mm256_fnmadd_pd(A, K, T));
-    const __m256d High = _mm256_add_pd(S1, _mm256_fmadd_pd(A, K, T));
+    const __m256d High = _mm256_fmadd_pd(S1, One, _mm256_fmadd_pd(A, K, T));
     Undecided = _mm256_movemask_pd(_mm256_cmp_pd(Low, High, _CMP_NEQ_UQ));
     return Low;
 }
@@ -398,6 +402,8 @@ using I = __m256i;
 
 [[QUENLOR_AVX512]] bool SumsAvx512(const double* const* W, std::int32_t NumNeurons,
                                    std::int32_t Count, const double* Inputs, double* Sums) {
+    // Up to eight registers side by side: a step's chain of dependent operations is some
+    // twenty cycles long, a register's step takes three or four.
     switch ((std::clamp(NumNeurons, 1, MaxNeurons) + 7) / 8) {
     case 1:
         return Group512<1>(W, NumNeurons, Count, Inputs, Sums);
@@ -405,14 +411,22 @@ using I = __m256i;
         return Group512<2>(W, NumNeurons, Count, Inputs, Sums);
     case 3:
         return Group512<3>(W, NumNeurons, Count, Inputs, Sums);
-    default:
+    case 4:
         return Group512<4>(W, NumNeurons, Count, Inputs, Sums);
+    case 5:
+        return Group512<5>(W, NumNeurons, Count, Inputs, Sums);
+    case 6:
+        return Group512<6>(W, NumNeurons, Count, Inputs, Sums);
+    case 7:
+        return Group512<7>(W, NumNeurons, Count, Inputs, Sums);
+    default:
+        return Group512<8>(W, NumNeurons, Count, Inputs, Sums);
     }
 }
 
 [[QUENLOR_AVX2]] bool SumsAvx2(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
                                const double* Inputs, double* Sums) {
-    // Sixteen neurons at a time.
+    // Sixteen neurons at a time: four registers and their temporaries fill the sixteen.
     for (std::int32_t J = 0; J < NumNeurons; J += 16) {
         const std::int32_t Here = std::min<std::int32_t>(16, NumNeurons - J);
         bool Done;

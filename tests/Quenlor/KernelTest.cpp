@@ -115,7 +115,7 @@ TEST_P(KernelTest, SumsAreTheExtendedSteps) {
     int Compared = 0, Refused = 0;
     for (int Round = 0; Round < 3000; ++Round) {
         // Every count of neurons a call takes, counts of inputs around the register widths.
-        const auto NumNeurons = static_cast<std::int32_t>(1 + V.Draw() % 32);
+        const auto NumNeurons = static_cast<std::int32_t>(1 + V.Draw() % 64);
         const auto Count = static_cast<std::int32_t>(1 + V.Draw() % (Round % 4 == 0 ? 300 : 20));
         const int WeightKind = static_cast<int>(V.Draw() % 6);
         const int InputKind = static_cast<int>(V.Draw() % 5);
