@@ -256,11 +256,9 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
     };
 #if defined(__x86_64__)
     // The vector kernels take the sums of up to 64 neurons at a time, each step the same as the
-    // extended one (Kernels.h); a neuron of another input count, and a group with a weight out
-    // of their range, take the scalar steps.
+    // extended one (KernelsX86.cpp); a neuron of another input count takes the scalar steps.
     const Detail::TKernel Kernel = Detail::Kernel();
-    if (Kernel != Detail::TKernel::Scalar && InputsPerNeuron >= VectorInputs &&
-        Detail::InVectorRange(Inputs, InputsPerNeuron)) {
+    if (Kernel != Detail::TKernel::Scalar && InputsPerNeuron >= VectorInputs) {
         const TNeuron* N = Neurons.data();
         constexpr std::int32_t Group = 64;
         for (std::int32_t J = 0; J < NumNeurons; J += Group) {
@@ -271,15 +269,13 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
                 W[static_cast<std::size_t>(K)] = N[J + K].Weights.data();
                 Same = Same && N[J + K].NumInputs == InputsPerNeuron;
             }
-            std::array<double, Group> Sums;
-            if (Same &&
-                (Kernel == Detail::TKernel::Avx512
-                     ? Detail::SumsAvx512(W.data(), Here, InputsPerNeuron, Inputs, Sums.data())
-                     : Detail::SumsAvx2(W.data(), Here, InputsPerNeuron, Inputs, Sums.data()))) {
-                std::copy_n(Sums.data(), Here, Outputs + J);
-            } else {
+            if (!Same) {
                 for (std::int32_t K = J; K < J + Here; ++K)
                     Outputs[K] = NeuronSum(N[K].Weights.data(), N[K].NumInputs, Inputs, false);
+            } else if (Kernel == Detail::TKernel::Avx512) {
+                Detail::SumsAvx512(W.data(), Here, InputsPerNeuron, Inputs, Outputs + J);
+            } else {
+                Detail::SumsAvx2(W.data(), Here, InputsPerNeuron, Inputs, Outputs + J);
             }
         }
         OutputsOfSums(Outputs);

@@ -1,6 +1,5 @@
 #include "Kernels.h"
 
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,19 +58,6 @@ bool UseKernel(TKernel Kernel) {
         return false;
     ActiveKernel.store(static_cast<std::int32_t>(Kernel), std::memory_order_relaxed);
     return true;
-}
-
-bool InVectorRange(const double* Values, std::int32_t Count) {
-    // On the magnitudes' bits: above 2^400 (infinity and not-a-number too), or below 2^-400
-    // but not 0 (Magnitude - 1 wraps around for 0).
-    constexpr std::uint64_t Top = std::bit_cast<std::uint64_t>(0x1p400);
-    constexpr std::uint64_t Bottom = std::bit_cast<std::uint64_t>(0x1p-400);
-    bool Bad = false;
-    for (std::int32_t I = 0; I < Count; ++I) {
-        const std::uint64_t Magnitude = std::bit_cast<std::uint64_t>(Values[I]) << 1 >> 1;
-        Bad |= (Magnitude > Top) | (Magnitude - 1 < Bottom - 1);
-    }
-    return !Bad;
 }
 
 } // namespace Quenlor::Detail

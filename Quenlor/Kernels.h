@@ -26,17 +26,12 @@ bool KernelRuns(TKernel Kernel);
 bool UseKernel(TKernel Kernel);
 const char* KernelName(TKernel Kernel);
 
-// Whether every value lies in the range the vector sums take: 0, or a magnitude in
-// [2^-400, 2^400] (so every product is 0 or normal far from both ends, and so is every sum).
-bool InVectorRange(const double* Values, std::int32_t Count);
-
 #if defined(__x86_64__)
 // The sums of NumNeurons (1 to 64) neurons of Count inputs each, W[K] pointing at neuron K's
-// threshold, with the steps of TExtended::AddProduct from +0; true when done, false (Sums
-// unspecified) when a weight lies outside InVectorRange. The inputs must lie inside it.
-bool SumsAvx2(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
+// threshold, with the steps of TExtended::AddProduct from +0, for any inputs and weights.
+void SumsAvx2(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
               const double* Inputs, double* Sums);
-bool SumsAvx512(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
+void SumsAvx512(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
                 const double* Inputs, double* Sums);
 // Detail::Logistic's answer by the double-double quick path, compiled for fused multiply-adds.
 double LogisticFma(double Activation);

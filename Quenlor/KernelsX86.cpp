@@ -10,16 +10,19 @@
 // the product's rounding moves it by at most 2^-64 |P|, the sum's by 2^-64 |S + P64|, and
 // |P| <= |Ph| (1 + 2^-53), |S + P64| <= (|S1| + |Ph|) (1 + 2^-52), and T's roundings are
 // under 2^-105 (|S1| + |Ph|). With A = |S1| + |Ph| the extended sum lies within
-// 2^-63 A (1 + 2^-41) of S1 + T. Both S1 + (T - K A) and S1 + (T + K A), K = 2^-63 (1 + 2^-20),
-// lie outside that interval even after the roundings of A, of the fma and of the sum (each below
-// 2^-105 A), and rounding is monotone: when both round to the same double, so does the extended
-// sum, and that double is the step's result. Otherwise (a midpoint between two doubles lies in
-// the interval, about one step in five hundred) the lane's step is redone by the scalar step.
-// The bound needs every product exact as Ph + Pl and no sum to overflow: the inputs and weights
-// lie in InVectorRange (0, or magnitudes in [2^-400, 2^400]), checked before the steps use them;
-// then a zero result is +0 as in the extended sum (a sum never becomes -0: it starts at +0, and
-// IEEE sums give -0 only for two -0s). Not-a-number or infinite values fail the test and go to
-// the scalar step.
+// 2^-63 A (1 + 2^-41) of S1 + T, when every product is exact as Ph + Pl. Both
+// S1 + (T - D) and S1 + (T + D), D = K A + 2^-1070 with K = 2^-63 (1 + 2^-20), lie outside that
+// interval even after the roundings of A, of D and of the sums (each below 2^-105 A), and
+// rounding is monotone: when both round to the same double, so does the extended sum, and that
+// double is the step's result. Otherwise (a midpoint between two doubles lies in the interval,
+// about one step in five hundred) the lane's step is redone by the scalar step.
+// The ends of the range: a product below the normal doubles leaves Ph + Pl off by at most 2^-1074
+// (the sums of such small numbers are exact), which the 2^-1070 in D covers; it also keeps a sum
+// within it of 0 from being taken for a zero of either sign, since both bounds are then doubles
+// apart. A sum or product that overflows gives an infinity or not-a-number in S1, T or the bounds,
+// and so do infinite or not-a-number inputs and weights: the bounds then differ or are not
+// numbers, and the scalar step decides. A zero result is +0 as in the extended sum: a sum never
+// becomes -0 (it starts at +0, and IEEE sums give -0 only for two -0s).
 #if defined(__x86_64__)
 
 #include "Kernels.h"
@@ -40,8 +43,7 @@ namespace Quenlor::Detail {
 namespace {
 
 constexpr double Slack = 0x1.00001p-63;
-constexpr std::uint64_t RangeTop = std::bit_cast<std::uint64_t>(0x1p400);
-constexpr std::uint64_t RangeBottom = std::bit_cast<std::uint64_t>(0x1p-400);
+constexpr double Floor = 0x1p-1070;
 constexpr std::int32_t MaxNeurons = 64;
 
 #define QUENLOR_AVX512 gnu::target("avx512f,avx2,fma")
@@ -72,22 +74,15 @@ template <int Lanes>
     const __m512d Late = _mm512_add_pd(_mm512_fnmadd_pd(Bv, One, Ph), Pl);
     const __m512d T = _mm512_add_pd(_mm512_sub_pd(S, _mm512_sub_pd(S1, Bv)), Late);
     const __m512d A = _mm512_fmadd_pd(_mm512_abs_pd(S1), One, _mm512_abs_pd(Ph));
-    const __m512d Low = _mm512_add_pd(S1, _mm512_fnmadd_pd(A, K, T));
-    const __m512d High = _mm512_fmadd_pd(S1, One, _mm512_fmadd_pd(A, K, T));
+    const __m512d D = _mm512_fmadd_pd(A, K, _mm512_set1_pd(Floor));
+    const __m512d Low = _mm512_add_pd(S1, _mm512_sub_pd(T, D));
+    const __m512d High = _mm512_fmadd_pd(S1, One, _mm512_add_pd(T, D));
     Undecided = _mm512_cmp_pd_mask(Low, High, _CMP_NEQ_UQ);
     return Low;
 }
 
-[[QUENLOR_AVX512, gnu::always_inline]] inline __mmask8 OutOfRange512(__m512d V) {
-    const __m512i M = _mm512_srli_epi64(_mm512_slli_epi64(_mm512_castpd_si512(V), 1), 1);
-    const __mmask8 High = _mm512_cmpgt_epu64_mask(M, _mm512_set1_epi64(RangeTop));
-    const __mmask8 Low = _mm512_cmplt_epu64_mask(_mm512_sub_epi64(M, _mm512_set1_epi64(1)),
-                                                 _mm512_set1_epi64(RangeBottom - 1));
-    return High | Low;
-}
-
 template <int Chains>
-[[QUENLOR_AVX512]] bool Group512(const double* const* W, std::int32_t NumNeurons,
+[[QUENLOR_AVX512]] void Group512(const double* const* W, std::int32_t NumNeurons,
                                  std::int32_t Count, const double* Inputs, double* Sums) {
     constexpr int Lanes = 8;
     // Lanes past the last neuron repeat it; their sums are dropped.
@@ -98,7 +93,6 @@ template <int Chains>
     for (int C = 0; C < Chains; ++C)
         S[C] = _mm512_setzero_pd();
     alignas(64) double Columns[Chains][Lanes][Lanes];
-    __mmask8 Bad = 0;
     for (std::int32_t I0 = 0; I0 < Count; I0 += Lanes) {
         const int N = std::min<std::int32_t>(Lanes, Count - I0);
         const auto Load = static_cast<__mmask8>((1u << N) - 1);
@@ -106,10 +100,8 @@ template <int Chains>
         // input's weights across the neurons.
         for (int C = 0; C < Chains; ++C) {
             __m512d R[Lanes];
-            for (int L = 0; L < Lanes; ++L) {
+            for (int L = 0; L < Lanes; ++L)
                 R[L] = _mm512_maskz_loadu_pd(Load, P[C * Lanes + L] + I0);
-                Bad |= OutOfRange512(R[L]);
-            }
             const __m512d T0 = _mm512_unpacklo_pd(R[0], R[1]), T1 = _mm512_unpackhi_pd(R[0], R[1]);
             const __m512d T2 = _mm512_unpacklo_pd(R[2], R[3]), T3 = _mm512_unpackhi_pd(R[2], R[3]);
             const __m512d T4 = _mm512_unpacklo_pd(R[4], R[5]), T5 = _mm512_unpackhi_pd(R[4], R[5]);
@@ -131,8 +123,6 @@ template <int Chains>
             _mm512_store_pd(Columns[C][3], _mm512_shuffle_f64x2(U3, U7, 0x88));
             _mm512_store_pd(Columns[C][7], _mm512_shuffle_f64x2(U3, U7, 0xDD));
         }
-        if (Bad)
-            return false;
         for (int J = 0; J < N; ++J) {
             const double XValue = Inputs[I0 + J];
             const __m512d X = _mm512_set1_pd(XValue);
@@ -162,7 +152,6 @@ template <int Chains>
     for (int C = 0; C < Chains; ++C)
         _mm512_store_pd(Out + C * Lanes, S[C]);
     std::copy_n(Out, NumNeurons, Sums);
-    return true;
 }
 
 // --- AVX2: four neurons to a register, up to four registers side by side ---
@@ -179,22 +168,15 @@ template <int Chains>
     const __m256d Late = _mm256_add_pd(_mm256_fnmadd_pd(Bv, One, Ph), Pl);
     const __m256d T = _mm256_add_pd(_mm256_sub_pd(S, _mm256_sub_pd(S1, Bv)), Late);
     const __m256d A = _mm256_fmadd_pd(_mm256_and_pd(S1, Abs), One, _mm256_and_pd(Ph, Abs));
-    const __m256d Low = _mm256_add_pd(S1, _mm256_fnmadd_pd(A, K, T));
-    const __m256d High = _mm256_fmadd_pd(S1, One, _mm256_fmadd_pd(A, K, T));
+    const __m256d D = _mm256_fmadd_pd(A, K, _mm256_set1_pd(Floor));
+    const __m256d Low = _mm256_add_pd(S1, _mm256_sub_pd(T, D));
+    const __m256d High = _mm256_fmadd_pd(S1, One, _mm256_add_pd(T, D));
     Undecided = _mm256_movemask_pd(_mm256_cmp_pd(Low, High, _CMP_NEQ_UQ));
     return Low;
 }
 
-[[QUENLOR_AVX2, gnu::always_inline]] inline __m256i OutOfRange256(__m256d V) {
-    const __m256i M = _mm256_srli_epi64(_mm256_slli_epi64(_mm256_castpd_si256(V), 1), 1);
-    const __m256i High = _mm256_cmpgt_epi64(M, _mm256_set1_epi64x(RangeTop));
-    const __m256i Low = _mm256_andnot_si256(_mm256_cmpeq_epi64(M, _mm256_setzero_si256()),
-                                            _mm256_cmpgt_epi64(_mm256_set1_epi64x(RangeBottom), M));
-    return _mm256_or_si256(High, Low);
-}
-
 template <int Chains>
-[[QUENLOR_AVX2]] bool Group256(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
+[[QUENLOR_AVX2]] void Group256(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
                                const double* Inputs, double* Sums) {
     constexpr int Lanes = 4;
     const double* P[Chains * Lanes];
@@ -204,17 +186,14 @@ template <int Chains>
     for (int C = 0; C < Chains; ++C)
         S[C] = _mm256_setzero_pd();
     alignas(32) double Columns[Chains][Lanes][Lanes];
-    __m256i Bad = _mm256_setzero_si256();
     for (std::int32_t I0 = 0; I0 < Count; I0 += Lanes) {
         const int N = std::min<std::int32_t>(Lanes, Count - I0);
         const __m256i Load =
             _mm256_cmpgt_epi64(_mm256_set1_epi64x(N), _mm256_setr_epi64x(0, 1, 2, 3));
         for (int C = 0; C < Chains; ++C) {
             __m256d R[Lanes];
-            for (int L = 0; L < Lanes; ++L) {
+            for (int L = 0; L < Lanes; ++L)
                 R[L] = _mm256_maskload_pd(P[C * Lanes + L] + I0, Load);
-                Bad = _mm256_or_si256(Bad, OutOfRange256(R[L]));
-            }
             const __m256d T0 = _mm256_unpacklo_pd(R[0], R[1]), T1 = _mm256_unpackhi_pd(R[0], R[1]);
             const __m256d T2 = _mm256_unpacklo_pd(R[2], R[3]), T3 = _mm256_unpackhi_pd(R[2], R[3]);
             _mm256_store_pd(Columns[C][0], _mm256_permute2f128_pd(T0, T2, 0x20));
@@ -222,8 +201,6 @@ template <int Chains>
             _mm256_store_pd(Columns[C][1], _mm256_permute2f128_pd(T1, T3, 0x20));
             _mm256_store_pd(Columns[C][3], _mm256_permute2f128_pd(T1, T3, 0x31));
         }
-        if (!_mm256_testz_si256(Bad, Bad))
-            return false;
         for (int J = 0; J < N; ++J) {
             const double XValue = Inputs[I0 + J];
             const __m256d X = _mm256_set1_pd(XValue);
@@ -254,7 +231,6 @@ template <int Chains>
     for (int C = 0; C < Chains; ++C)
         _mm256_store_pd(Out + C * Lanes, S[C]);
     std::copy_n(Out, NumNeurons, Sums);
-    return true;
 }
 
 // --- The logistic side by side: LogisticDoubleDouble's steps, lane by lane ---
@@ -400,54 +376,58 @@ using I = __m256i;
 
 #undef QUENLOR_LOGISTIC_STEPS
 
-[[QUENLOR_AVX512]] bool SumsAvx512(const double* const* W, std::int32_t NumNeurons,
+[[QUENLOR_AVX512]] void SumsAvx512(const double* const* W, std::int32_t NumNeurons,
                                    std::int32_t Count, const double* Inputs, double* Sums) {
     // Up to eight registers side by side: a step's chain of dependent operations is some
     // twenty cycles long, a register's step takes three or four.
     switch ((std::clamp(NumNeurons, 1, MaxNeurons) + 7) / 8) {
     case 1:
-        return Group512<1>(W, NumNeurons, Count, Inputs, Sums);
+        Group512<1>(W, NumNeurons, Count, Inputs, Sums);
+        break;
     case 2:
-        return Group512<2>(W, NumNeurons, Count, Inputs, Sums);
+        Group512<2>(W, NumNeurons, Count, Inputs, Sums);
+        break;
     case 3:
-        return Group512<3>(W, NumNeurons, Count, Inputs, Sums);
+        Group512<3>(W, NumNeurons, Count, Inputs, Sums);
+        break;
     case 4:
-        return Group512<4>(W, NumNeurons, Count, Inputs, Sums);
+        Group512<4>(W, NumNeurons, Count, Inputs, Sums);
+        break;
     case 5:
-        return Group512<5>(W, NumNeurons, Count, Inputs, Sums);
+        Group512<5>(W, NumNeurons, Count, Inputs, Sums);
+        break;
     case 6:
-        return Group512<6>(W, NumNeurons, Count, Inputs, Sums);
+        Group512<6>(W, NumNeurons, Count, Inputs, Sums);
+        break;
     case 7:
-        return Group512<7>(W, NumNeurons, Count, Inputs, Sums);
+        Group512<7>(W, NumNeurons, Count, Inputs, Sums);
+        break;
     default:
-        return Group512<8>(W, NumNeurons, Count, Inputs, Sums);
+        Group512<8>(W, NumNeurons, Count, Inputs, Sums);
+        break;
     }
 }
 
-[[QUENLOR_AVX2]] bool SumsAvx2(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
+[[QUENLOR_AVX2]] void SumsAvx2(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
                                const double* Inputs, double* Sums) {
     // Sixteen neurons at a time: four registers and their temporaries fill the sixteen.
     for (std::int32_t J = 0; J < NumNeurons; J += 16) {
         const std::int32_t Here = std::min<std::int32_t>(16, NumNeurons - J);
-        bool Done;
         switch ((Here + 3) / 4) {
         case 1:
-            Done = Group256<1>(W + J, Here, Count, Inputs, Sums + J);
+            Group256<1>(W + J, Here, Count, Inputs, Sums + J);
             break;
         case 2:
-            Done = Group256<2>(W + J, Here, Count, Inputs, Sums + J);
+            Group256<2>(W + J, Here, Count, Inputs, Sums + J);
             break;
         case 3:
-            Done = Group256<3>(W + J, Here, Count, Inputs, Sums + J);
+            Group256<3>(W + J, Here, Count, Inputs, Sums + J);
             break;
         default:
-            Done = Group256<4>(W + J, Here, Count, Inputs, Sums + J);
+            Group256<4>(W + J, Here, Count, Inputs, Sums + J);
             break;
         }
-        if (!Done)
-            return false;
     }
-    return true;
 }
 
 [[QUENLOR_AVX2]] double LogisticFma(double Activation) {

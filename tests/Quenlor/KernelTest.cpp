@@ -35,9 +35,9 @@ double ReferenceSum(const double* W, std::int32_t Count, const double* Inputs) {
     return S;
 }
 
-// Values that make the steps hard: signs, wide exponents inside and outside the vector range,
-// products whose 64-bit rounding is a tie ((1 + 2^-32)^2 = 1 + 2^-31 + 2^-64), sums landing on a
-// midpoint between doubles, subnormals, infinities and not-a-number.
+// Values that make the steps hard: signs, wide exponents, products whose 64-bit rounding is a tie
+// ((1 + 2^-32)^2 = 1 + 2^-31 + 2^-64), sums landing on a midpoint between doubles, products and
+// sums below the normal doubles and beyond the largest, infinities and not-a-number.
 class TValues {
   public:
     explicit TValues(std::uint64_t Seed) : G(Seed) {}
@@ -54,9 +54,9 @@ class TValues {
             return Sign * std::ldexp(1.0 + 0x1p-32, static_cast<int>(G() % 40) - 20);
         case 3: // 1 + 2^-53 and neighbours: sums on midpoints of doubles
             return Sign * (1.0 + std::ldexp(static_cast<double>(G() % 5), -53 - (int)(G() % 12)));
-        case 4: // wide exponents, inside the vector range
-            return U(G) * std::ldexp(1.0, static_cast<int>(G() % 700) - 350);
-        default: { // beyond it now and then
+        case 4: // wide exponents: products from below the normal doubles to beyond the largest
+            return U(G) * std::ldexp(1.0, static_cast<int>(G() % 1100) - 550);
+        default: { // the ends of the range now and then
             const double Odd[] = {std::numeric_limits<double>::infinity(),
                                   -std::numeric_limits<double>::infinity(),
                                   std::numeric_limits<double>::quiet_NaN(),
@@ -91,7 +91,7 @@ class KernelTest : public testing::TestWithParam<TKernel> {
 };
 
 // The vector kernels' own entry, or for the scalar kernel its layer path.
-bool KernelSums(TKernel Kernel, const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
+void KernelSums(TKernel Kernel, const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
                 const double* Inputs, double* Sums) {
 #if defined(__x86_64__)
     if (Kernel == TKernel::Avx512)
@@ -105,14 +105,13 @@ bool KernelSums(TKernel Kernel, const double* const* W, std::int32_t NumNeurons,
             S = AddProduct(S, Inputs[I], W[K][I + 1]);
         Sums[K] = S;
     }
-    return true;
 }
 
 } // namespace
 
 TEST_P(KernelTest, SumsAreTheExtendedSteps) {
     TValues V(7 + static_cast<std::uint64_t>(GetParam()));
-    int Compared = 0, Refused = 0;
+    int Compared = 0;
     for (int Round = 0; Round < 3000; ++Round) {
         // Every count of neurons a call takes, counts of inputs around the register widths.
         const auto NumNeurons = static_cast<std::int32_t>(1 + V.Draw() % 64);
@@ -131,16 +130,7 @@ TEST_P(KernelTest, SumsAreTheExtendedSteps) {
             W.push_back(Neuron.data());
         }
         std::vector<double> Sums(static_cast<std::size_t>(NumNeurons), -1.0);
-        if (!KernelSums(GetParam(), W.data(), NumNeurons, Count, Inputs.data(), Sums.data())) {
-            // Refused only for a weight out of the vector range, and then the layer takes the
-            // scalar steps.
-            ++Refused;
-            bool OutOfRange = false;
-            for (const auto& Neuron : Weights)
-                OutOfRange = OutOfRange || !Detail::InVectorRange(Neuron.data() + 1, Count);
-            ASSERT_TRUE(OutOfRange) << "round " << Round;
-            continue;
-        }
+        KernelSums(GetParam(), W.data(), NumNeurons, Count, Inputs.data(), Sums.data());
         for (std::int32_t K = 0; K < NumNeurons; ++K) {
             const double Expected = ReferenceSum(W[K], Count, Inputs.data());
             ASSERT_EQ(Bits(Sums[K]), Bits(Expected))
@@ -150,13 +140,10 @@ TEST_P(KernelTest, SumsAreTheExtendedSteps) {
         }
     }
     EXPECT_GT(Compared, 30000);
-    if (GetParam() != TKernel::Scalar)
-        EXPECT_GT(Refused, 0) << "no weight out of range reached the vector kernel";
 }
 
 // Whole networks, binary and logistic, of weights of full precision and of the adversarial kinds:
-// the outputs of the kernel in use equal those of the scalar kernel, and the layer's inputs out
-// of the vector range go the scalar way.
+// the outputs of the kernel in use equal those of the scalar kernel.
 TEST_P(KernelTest, NetworksGiveTheScalarOutputs) {
     TValues V(99);
     const std::vector<std::vector<std::int32_t>> Shapes = {{1, 12}, {9, 3}, {40, 33, 7}, {256, 16}};
