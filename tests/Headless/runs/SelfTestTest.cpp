@@ -2,6 +2,8 @@
 // an x87 that rounds to doubles.
 #include "runs/SelfTest.h"
 
+#include "../../../Quenlor/Kernels.h"
+
 #include <Quenlor/Random.h>
 
 #include <gtest/gtest.h>
@@ -65,8 +67,11 @@ TEST(SelfTest, AFaultIsReportedAsThatFamilyAlone) {
 #if defined(__x86_64__) || defined(__i386__)
 // A real fault rather than a planted one: an x87 set to round to 53 bits, as some libraries leave
 // it, rounds the extended sums and the logistic's quick steps otherwise. Breeding uses doubles
-// only, so it must not be blamed.
+// only, so it must not be blamed. The scalar kernel is the one that computes on the x87 (the
+// vector kernels' logistic uses none of it).
 TEST(SelfTest, SeesAnX87ThatRoundsToDoubles) {
+    const Quenlor::Detail::TKernel Kernel = Quenlor::Detail::Kernel();
+    ASSERT_TRUE(Quenlor::Detail::UseKernel(Quenlor::Detail::TKernel::Scalar));
     fpu_control_t Old;
     _FPU_GETCW(Old);
     const fpu_control_t ToDoubles = (Old & ~_FPU_EXTENDED) | _FPU_DOUBLE;
@@ -76,6 +81,7 @@ TEST(SelfTest, SeesAnX87ThatRoundsToDoubles) {
         Differences = SelfTestDifferences();
     } catch (...) {
         _FPU_SETCW(Old);
+        Quenlor::Detail::UseKernel(Kernel);
         throw;
     }
     _FPU_SETCW(Old);
@@ -90,6 +96,8 @@ TEST(SelfTest, SeesAnX87ThatRoundsToDoubles) {
     for (const std::string_view Family : {"breed-population", "breed-tournament-add-gaussian"})
         EXPECT_FALSE(Differs(Family)) << Family;
     // Restored: the results are Quenlor's again.
+    EXPECT_TRUE(SelfTestDifferences().empty());
+    Quenlor::Detail::UseKernel(Kernel);
     EXPECT_TRUE(SelfTestDifferences().empty());
 }
 #endif
