@@ -4,6 +4,7 @@
 // extended precision. Private to the library.
 
 #include "ExactPower.h"
+#include "Kernels.h"
 
 #include <Quenlor/NeuralNet.h>
 
@@ -206,11 +207,125 @@ inline bool LogisticNearly(double Activation, double& Out) {
     return Low == High;
 }
 
-// The logistic, bit for bit as the defining chain gives it.
+// --- The same quick path in double-double arithmetic with fused multiply-adds ---
+//
+// Where the processor has a fused multiply-add this path replaces the extended one above; it
+// decides an activation in [-680, 680] when every value within LogisticDoubleMargin (relatively)
+// of its own value V rounds to one double, which is then the chain's answer: the chain's r lies
+// within 3 * 2^-64 of the exact logistic L (see LogisticMargin), and V within 2^-66 of L.
+//
+// Error of V, relative, step by step (u = 2^-53 is the rounding of one double operation):
+// - Y = -a * log2(SigmoidBase) as Yh + Yl: Yh * high part exact (fma), the rest (|a| < 2^9.5,
+//   log2 to 2^-106) under 2^-95 absolute; the power moves by ln 2 times that.
+// - M = round(128 Yh), R0 = Yh - M / 128 exact (both multiples of ulp(Yh), |R0| <= 2^-8), and
+//   R = R0 + Yl normalised exactly (TwoSum) into Rh + Rl, |Rh| < 2^-7.99, |Rl| <= 2^-61.
+// - 2^R - 1 = c1 R + c2 R^2 + ... + c7 R^7 (c_k = ln2^k / k!; the next term is below 2^-83):
+//   c1 Rh exact as A1 + its fma residue; c1 to 2^-107 (double-double); Rh^2 (c2 + ...) is
+//   below 2^-17.9 and carries three roundings (Rh^2, the fma chain, the product): 2^-69.5; the
+//   cross term 2 c2 Rh Rl and the small sums add under 2^-70. Q = A1 + Qlo within 2^-68.9.
+// - The table: 2^(j/128) as a double-double (Th + Tl, to 2^-105). P = Th (1 + Q) + Tl (1 + Q):
+//   Th * A1 exact (fma), Th + Mh exact (FastTwoSum, |Th| >= 1 > |Mh|), the low part's sum of
+//   terms below 2^-16.9 rounds under 2^-69; with Q's error times Th < 2: P within 2^-67.6
+//   relatively. Scaling by 2^(M >> 7) is exact: |M >> 7| <= 982 keeps every part normal.
+// - S = 1 + P (TwoSum, the low parts added, then FastTwoSum: under 2^-68.9 from adding a low
+//   part up to 2^-16 of S), an error of P weighs P / (1 + P) < 1.
+// - V = 1 / S: Vh = 1 / Sh, the residue 1 - Vh Sh exact (fma), Vl = Vh (E - Vh Sl): the
+//   neglected square and the roundings are under 2^-100.
+// So |V - L| < 2^-67 L. The chain's r lies within 3 * 2^-64 + 2^-67 < 3.2 * 2^-64 of V,
+// and the margin of 4 * 2^-64 leaves room for the roundings of the two bounds themselves (2^-104
+// each). Between one and two results in a hundred are sent on to the exact chain.
+inline constexpr double LogisticDoubleMargin = 0x1p-62;
+
+// log2(SigmoidBase) as a double-double, ln 2 as one, and (ln 2)^k / k! for k = 2 to 7 (checked
+// against the extended constants above by LogisticTest).
+inline constexpr double Log2BaseDD[2] = {0x1.71551820a3aacp+0, 0x1.7fa538e299733p-54};
+inline constexpr double Ln2DD[2] = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
+inline constexpr double Exp2Series[6] = {0x1.ebfbdff82c58fp-3,  0x1.c6b08d704a0c0p-5,
+                                         0x1.3b2ab6fba4e77p-7,  0x1.5d87fe78a6731p-10,
+                                         0x1.430912f86c787p-13, 0x1.ffcbfc588b0c7p-17};
+
+// 2^(J / 128) as a double-double, made from PowerTable: the high part is its first entry rounded
+// to a double; what that leaves (at most 11 bits, exact) and the second entry make the low part.
+struct TPowerTableDD {
+    double High[128];
+    double Low[128];
+};
+inline constexpr TPowerTableDD PowerTableDD = [] {
+    TPowerTableDD T{};
+    for (int J = 0; J < 128; ++J) {
+        const auto High = static_cast<double>(PowerTable[J][0]);
+        T.High[J] = High;
+        T.Low[J] =
+            static_cast<double>(PowerTable[J][0] - High) + static_cast<double>(PowerTable[J][1]);
+    }
+    return T;
+}();
+
+// The logistic for Activation when every value within LogisticDoubleMargin of its double-double
+// value rounds to one double (that double goes to Out); false otherwise and beyond +-680. Exact
+// wherever fma is (the library calls it only where the processor fuses it; elsewhere the C
+// library's fma gives the same bits, slowly).
+inline bool LogisticDoubleDouble(double Activation, double& Out) {
+    if (!(Activation >= -680.0 && Activation <= 680.0))
+        return false;
+    const double NegA = -Activation;
+    const double Yh = NegA * Log2BaseDD[0];
+    const double Yl = __builtin_fma(NegA, Log2BaseDD[0], -Yh) + NegA * Log2BaseDD[1];
+    // 128 Yh to the nearest integer: adding 1.5 * 2^52 leaves it in the low bits.
+    const double Shifted = Yh * 128.0 + 0x1.8p52;
+    const auto M = static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(Shifted));
+    const double R0 = Yh - (Shifted - 0x1.8p52) * 0x1p-7;
+    const double Rh = R0 + Yl;
+    const double Bv = Rh - R0;
+    const double Rl = (R0 - (Rh - Bv)) + (Yl - Bv);
+    const double* C = Exp2Series;
+    const double Tail = __builtin_fma(
+        Rh, __builtin_fma(Rh, __builtin_fma(Rh, __builtin_fma(Rh, C[5], C[4]), C[3]), C[2]), C[1]);
+    const double A1 = Rh * Ln2DD[0];
+    const double A1e = __builtin_fma(Rh, Ln2DD[0], -A1);
+    const double Qlo = A1e +
+                       __builtin_fma(Rl, __builtin_fma(2.0 * C[0], Rh, Ln2DD[0]), Rh * Ln2DD[1]) +
+                       (Rh * Rh) * __builtin_fma(Rh, Tail, C[0]);
+    const double Th = PowerTableDD.High[M & 127];
+    const double Tl = PowerTableDD.Low[M & 127];
+    const double Mh = Th * A1;
+    const double Me = __builtin_fma(Th, A1, -Mh);
+    const double Ph0 = Th + Mh;
+    const double Pl0 =
+        ((Th - Ph0) + Mh) + (Me + __builtin_fma(Th, Qlo, __builtin_fma(Tl, A1 + Qlo, Tl)));
+    const auto Scale = std::bit_cast<double>(static_cast<std::uint64_t>((M >> 7) + 1023) << 52);
+    const double Ph = Ph0 * Scale;
+    const double Pl = Pl0 * Scale;
+    // S = 1 + P; Pl still holds the square terms, up to 2^-16 of P, so the sum is made a
+    // double-double of its own (FastTwoSum, S0 >= 1) before the quotient relies on Sl << Sh.
+    const double S0 = 1.0 + Ph;
+    const double Sb = S0 - 1.0;
+    const double S0l = ((1.0 - (S0 - Sb)) + (Ph - Sb)) + Pl;
+    const double Sh = S0 + S0l;
+    const double Sl = S0l - (Sh - S0);
+    // V = 1 / S.
+    const double Vh = 1.0 / Sh;
+    const double E = __builtin_fma(-Vh, Sh, 1.0);
+    const double Vl = Vh * __builtin_fma(-Vh, Sl, E);
+    const double Low = Vh + __builtin_fma(Vh, -LogisticDoubleMargin, Vl);
+    const double High = Vh + __builtin_fma(Vh, LogisticDoubleMargin, Vl);
+    Out = Low;
+    return Low == High;
+}
+
+// The logistic, bit for bit as the defining chain gives it: the double-double quick path where
+// the processor fuses multiply-adds, the extended one otherwise, the exact chain when it declines.
 inline double Logistic(double Activation) {
     double Out;
+#if defined(__x86_64__)
+    if (Kernel() != TKernel::Scalar)
+        return LogisticFma(Activation);
     if (LogisticNearly(Activation, Out)) [[likely]]
         return Out;
+#else
+    if (LogisticDoubleDouble(Activation, Out)) [[likely]]
+        return Out;
+#endif
     return LogisticExact(Activation);
 }
 

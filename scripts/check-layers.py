@@ -75,9 +75,23 @@ NAMESPACES = {
     "game": "MainUnit",
     "library": "Quenlor",
 }
-NAMESPACE = re.compile(r'^namespace ([A-Za-z_][\w:]*) \{', re.M)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+
+
+def top_level_namespaces(text):
+    """The named namespaces a file opens outside any other (a closing brace carries its
+    namespace's name in a comment, as clang-format writes it)."""
+    opened, depth = [], 0
+    for line in text.splitlines():
+        match = re.match(r'namespace ([A-Za-z_][\w:]*)? ?\{', line)
+        if match:
+            if depth == 0 and match.group(1):
+                opened.append(match.group(1))
+            depth += 1
+        elif re.match(r'\} // namespace\b', line):
+            depth = max(depth - 1, 0)
+    return opened
 
 
 def layer_of(path):
@@ -99,7 +113,7 @@ def problems(root):
             continue
         text = path.read_text(errors="replace")
         wanted = NAMESPACES.get(own)
-        opened = NAMESPACE.findall(text)
+        opened = top_level_namespaces(text)
         # A layer may open a lower layer's namespace beside its own, to declare a name of it
         # ahead.
         lower = {NAMESPACES.get(layer) for layer in BELOW[own]}
@@ -140,7 +154,7 @@ def self_test():
         "Headless/reports/StudyReport.h": '#include "runs/Run.h"\n#include <vector>\n',
         "window/SpinEdit.h": '#include "MainUnit/Colors.h"\n#include <QWidget>\n',
         "app/quenlor-run/Options.cpp": '#include "quenlor-run/Options.h"\n#include "reports/X.h"\n',
-        "Headless/runs/Study.h": 'namespace Headless::Files {\n}\nnamespace Headless::Runs {\n}\n',
+        "Headless/runs/Study.h": 'namespace Headless::Files {\n} // namespace Headless::Files\nnamespace Headless::Runs {\n} // namespace Headless::Runs\n',
     }
     with tempfile.TemporaryDirectory() as scratch:
         root = pathlib.Path(scratch)

@@ -4,6 +4,7 @@
 #include "runs/SelfTest.h"
 
 #include "../../../Quenlor/FloatSettings.h"
+#include "../../../Quenlor/Kernels.h"
 
 #include <Quenlor/Random.h>
 
@@ -95,8 +96,12 @@ bool Differs(const std::vector<TSelfTestDifference>& Differences, std::string_vi
 
 #if defined(__x86_64__) || defined(__i386__)
 // An x87 set to round to 53 bits, as some libraries leave it, rounds the extended sums and the
-// logistic's quick steps otherwise. Breeding uses doubles only, so it must not be blamed.
+// logistic's quick steps otherwise. Breeding uses doubles only, so it must not be blamed. The
+// scalar kernel is the one that computes on the x87 (the vector kernels' logistic uses none of
+// it).
 TEST(SelfTest, SeesAnX87ThatRoundsToDoublesWhereTheLibraryWouldNotSetItsOwn) {
+    const Quenlor::Detail::TKernel Kernel = Quenlor::Detail::Kernel();
+    ASSERT_TRUE(Quenlor::Detail::UseKernel(Quenlor::Detail::TKernel::Scalar));
     const auto ToDoubles = [] {
         fpu_control_t Word;
         _FPU_GETCW(Word);
@@ -104,13 +109,15 @@ TEST(SelfTest, SeesAnX87ThatRoundsToDoublesWhereTheLibraryWouldNotSetItsOwn) {
         _FPU_SETCW(Word);
     };
     const std::vector<TSelfTestDifference> Differences = DifferencesUnder(ToDoubles, false);
+    const bool Guarded = DifferencesUnder(ToDoubles, true).empty();
+    Quenlor::Detail::UseKernel(Kernel);
     for (const std::string_view Family : {"logistic-edges", "logistic-sweep", "net-4-1-12-logistic",
                                           "net-64-256-256-16-logistic", "net-binary-close-sums"})
         EXPECT_TRUE(Differs(Differences, Family)) << Family;
     for (const std::string_view Family : {"breed-population", "breed-tournament-add-gaussian"})
         EXPECT_FALSE(Differs(Differences, Family)) << Family;
-    EXPECT_TRUE(DifferencesUnder(ToDoubles, true).empty());
-    // Given back: the results are Quenlor's again.
+    EXPECT_TRUE(Guarded);
+    // Given back: the results are Quenlor's again, on the kernel this machine chose too.
     EXPECT_TRUE(SelfTestDifferences().empty());
 }
 #endif
