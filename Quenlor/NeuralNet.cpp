@@ -141,7 +141,7 @@ TNeuralNet::TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> Lay
     std::uint32_t At = 0;
     for (TNeuronLayer& Layer : Layers)
         for (TNeuron& Neuron : Layer.Neurons) {
-            Neuron.Weights.Lodge(Block, At);
+            Neuron.Weights.MoveIntoBlock(Block, At);
             At += static_cast<std::uint32_t>(Neuron.Weights.size());
         }
 }
@@ -163,7 +163,7 @@ std::int32_t TNeuralNet::WeightCount(std::int32_t NumInputs,
     return static_cast<std::int32_t>(Total);
 }
 
-bool TNeuralNet::Lodged() const noexcept {
+bool TNeuralNet::WeightsInBlock() const noexcept {
     // A layer's neurons leave the block only when they are made anew (a vector that grew or was
     // replaced, layers taken from another network) or added to: its last neuron then ends
     // elsewhere.
@@ -182,7 +182,7 @@ bool TNeuralNet::Lodged() const noexcept {
 
 void TNeuralNet::GetWeights(std::span<double> FlatWeights) const {
     Detail::RequireLength(FlatWeights.size(), NumberOfWeights, "The weight vector");
-    if (Lodged()) {
+    if (WeightsInBlock()) {
         std::memmove(FlatWeights.data(), Block.get(),
                      static_cast<std::size_t>(NumberOfWeights) * sizeof(double));
         return;
@@ -192,7 +192,7 @@ void TNeuralNet::GetWeights(std::span<double> FlatWeights) const {
 
 void TNeuralNet::PutWeights(std::span<const double> FlatWeights) {
     Detail::RequireLength(FlatWeights.size(), NumberOfWeights, "The weight vector");
-    if (Lodged()) {
+    if (WeightsInBlock()) {
         // memmove: the caller may pass this network's own weights back.
         std::memmove(Block.get(), FlatWeights.data(),
                      static_cast<std::size_t>(NumberOfWeights) * sizeof(double));

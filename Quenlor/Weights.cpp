@@ -99,7 +99,7 @@ TWeights::TWeights(const TWeights& Other) : Count(Other.Count) {
 }
 
 TWeights::TWeights(TWeights&& Other) : Count(Other.Count) {
-    if (Other.Own()) {
+    if (Other.OwnsValues()) {
         Data = Other.Data;
         Other.Data = nullptr;
         Other.Count = 0;
@@ -117,7 +117,7 @@ TWeights& TWeights::operator=(const TWeights& Other) {
 TWeights& TWeights::operator=(TWeights&& Other) {
     if (this == &Other)
         return *this;
-    if (Own() && Other.Own()) {
+    if (OwnsValues() && Other.OwnsValues()) {
         Free();
         Data = Other.Data;
         Count = Other.Count;
@@ -144,10 +144,10 @@ TWeights::~TWeights() {
 }
 
 void TWeights::Free() noexcept {
-    if (Own())
+    if (OwnsValues())
         delete[] Data;
     else
-        TWeightBlock::Release(Data - Place);
+        TWeightBlock::Release(Data - BlockOffset);
 }
 
 double& TWeights::at(std::size_t I) {
@@ -173,13 +173,13 @@ bool operator==(const TWeights& A, const TWeights& B) noexcept {
     return std::equal(A.begin(), A.end(), B.begin(), B.end());
 }
 
-void TWeights::Lodge(const TWeightBlock& Block, std::uint32_t At) noexcept {
+void TWeights::MoveIntoBlock(const TWeightBlock& Block, std::uint32_t At) noexcept {
     double* To = Block.get() + At;
     std::copy_n(Data, Count, To);
     Free();
     TWeightBlock::Retain(Block.get());
     Data = To;
-    Place = At;
+    BlockOffset = At;
 }
 
 void TWeights::Assign(const double* Values, std::size_t NewCount) {
@@ -189,7 +189,7 @@ void TWeights::Assign(const double* Values, std::size_t NewCount) {
             std::memmove(Data, Values, Count * sizeof(double));
         return;
     }
-    if (!Own())
+    if (!OwnsValues())
         throw EInvalidArgument("A network's neuron keeps its " + std::to_string(Count) +
                                " weights: it cannot have " + std::to_string(NewCount));
     const std::uint32_t Checked = CheckedCount(NewCount);

@@ -146,7 +146,7 @@ class TNeuralNet {
     TWeightBlock Block;
     std::size_t WidestLayer = 0;
     // True while every layer's neurons still view their places in Block.
-    bool Lodged() const noexcept;
+    bool WeightsInBlock() const noexcept;
 };
 
 /// A network of the shape that the constructor takes, with Weights (in the flat order of

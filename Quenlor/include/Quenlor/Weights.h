@@ -118,19 +118,19 @@ class TWeights {
   private:
     friend class TNeuralNet;
     // Moves the values to Block.get() + At, sharing the block.
-    void Lodge(const TWeightBlock& Block, std::uint32_t At) noexcept;
+    void MoveIntoBlock(const TWeightBlock& Block, std::uint32_t At) noexcept;
     void Assign(const double* Values, std::size_t NewCount);
     // Frees its own values, or lets go of the block it views.
     void Free() noexcept;
-    bool Own() const noexcept { return Place == Alone; }
+    bool OwnsValues() const noexcept { return BlockOffset == NotInBlock; }
 
-    static constexpr std::uint32_t Alone = UINT32_MAX;
+    static constexpr std::uint32_t NotInBlock = UINT32_MAX;
     double* Data = nullptr;
     std::uint32_t Count = 0;
-    // Where Data sits in the block viewed, or Alone when the values are this object's own
+    // Where Data sits in the block viewed, or NotInBlock when the values are this object's own
     // (from new[]). Kept as an index, not a pointer to the block, so that a network's neurons
     // stay as small as they can: a population's neurons should fit the first-level cache.
-    std::uint32_t Place = Alone;
+    std::uint32_t BlockOffset = NotInBlock;
 };
 
 } // namespace Quenlor
