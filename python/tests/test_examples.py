@@ -57,8 +57,14 @@ def test_example_ends_with_its_seed_line_and_writes_the_record(name, tmp_path):
     assert list(again.iterdir()) == []
 
 
-def test_parity_counts_its_budget_and_reports_a_solution(tmp_path):
-    # A budget of 10 generations, and one seed with a budget large enough to be solved.
+def test_parity_stops_at_its_budget_and_reports_a_solution(tmp_path):
+    # Seed 18 solves it in generation 248: a budget of exactly its 24,800 evaluations is enough,
+    # one generation less is not, and the record ends at the budget.
+    assert run_example("parity", "--seed", 18, "--evaluations", 24800) == [
+        "seed 18: solved in generation 248"
+    ]
     log = tmp_path / "run.csv"
-    run_example("parity", "--seed", 7, "--evaluations", 1000, "--log", log)
-    assert log.read_text().splitlines()[-1].split(",")[5] == "1000"
+    lines = run_example("parity", "--seed", 18, "--evaluations", 24799, "--log", log)
+    assert lines == ["seed 18: not solved"]
+    last = log.read_text().splitlines()[-1].split(",")
+    assert last[0] == "247" and last[5] == "24700"
