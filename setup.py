@@ -22,7 +22,7 @@ def project_version():
     return re.search(r"project\(\s*Quenlor\s+VERSION\s+([0-9.]+)", text).group(1)
 
 
-def tell(text):
+def tell(text, first=False):
     """Shows a line on the terminal even when pip keeps the build's output to itself (it shows
     that only with -v, or when the build fails), and in the build's output in any case."""
     print(text, flush=True)
@@ -30,7 +30,9 @@ def tell(text):
         return
     try:
         with open("/dev/tty", "w") as terminal:
-            terminal.write(text + "\n")
+            # pip's spinner ends its line: the first line starts a new one, the others write
+            # over the spinner that the line before left.
+            terminal.write(("\n" if first else "\r") + text + "\n")
     except OSError:
         pass  # no terminal (a CI job, a pipe): the build's output has the line
 
@@ -41,8 +43,9 @@ class CMakeBuild(build_ext):
         target = pathlib.Path(self.get_ext_fullpath(ext.name)).resolve()
         jobs = str(os.cpu_count() or 1)
         tell(
-            f"quenlor: building the C++ module with CMake in {build} on {jobs} cores; it takes"
-            " a few minutes the first time (about 3 on 2 cores), pip install -v shows each step"
+            f"quenlor: building the C++ module with CMake in {build} on {jobs} cores; the first"
+            " time takes a few minutes (2 to 3 on 2 cores); pip install -v shows each step",
+            first=True,
         )
         # The module needs the library, the game and the headless runs: not the programs (whose
         # command line needs CLI11), the window, the tests or the benchmarks.
