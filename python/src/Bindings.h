@@ -4,6 +4,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ py::list RecordList(const std::vector<Quenlor::TGenerationRecord>& Record);
 
 // A hall of fame as a list of dicts, best first: score, generation, member, genes.
 py::list HallOfFameList(const std::vector<Quenlor::TFameEntry>& Hall);
+
+// A seed given as Python's int (numpy's integers too): a whole number from 0 to 4294967295,
+// else ValueError naming that range (TypeError for what is not an integer, a bool included).
+std::uint32_t SeedOf(const py::handle& Seed);
 
 // The bytes of a path given as str, bytes or os.PathLike, as open() takes it.
 std::string PathText(const py::object& Path);

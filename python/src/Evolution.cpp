@@ -348,9 +348,9 @@ its network's weights in flat order: layer by layer from the input side, neuron 
 neuron's threshold first; a neuron gives the logistic 1 / (1 + 2.7183 ** -(sum - threshold))
 of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise when binary.)doc")
         .def(py::init([](std::int32_t Inputs, const std::vector<std::int32_t>& Layers,
-                         std::int32_t Size, std::uint32_t Seed, bool Binary,
+                         std::int32_t Size, const py::handle Seed, bool Binary,
                          const py::object& Start) {
-                 return TPopulation(Inputs, Layers, Binary, Size, Seed, StartOf(Start));
+                 return TPopulation(Inputs, Layers, Binary, Size, SeedOf(Seed), StartOf(Start));
              }),
              py::arg("inputs"), py::arg("layers"), py::arg("size"), py::arg("seed"),
              py::arg("binary") = true, py::arg("start") = py::none())

@@ -169,9 +169,13 @@ void BindLibrary(py::module_& M) {
 The same seed gives the same draws as the C++ library's TRandom. Functions that take
 ``random=None`` draw from the library's process-wide source instead, which every call
 without a source of its own shares.)doc")
-        .def(py::init<std::uint32_t>(), py::arg("seed") = 0,
+        .def(py::init([](const py::handle Seed) { return TRandom(SeedOf(Seed)); }),
+             py::arg("seed") = 0,
              "A source with the given seed (a whole number from 0 to 4294967295).")
-        .def_property("seed", &TRandom::Seed, &TRandom::SetSeed, "The seed as it stands.")
+        .def_property(
+            "seed", &TRandom::Seed,
+            [](TRandom& R, const py::handle Seed) { R.SetSeed(SeedOf(Seed)); },
+            "The seed as it stands (set: a whole number from 0 to 4294967295).")
         .def(
             "random", [](TRandom& R) { return R.Random(); },
             "A real draw in [0, 1): the next seed times 2**-32.")

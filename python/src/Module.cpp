@@ -20,6 +20,22 @@ std::string PathText(const py::object& Path) {
     return Text;
 }
 
+std::uint32_t SeedOf(const py::handle& Seed) {
+    if (PyBool_Check(Seed.ptr()) || PyIndex_Check(Seed.ptr()) == 0)
+        throw py::type_error("seed must be an int, not " +
+                             std::string(py::str(Seed.get_type().attr("__name__"))));
+    const auto Index = py::reinterpret_steal<py::object>(PyNumber_Index(Seed.ptr()));
+    if (!Index)
+        throw py::error_already_set();
+    // Python's ints have no end; the overflow flag covers those beyond 64 bits.
+    int Overflow = 0;
+    const long long N = PyLong_AsLongLongAndOverflow(Index.ptr(), &Overflow);
+    if (Overflow != 0 || N < 0 || N > 4294967295LL)
+        throw py::value_error("seed: " + std::string(py::str(Index)) +
+                              " is not a whole number from 0 to 4294967295");
+    return static_cast<std::uint32_t>(N);
+}
+
 } // namespace QuenlorPython
 
 PYBIND11_MODULE(_quenlor, M) {

@@ -71,6 +71,29 @@ def test_network_refuses_what_the_library_cannot_take():
         net.evaluate(["a", "b", "c", "d"])
 
 
+SEED_TAKERS = {
+    "Random": lambda seed: quenlor.Random(seed),
+    "Random.seed": lambda seed: setattr(quenlor.Random(), "seed", seed),
+    "Population": lambda seed: quenlor.Population(2, [1], 4, seed=seed),
+}
+
+
+@pytest.mark.parametrize("take", SEED_TAKERS.values(), ids=SEED_TAKERS.keys())
+def test_seeds_out_of_range_name_the_range(take):
+    for bad in (-1, 2**32, -(2**70), 2**70):
+        message = f"seed: {bad} is not a whole number from 0 to 4294967295"
+        with pytest.raises(ValueError, match=message):
+            take(bad)
+    for bad in (1.0, "1", True, None):
+        with pytest.raises(TypeError, match="seed must be an int"):
+            take(bad)
+    # Both ends, and numpy's integers as Python's.
+    for good in (0, 4294967295, np.uint32(4294967295), np.int64(7)):
+        take(good)
+    assert quenlor.Random(np.int64(7)).random() == quenlor.Random(7).random()
+    assert quenlor.Random(4294967295).seed == 4294967295
+
+
 def test_weights_fitness_and_files_round_trip(tmp_path):
     net = quenlor.Network(4, [2, 12], binary=False, random=quenlor.Random(3))
     weights = np.random.default_rng(1).normal(size=net.weight_count)

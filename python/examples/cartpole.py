@@ -1,0 +1,91 @@
+"""Cart-pole on the evolution loop: a logistic 4-2-1 network balances a pole on a cart.
+
+The problem of the C++ example examples/cartpole: a cart of 1 kg on a track 4.8 m long carries
+a pole of 0.1 kg and half-length 0.5 m hinged on it; each step of 0.02 s pushes the cart with
++10 N or -10 N. A run starts at rest in the middle with the pole leaning 0.05 rad and fails when
+the pole leans more than 12 degrees or the cart leaves the track. The network reads x / 2.4,
+x' / 2, theta / 0.21 and theta' / 2 and pushes right when its output is 0.5 or more. Its score
+is the steps it lasts, at most 100000 (2000 s), which solves the problem.
+
+    python3 cartpole.py [--seed N] [--log FILE.csv] [--plot FILE.svg] [--generations G]
+"""
+
+import argparse
+import math
+
+import quenlor
+
+GOAL = 100000
+GRAVITY = 9.8
+CART_MASS = 1.0
+POLE_MASS = 0.1
+TOTAL_MASS = CART_MASS + POLE_MASS
+HALF_LENGTH = 0.5
+POLE_MOMENT = POLE_MASS * HALF_LENGTH
+FORCE = 10.0
+TAU = 0.02
+TRACK_END = 2.4
+MAX_ANGLE = 12 * math.pi / 180
+
+
+# Sine and cosine by their series, as the C++ example computes them: Python's floats are the
+# same doubles, so the steps are the same bits on every machine.
+def sin(x):
+    x2 = x * x
+    return x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42 * (1 - x2 / 72 * (1 - x2 / 110)))))
+
+
+def cos(x):
+    x2 = x * x
+    return 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30 * (1 - x2 / 56 * (1 - x2 / 90))))
+
+
+def balance(net):
+    """The steps the network keeps the pole up, at most GOAL."""
+    x = v = omega = 0.0
+    theta = 0.05
+    for step in range(GOAL):
+        out = net.evaluate((x / TRACK_END, v / 2, theta / MAX_ANGLE, omega / 2))[0]
+        push = FORCE if out >= 0.5 else -FORCE
+        sin_t, cos_t = sin(theta), cos(theta)
+        temp = (push + POLE_MOMENT * omega * omega * sin_t) / TOTAL_MASS
+        theta_acc = (GRAVITY * sin_t - cos_t * temp) / (
+            HALF_LENGTH * (4.0 / 3.0 - POLE_MASS * cos_t * cos_t / TOTAL_MASS)
+        )
+        x_acc = temp - POLE_MOMENT * theta_acc * cos_t / TOTAL_MASS
+        x += TAU * v
+        v += TAU * x_acc
+        theta += TAU * omega
+        omega += TAU * theta_acc
+        if x < -TRACK_END or x > TRACK_END or theta < -MAX_ANGLE or theta > MAX_ANGLE:
+            return step
+    return GOAL
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--seed", type=int, default=1, help="the population's seed (1)")
+    parser.add_argument("--log", help="write the record of the run as CSV to this file")
+    parser.add_argument("--plot", help="draw the record of the run as SVG into this file")
+    parser.add_argument("--generations", type=int, default=100, help="generations at most (100)")
+    args = parser.parse_args()
+
+    population = quenlor.Population(
+        inputs=4, layers=[2, 1], size=50, seed=args.seed, binary=False,
+        start=quenlor.Start.uniform(-1, 1),
+    )
+    result = quenlor.evolve(
+        population, balance, generations=args.generations, target=GOAL, operators="real"
+    )
+    if args.log:
+        quenlor.save_record(population.record, args.log)
+    if args.plot:
+        quenlor.save_record_chart(population.record, args.plot)
+    if result["stop"] == "target":
+        print(f"seed {args.seed}: balanced {GOAL} steps in generation {result['generation']}")
+    else:
+        print(f"seed {args.seed}: not balanced in {result['generation']} generations")
+
+
+if __name__ == "__main__":
+    main()
