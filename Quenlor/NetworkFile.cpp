@@ -3,6 +3,7 @@
 #include "FloatSettings.h"
 
 #include <Quenlor/Errors.h>
+#include <Quenlor/Memory.h>
 #include <Quenlor/OutputFile.h>
 
 #include <cerrno>
@@ -191,6 +192,37 @@ TShape ReadShape(TReader& In, std::int64_t MinSize) {
 // A network of the shape with these weights.
 TNeuralNet Build(const TShape& Shape, std::span<const double> Weights) {
     return MakeNetwork(Shape.NumInputs, Shape.LayerSizes, Shape.BinaryOutput, Weights);
+}
+
+// At least what a population of Members networks of Shape holds once built: per member its
+// network (the objects, the weights and the layers' scratch space) and its chromosome, without
+// what the allocator adds. Exact in 64 bits for any shape and count a file can declare.
+std::uint64_t LeastPopulationBytes(const TShape& Shape, std::int64_t Members) {
+    std::uint64_t Neurons = 0, Widest = 0;
+    for (const std::int32_t Size : Shape.LayerSizes) {
+        Neurons += static_cast<std::uint64_t>(Size);
+        Widest = std::max<std::uint64_t>(Widest, static_cast<std::uint64_t>(Size));
+    }
+    const auto Weights = static_cast<std::uint64_t>(Shape.NumWeights);
+    const std::uint64_t PerMember =
+        sizeof(TNeuralNet) + sizeof(TChromosome) + Shape.LayerSizes.size() * sizeof(TNeuronLayer) +
+        Neurons * sizeof(TNeuron) + (2 * Weights + 2 * Widest) * sizeof(double);
+    return PerMember * static_cast<std::uint64_t>(Members);
+}
+
+// Refuses, before anything is built, a population that cannot fit the memory this process can
+// have beside the text it is read from: the allocator would otherwise end the reading part of
+// the way through, or the process.
+void RequireMemory(TReader& In, const TShape& Shape, std::int64_t Members, std::size_t TextBytes) {
+    const std::uint64_t Reachable = ReachableMemoryBytes();
+    const std::uint64_t Needed = LeastPopulationBytes(Shape, Members) + TextBytes;
+    if (Reachable == 0 || Needed <= Reachable)
+        return;
+    const auto MiB = [](std::uint64_t Bytes) {
+        return std::to_string((Bytes + (1u << 20) - 1) >> 20);
+    };
+    In.Fail("its " + std::to_string(Members) + " members would need at least " + MiB(Needed) +
+            " MiB, more than the " + MiB(Reachable) + " MiB this process can have");
 }
 
 void ReadWeights(TReader& In, std::span<double> Weights, const std::string& Whose) {
@@ -436,6 +468,7 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
     const std::int64_t Members =
         In.Whole("the member count", 1, std::numeric_limits<std::int32_t>::max());
     In.RequireRoom(Members * Shape.NumWeights, "genes in all");
+    RequireMemory(In, Shape, Members, Text.size());
     In.Expect("genes");
     const std::int64_t Genes = In.Whole("the gene count", 0, Shape.NumWeights);
     if (Genes != Shape.NumWeights)
@@ -460,12 +493,15 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
         for (std::int64_t I = 0; I < Count; ++I)
             Scores.push_back(In.Score("member " + std::to_string(I) + "'s score"));
     }
-    std::vector<double> All(static_cast<std::size_t>(Members * Genes));
-    for (std::int64_t I = 0; I < Members; ++I)
-        ReadWeights(In,
-                    std::span<double>(All).subspan(static_cast<std::size_t>(I * Genes),
-                                                   static_cast<std::size_t>(Genes)),
-                    "member " + std::to_string(I) + "'s ");
+    // Each member's network is built as its genes are read: the reading holds no more than the
+    // text and the population it becomes.
+    std::vector<TNeuralNet> Nets;
+    Nets.reserve(static_cast<std::size_t>(Members));
+    std::vector<double> Row(static_cast<std::size_t>(Genes));
+    for (std::int64_t I = 0; I < Members; ++I) {
+        ReadWeights(In, Row, "member " + std::to_string(I) + "'s ");
+        Nets.push_back(Build(Shape, Row));
+    }
     std::vector<TGenerationRecord> Record;
     std::vector<TFameEntry> Hall;
     if (Version >= RecordedPopulationVersion) {
@@ -473,12 +509,6 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
         Hall = ReadHallOfFame(In, Generation + 1, Members, Genes);
     }
     In.ExpectEnd();
-    std::vector<TNeuralNet> Nets;
-    Nets.reserve(static_cast<std::size_t>(Members));
-    for (std::int64_t I = 0; I < Members; ++I)
-        Nets.push_back(
-            Build(Shape, std::span<const double>(All).subspan(static_cast<std::size_t>(I * Genes),
-                                                              static_cast<std::size_t>(Genes))));
     TPopulation Population(std::move(Nets), Seed);
     Population.Generation = Generation;
     Population.Scores = std::move(Scores);

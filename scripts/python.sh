@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Python module in a build folder configured with -DQUENLOR_BUILD_PYTHON=ON (the test
-# command's), runs its tests with pytest against that build's programs, and runs the README's
+# command's), runs its tests with pytest against that build's programs, and runs docs/python.md's
 # Python examples (the sweep's picture is only checked for being written; the cluster example,
 # on a local process pool, checks its run against scoring in its own process).
 #   scripts/python.sh BUILD_DIR

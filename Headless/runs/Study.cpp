@@ -1,5 +1,7 @@
 #include "runs/Study.h"
 
+#include <Quenlor/Memory.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -245,7 +247,7 @@ std::string StudyMemoryRefusal(const TStudySettings& Settings, std::string_view 
     const unsigned Workers =
         StudyWorkers(Settings.Jobs, SweepUnitCount(Settings.Runs, Settings.Grid.CellCount()), 0);
     const std::uint64_t Needed = StudyMemoryBytes(Settings, Workers);
-    const std::uint64_t Reachable = ReachableMemoryBytes();
+    const std::uint64_t Reachable = Quenlor::ReachableMemoryBytes();
     if (Reachable == 0 || Needed <= Reachable)
         return {};
     const auto MiB = [](std::uint64_t Bytes) {
@@ -255,28 +257,6 @@ std::string StudyMemoryRefusal(const TStudySettings& Settings, std::string_view 
            " would need about " + MiB(Needed) + " MiB, more than the " + MiB(Reachable) +
            " MiB this process can have; give fewer " + std::string(Jobs) + " or a smaller " +
            std::string(Population) + " or " + std::string(Hidden);
-}
-
-std::uint64_t ReachableMemoryBytes() {
-    std::uint64_t Least = 0;
-    const auto Bound = [&Least](std::uint64_t Bytes) {
-        if (Bytes > 0 && (Least == 0 || Bytes < Least))
-            Least = Bytes;
-    };
-    const long Pages = ::sysconf(_SC_PHYS_PAGES), PageSize = ::sysconf(_SC_PAGESIZE);
-    if (Pages > 0 && PageSize > 0)
-        Bound(static_cast<std::uint64_t>(Pages) * static_cast<std::uint64_t>(PageSize));
-    for (const int Resource : {RLIMIT_AS, RLIMIT_DATA}) {
-        rlimit Limit{};
-        if (::getrlimit(Resource, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY)
-            Bound(static_cast<std::uint64_t>(Limit.rlim_cur));
-    }
-    // A control group's limit ("max" when it has none).
-    std::ifstream Group("/sys/fs/cgroup/memory.max");
-    std::string Text;
-    if (Group >> Text && !Text.empty() && Text.find_first_not_of("0123456789") == std::string::npos)
-        Bound(std::stoull(Text));
-    return Least;
 }
 
 } // namespace Headless::Runs

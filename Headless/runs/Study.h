@@ -68,10 +68,6 @@ std::uint64_t StudyRunBytes(const MainUnit::TCycleSettings& Settings);
 // per worker its thread's stack and the largest run of any cell.
 std::uint64_t StudyMemoryBytes(const TStudySettings& Settings, unsigned Workers);
 
-// The most bytes this process can take: the least of the memory of the machine, its control
-// group's limit and the address-space and data limits; 0 when none is known.
-std::uint64_t ReachableMemoryBytes();
-
 // Why a study of Settings cannot start: each worker holds a population, and one that cannot
 // have the memory is refused before it starts, not ended by the allocator part of the way
 // through. Empty when it may start. The message names the settings as Jobs, Population and

@@ -304,3 +304,43 @@ TEST(NetworkFile, SavingKeepsTheOldFileAndRefusesWhatCannotTakeIt) {
     }
     std::filesystem::remove_all(Dir);
 }
+
+// In a child process under a 1 GiB address-space limit: a population file whose members could
+// not fit is refused before any is built, saying how much it would need; a small one loads.
+// 0 when both do as they should.
+[[maybe_unused]] int LoadUnderAMemoryLimit() {
+    const auto Text = [](std::int64_t Members) {
+        std::string T = "quenlor-population 1\ninputs 1\nlayers 1 1\nmode binary\nmembers " +
+                        std::to_string(Members) + "\ngenes 2\nseed 1\ngeneration 0\n";
+        for (std::int64_t I = 0; I < Members; ++I)
+            T += "-1 0\n";
+        return T + "end\n";
+    };
+    const std::string Large = Text(6000000), Small = Text(1000);
+    const rlimit Limit{std::size_t{1} << 30, std::size_t{1} << 30};
+    if (setrlimit(RLIMIT_AS, &Limit) != 0)
+        return 3;
+    try {
+        PopulationFromText(Large, "large.txt");
+        return 1;
+    } catch (const EFileError& E) {
+        const std::string What = E.what();
+        if (What.find("large.txt: line 5: its 6000000 members would need at least ") != 0 ||
+            What.find(" MiB this process can have") == std::string::npos)
+            return 2;
+    } catch (...) {
+        return 4;
+    }
+    return PopulationFromText(Small, "small.txt").Size() == 1000 ? 0 : 5;
+}
+
+TEST(NetworkFile, APopulationThatCannotFitIsRefusedBeforeItIsBuilt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#elif defined(QUENLOR_UNDER_EMULATOR)
+    GTEST_SKIP() << "under an emulator the address-space limit binds the emulator too";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(LoadUnderAMemoryLimit()), ::testing::ExitedWithCode(0), "");
+#endif
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Quenlor {
+
+/// The most memory this process can have, in bytes: the least of the machine's physical
+/// memory, the process's address-space and data-segment limits (RLIMIT_AS, RLIMIT_DATA) and its
+/// control group's limit; 0 when none of them can be read. Readers and programs compare their
+/// estimates with it to refuse work that cannot fit before they begin it.
+std::uint64_t ReachableMemoryBytes();
+
+} // namespace Quenlor
