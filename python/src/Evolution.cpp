@@ -461,8 +461,8 @@ members are interchangeable. evolve checks the set against the population.)doc")
                 const py::object Value = O.attr(Name);
                 // An enumeration's member as its word, as the constructor takes it.
                 Out += Sep + std::string(Name) + "=" +
-                       std::string(py::repr(
-                           py::isinstance<py::str>(Value) ? py::object(py::str(Value)) : Value));
+                       std::string(
+                           py::repr(py::hasattr(Value, "value") ? Value.attr("value") : Value));
                 Sep = ", ";
             }
             return Out + ")";
