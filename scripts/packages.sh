@@ -16,6 +16,7 @@ build_packages=(
   desktop-file-utils appstream           # checks of the desktop entry and the metainfo
   pybind11-dev python3-dev               # the Python module (python/)
   python3-numpy python3-pytest python3-matplotlib
+  python3-mypy                           # stubtest: the stubs against the module
   python3-distributed                    # evolve(executor=...) on a real Dask cluster in the tests
   python3-venv python3-setuptools python3-wheel  # pip install . from a clone
   g++-aarch64-linux-gnu qemu-user googletest    # the cross build for aarch64 and the self-test, under qemu

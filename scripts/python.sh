@@ -28,6 +28,11 @@ elif [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 
+echo "== Python stubs against the module (stubtest)"
+# Parameters are compared by python/tests/test_stubs.py: stubtest cannot read pybind11's.
+(cd "$build/python" && "$python" -m mypy.stubtest quenlor._quenlor \
+  --allowlist "$OLDPWD/python/tests/stubtest-allowlist.txt")
+
 echo "== Python examples"
 "$python" python/examples/xor.py
 rm -f "$build/sweep.png"

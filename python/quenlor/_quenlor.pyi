@@ -1,6 +1,7 @@
 from collections.abc import Callable, Iterable, Mapping, Sequence
 from concurrent.futures import Executor
 from os import PathLike
+from enum import Enum
 from typing import Any, Literal, TypedDict, overload
 
 import numpy as np
@@ -66,7 +67,7 @@ class Network:
     def __copy__(self) -> Network: ...
     def __deepcopy__(self, memo: object) -> Network: ...
     def __getstate__(self) -> tuple[Any, ...]: ...
-    def __setstate__(self, state: tuple[Any, ...]) -> None: ...
+    def __setstate__(self, state: tuple[Any, ...], /) -> None: ...
     @staticmethod
     def from_weights(
         inputs: int, layers: Sequence[int], weights: _Vector, binary: bool = True
@@ -95,7 +96,7 @@ class GenerationReport:
     @property
     def scores(self) -> npt.NDArray[np.float64]: ...
 
-class RecordLine(TypedDict):
+class _RecordLine(TypedDict):
     generation: int
     best: float
     mean: float
@@ -104,7 +105,7 @@ class RecordLine(TypedDict):
     evaluations: int
     seconds: float
 
-class FameEntry(TypedDict):
+class _FameEntry(TypedDict):
     score: float
     generation: int
     member: int
@@ -143,20 +144,90 @@ class Population:
     @property
     def scores(self) -> npt.NDArray[np.float64] | None: ...
     @property
-    def record(self) -> list[RecordLine]: ...
+    def record(self) -> list[_RecordLine]: ...
     @property
-    def hall_of_fame(self) -> list[FameEntry]: ...
+    def hall_of_fame(self) -> list[_FameEntry]: ...
     def network(self, member: int) -> Network: ...
     def __copy__(self) -> Population: ...
     def __deepcopy__(self, memo: object) -> Population: ...
     def __getstate__(self) -> tuple[Any, ...]: ...
-    def __setstate__(self, state: tuple[Any, ...]) -> None: ...
+    def __setstate__(self, state: tuple[Any, ...], /) -> None: ...
     def save(self, path: _Path) -> None: ...
     @staticmethod
     def load(path: _Path) -> Population: ...
 
-class EvolutionResult(TypedDict):
-    stop: Literal["target", "callback", "generations", "evaluations"]
+class Selection(str, Enum):
+    ROULETTE = "roulette"
+    TOURNAMENT = "tournament"
+
+class Crossover(str, Enum):
+    ONE_POINT = "one_point"
+    UNIFORM = "uniform"
+
+class Mutation(str, Enum):
+    REPLACE = "replace"
+    REPLACE_RANGE = "replace_range"
+    ADD_UNIFORM = "add_uniform"
+    ADD_GAUSSIAN = "add_gaussian"
+
+class Preset(str, Enum):
+    GAME = "game"
+    REAL = "real"
+
+class StopReason(str, Enum):
+    TARGET = "target"
+    CALLBACK = "callback"
+    GENERATIONS = "generations"
+    EVALUATIONS = "evaluations"
+
+_Selection = Selection | Literal["roulette", "tournament"]
+_Crossover = Crossover | Literal["one_point", "uniform"]
+_Mutation = Mutation | Literal["replace", "replace_range", "add_uniform", "add_gaussian"]
+_Preset = Preset | Literal["game", "real"]
+
+class Operators:
+    def __init__(
+        self,
+        preset: _Preset | Operators = "game",
+        *,
+        selection: _Selection | None = None,
+        tournament_size: int | None = None,
+        elitism: int | None = None,
+        crossover: _Crossover | None = None,
+        crossover_rate: float | None = None,
+        mutation: _Mutation | None = None,
+        mutation_rate: float | None = None,
+        mutation_low: float | None = None,
+        mutation_high: float | None = None,
+        mutation_step: float | None = None,
+    ) -> None: ...
+    @staticmethod
+    def game() -> Operators: ...
+    @staticmethod
+    def real() -> Operators: ...
+    @property
+    def selection(self) -> Selection: ...
+    @selection.setter
+    def selection(self, value: _Selection) -> None: ...
+    tournament_size: int
+    elitism: int
+    @property
+    def crossover(self) -> Crossover: ...
+    @crossover.setter
+    def crossover(self, value: _Crossover) -> None: ...
+    crossover_rate: float
+    @property
+    def mutation(self) -> Mutation: ...
+    @mutation.setter
+    def mutation(self, value: _Mutation) -> None: ...
+    mutation_rate: float
+    mutation_low: float
+    mutation_high: float
+    mutation_step: float
+    def __eq__(self, other: object) -> bool: ...
+
+class _EvolutionResult(TypedDict):
+    stop: StopReason
     generation: int
     best_score: float
     best_member: int
@@ -173,22 +244,13 @@ def evolve(
     target: float | None = None,
     threads: int = 1,
     callback: Callable[[GenerationReport], bool | None] | None = None,
-    operators: Literal["game", "real"] = "game",
-    selection: Literal["roulette", "tournament"] | None = None,
-    tournament_size: int | None = None,
-    elitism: int | None = None,
-    crossover: Literal["one_point", "uniform"] | None = None,
-    crossover_rate: float | None = None,
-    mutation: Literal["replace", "replace_range", "add_uniform", "add_gaussian"] | None = None,
-    mutation_rate: float | None = None,
-    mutation_low: float | None = None,
-    mutation_high: float | None = None,
-    mutation_step: float | None = None,
+    operators: Operators | _Preset = "game",
     hall_of_fame: int = 0,
     progress: bool = True,
     max_evaluations: int | None = None,
     executor: Executor | None = None,
-) -> EvolutionResult: ...
+    **kwargs: Any,
+) -> _EvolutionResult: ...
 @overload
 def evolve(
     population: Population,
@@ -199,26 +261,17 @@ def evolve(
     target: float | None = None,
     threads: int = 1,
     callback: Callable[[GenerationReport], bool | None] | None = None,
-    operators: Literal["game", "real"] = "game",
-    selection: Literal["roulette", "tournament"] | None = None,
-    tournament_size: int | None = None,
-    elitism: int | None = None,
-    crossover: Literal["one_point", "uniform"] | None = None,
-    crossover_rate: float | None = None,
-    mutation: Literal["replace", "replace_range", "add_uniform", "add_gaussian"] | None = None,
-    mutation_rate: float | None = None,
-    mutation_low: float | None = None,
-    mutation_high: float | None = None,
-    mutation_step: float | None = None,
+    operators: Operators | _Preset = "game",
     hall_of_fame: int = 0,
     progress: bool = True,
     max_evaluations: int | None = None,
-) -> EvolutionResult: ...
+    **kwargs: Any,
+) -> _EvolutionResult: ...
 
 def save_record(record: Iterable[Mapping[str, float | int]], path: _Path) -> None: ...
 def save_record_chart(record: Iterable[Mapping[str, float | int]], path: _Path) -> None: ...
 
-class RunSummary(TypedDict):
+class _RunSummary(TypedDict):
     seed: int
     ticks: int
     generations: int
@@ -235,7 +288,7 @@ def run(
     hidden: int = 1,
     crossover_rate: float = 0.7,
     mutation_rate: float = 0.05,
-) -> RunSummary: ...
+) -> _RunSummary: ...
 def self_test(quiet: bool = False) -> bool: ...
 def _self_test_with_fault(quiet: bool, family: str) -> bool: ...
 def study(

@@ -1,11 +1,12 @@
+#include "Arrays.h"
 #include "Bindings.h"
+#include "Enums.h"
 #include "Network.h"
 
 #include <Quenlor/Evolution.h>
 #include <Quenlor/NetworkFile.h>
 #include <Quenlor/Population.h>
 
-#include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
 #include <Python.h>
@@ -43,16 +44,15 @@ struct TPyReport {
 };
 
 TPyReport ReportOf(const Quenlor::TGenerationReport& R) {
-    py::array_t<double> Scores(static_cast<py::ssize_t>(R.Scores.size()));
-    std::copy(R.Scores.begin(), R.Scores.end(), Scores.mutable_data());
-    return {R.Generation, R.BestScore, R.BestMember, R.MeanScore, std::move(Scores)};
+    return {R.Generation, R.BestScore, R.BestMember, R.MeanScore, VectorArray(R.Scores)};
 }
 
 py::array_t<double> Genes(const TPopulation& P) {
     const auto Count = static_cast<std::size_t>(P.NumGenes());
-    py::array_t<double> Out({static_cast<py::ssize_t>(P.Size()), static_cast<py::ssize_t>(Count)});
+    py::array_t<double> Out = NewMatrix(P.Nets.size(), Count);
+    const std::span<double> Rows = Writable(Out);
     for (std::size_t I = 0; I < P.Nets.size(); ++I)
-        P.Nets[I].GetWeights({Out.mutable_data() + I * Count, Count});
+        P.Nets[I].GetWeights(Rows.subspan(I * Count, Count));
     return Out;
 }
 
@@ -63,16 +63,80 @@ void CheckSignals() {
         throw py::error_already_set();
 }
 
-template <class T>
-T Choice(const std::string& Name, const std::string& Text,
-         std::initializer_list<std::pair<const char*, T>> Choices) {
-    std::string Known;
-    for (const auto& [Word, Value] : Choices) {
-        if (Text == Word)
-            return Value;
-        Known += (Known.empty() ? "" : ", ") + std::string(Word);
+// The named sets of operators.
+enum class TPreset { Game, Real };
+
+// The module's enumerations, made when the module is.
+std::optional<TPyEnum<Quenlor::TSelection>> Selections;
+std::optional<TPyEnum<Quenlor::TCrossover>> Crossovers;
+std::optional<TPyEnum<Quenlor::TMutation>> Mutations;
+std::optional<TPyEnum<TPreset>> Presets;
+std::optional<TPyEnum<Quenlor::TStopReason>> StopReasons;
+
+Quenlor::TOperators OperatorsOf(TPreset Preset) {
+    return Preset == TPreset::Game ? Quenlor::GameOperators() : Quenlor::RealValuedOperators();
+}
+
+// The operators given to evolve: an Operators, or a preset as a member or its name.
+Quenlor::TOperators OperatorsOf(const py::handle& Given) {
+    if (py::isinstance<Quenlor::TOperators>(Given))
+        return Given.cast<Quenlor::TOperators>();
+    return OperatorsOf(Presets->FromPython(Given, "operators"));
+}
+
+// Operators(preset, selection=..., ...): the preset's (or the Operators') set with each operator
+// given (not None) in its place.
+Quenlor::TOperators MakeOperators(const py::handle& Preset, const py::object& Selection,
+                                  std::optional<std::int32_t> TournamentSize,
+                                  std::optional<std::int32_t> Elitism, const py::object& Crossover,
+                                  std::optional<double> CrossoverRate, const py::object& Mutation,
+                                  std::optional<double> MutationRate,
+                                  std::optional<double> MutationLow,
+                                  std::optional<double> MutationHigh,
+                                  std::optional<double> MutationStep) {
+    Quenlor::TOperators O = OperatorsOf(Preset);
+    if (!Selection.is_none())
+        O.Selection = Selections->FromPython(Selection, "selection");
+    O.TournamentSize = TournamentSize.value_or(O.TournamentSize);
+    O.Elitism = Elitism.value_or(O.Elitism);
+    if (!Crossover.is_none())
+        O.Crossover = Crossovers->FromPython(Crossover, "crossover");
+    O.CrossoverRate = CrossoverRate.value_or(O.CrossoverRate);
+    if (!Mutation.is_none())
+        O.Mutation = Mutations->FromPython(Mutation, "mutation");
+    O.MutationRate = MutationRate.value_or(O.MutationRate);
+    O.MutationLow = MutationLow.value_or(O.MutationLow);
+    O.MutationHigh = MutationHigh.value_or(O.MutationHigh);
+    O.MutationStep = MutationStep.value_or(O.MutationStep);
+    return O;
+}
+
+// evolve's keywords for single operators before Operators grouped them; accepted until 1.0.
+constexpr const char* OldOperatorKeywords[] = {
+    "selection", "tournament_size", "elitism",      "crossover",     "crossover_rate",
+    "mutation",  "mutation_rate",   "mutation_low", "mutation_high", "mutation_step"};
+
+// The operators evolve breeds with: `operators`, and in their place any old keyword in Old,
+// through Operators itself, with a DeprecationWarning naming the replacement. Any other
+// keyword is refused as Python refuses an unknown one.
+Quenlor::TOperators EvolveOperators(const py::object& Operators, const py::kwargs& Old) {
+    if (Old.empty())
+        return OperatorsOf(Operators);
+    std::string Names;
+    for (const auto& [Key, Value] : Old) {
+        const std::string Name = py::str(Key);
+        if (std::find_if(std::begin(OldOperatorKeywords), std::end(OldOperatorKeywords),
+                         [&](const char* Known) { return Name == Known; }) ==
+            std::end(OldOperatorKeywords))
+            throw py::type_error("evolve() got an unexpected keyword argument '" + Name + "'");
+        Names += (Names.empty() ? "" : ", ") + Name + "=";
     }
-    throw py::value_error(Name + ": '" + Text + "' is not one of " + Known);
+    const std::string Message = "evolve: " + Names +
+                                " will be removed in 1.0; pass operators=quenlor.Operators(" +
+                                "preset, " + Names + "...) instead";
+    if (PyErr_WarnEx(PyExc_DeprecationWarning, Message.c_str(), 1) != 0)
+        throw py::error_already_set();
+    return py::type::of<Quenlor::TOperators>()(Operators, **Old).cast<Quenlor::TOperators>();
 }
 
 // A population of its own with P's genes, fitness, source, generation and scores.
@@ -115,11 +179,10 @@ TPopulation PopulationFromState(const py::tuple& State) {
     const auto Inputs = State[0].cast<std::int32_t>();
     const auto Layers = State[1].cast<std::vector<std::int32_t>>();
     const auto Binary = State[2].cast<bool>();
-    const auto Rows =
-        State[3].cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
+    const auto Rows = State[3].cast<TInArray>();
     const auto Fitness = State[4].cast<std::vector<std::int32_t>>();
     const auto Generation = State[6].cast<std::int64_t>();
-    if (Rows.ndim() != 2 || static_cast<std::size_t>(Rows.shape(0)) != Fitness.size())
+    if (!HasShape(Rows, {static_cast<py::ssize_t>(Fitness.size()), Any}))
         throw py::value_error("a pickled Population holds a row of genes and a fitness per member");
     if (Generation < 0)
         throw py::value_error("a pickled Population's generation must be at least 0");
@@ -128,7 +191,7 @@ TPopulation PopulationFromState(const py::tuple& State) {
     Nets.reserve(Fitness.size());
     for (std::size_t I = 0; I < Fitness.size(); ++I) {
         Nets.push_back(
-            Quenlor::MakeNetwork(Inputs, Layers, Binary, {Rows.data() + I * Count, Count}));
+            Quenlor::MakeNetwork(Inputs, Layers, Binary, Values(Rows).subspan(I * Count, Count)));
         Nets.back().Fitness = Fitness[I];
     }
     TPopulation P(std::move(Nets), State[5].cast<std::uint32_t>());
@@ -183,16 +246,13 @@ Quenlor::TEvolutionResult EvolveOnExecutor(TPopulation& P, const py::function& F
     const Quenlor::TPopulationFitness Scores = [&](std::span<const double> Genes,
                                                    std::int32_t Count, std::span<double> Out) {
         py::gil_scoped_acquire Held;
-        py::array_t<double> In(
-            {static_cast<py::ssize_t>(Out.size()), static_cast<py::ssize_t>(Count)});
-        std::copy(Genes.begin(), Genes.end(), In.mutable_data());
+        const py::array_t<double> In =
+            MatrixArray(Genes, Out.size(), static_cast<std::size_t>(Count));
         const py::object Given = ScorePopulation(Executor, Fitness, Inputs, Layers, Binary, In);
-        const auto Answer =
-            py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(Given);
-        if (!Answer || Answer.ndim() != 1 ||
-            static_cast<std::size_t>(Answer.shape(0)) != Out.size())
+        const TInArray Answer = ArrayOf(Given);
+        if (!Answer || !HasShape(Answer, {static_cast<py::ssize_t>(Out.size())}))
             throw std::logic_error("quenlor.executor.score_population gave no score per member");
-        std::copy(Answer.data(), Answer.data() + Out.size(), Out.begin());
+        std::ranges::copy(Values(Answer), Out.begin());
         CheckSignals();
     };
     py::gil_scoped_release Free;
@@ -201,14 +261,9 @@ Quenlor::TEvolutionResult EvolveOnExecutor(TPopulation& P, const py::function& F
 
 py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
                 std::int64_t Generations, const py::object& Target, std::int32_t Threads,
-                const py::object& Callback, const std::string& Operators,
-                const std::optional<std::string>& Selection,
-                std::optional<std::int32_t> TournamentSize, std::optional<std::int32_t> Elitism,
-                const std::optional<std::string>& Crossover, std::optional<double> CrossoverRate,
-                const std::optional<std::string>& Mutation, std::optional<double> MutationRate,
-                std::optional<double> MutationLow, std::optional<double> MutationHigh,
-                std::optional<double> MutationStep, std::int32_t HallOfFame, bool Progress,
-                std::optional<std::int64_t> MaxEvaluations, const py::object& Executor) {
+                const py::object& Callback, const py::object& Operators, std::int32_t HallOfFame,
+                bool Progress, std::optional<std::int64_t> MaxEvaluations,
+                const py::object& Executor, const py::kwargs& Old) {
     using namespace Quenlor;
     TEvolutionSettings S;
     S.Threads = Threads;
@@ -222,31 +277,7 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
         if (S.TargetScore == -1.0 && PyErr_Occurred() != nullptr)
             throw py::error_already_set();
     }
-    // The named operators, then each one given by name in their place.
-    TOperators& O = S.Operators;
-    O = Choice<TOperators>("operators", Operators,
-                           {{"game", GameOperators()}, {"real", RealValuedOperators()}});
-    if (Selection)
-        O.Selection = Choice<TSelection>(
-            "selection", *Selection,
-            {{"roulette", TSelection::Roulette}, {"tournament", TSelection::Tournament}});
-    O.TournamentSize = TournamentSize.value_or(O.TournamentSize);
-    O.Elitism = Elitism.value_or(O.Elitism);
-    if (Crossover)
-        O.Crossover = Choice<TCrossover>(
-            "crossover", *Crossover,
-            {{"one_point", TCrossover::OnePoint}, {"uniform", TCrossover::Uniform}});
-    O.CrossoverRate = CrossoverRate.value_or(O.CrossoverRate);
-    if (Mutation)
-        O.Mutation = Choice<TMutation>("mutation", *Mutation,
-                                       {{"replace", TMutation::Replace},
-                                        {"replace_range", TMutation::ReplaceRange},
-                                        {"add_uniform", TMutation::AddUniform},
-                                        {"add_gaussian", TMutation::AddGaussian}});
-    O.MutationRate = MutationRate.value_or(O.MutationRate);
-    O.MutationLow = MutationLow.value_or(O.MutationLow);
-    O.MutationHigh = MutationHigh.value_or(O.MutationHigh);
-    O.MutationStep = MutationStep.value_or(O.MutationStep);
+    S.Operators = EvolveOperators(Operators, Old);
     S.HallOfFame = HallOfFame;
     S.Progress = Progress;
     S.MaxEvaluations = MaxEvaluations.value_or(S.MaxEvaluations);
@@ -272,21 +303,17 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
         const TPopulationFitness Scores = [&Fitness](std::span<const double> Genes,
                                                      std::int32_t Count, std::span<double> Out) {
             py::gil_scoped_acquire Held;
-            py::array_t<double> In(
-                {static_cast<py::ssize_t>(Out.size()), static_cast<py::ssize_t>(Count)});
-            std::copy(Genes.begin(), Genes.end(), In.mutable_data());
-            const py::object Given = Fitness(In);
-            // ensure() clears the error of a failed conversion: say here what was wrong.
-            const auto Answer =
-                py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(Given);
+            const py::object Given =
+                Fitness(MatrixArray(Genes, Out.size(), static_cast<std::size_t>(Count)));
+            const TInArray Answer = ArrayOf(Given);
             if (!Answer)
                 throw py::type_error("the fitness function must return one number per member (" +
                                      std::to_string(Out.size()) + "), not " +
                                      std::string(py::str(Given.get_type().attr("__name__"))));
-            if (Answer.ndim() != 1 || static_cast<std::size_t>(Answer.shape(0)) != Out.size())
+            if (!HasShape(Answer, {static_cast<py::ssize_t>(Out.size())}))
                 throw py::value_error("the fitness function must return one score per member (" +
                                       std::to_string(Out.size()) + ")");
-            std::copy(Answer.data(), Answer.data() + Out.size(), Out.begin());
+            std::ranges::copy(Values(Answer), Out.begin());
             CheckSignals();
         };
         py::gil_scoped_release Free;
@@ -314,9 +341,8 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
         py::gil_scoped_release Free;
         Result = Quenlor::Evolve(P, Score, S, Report);
     }
-    static const char* const Stops[] = {"target", "callback", "generations", "evaluations"};
     py::dict Out;
-    Out["stop"] = Stops[static_cast<int>(Result.Stop)];
+    Out["stop"] = StopReasons->ToPython(Result.Stop);
     Out["generation"] = Result.Last.Generation;
     Out["best_score"] = Result.Last.BestScore;
     Out["best_member"] = Result.Last.BestMember;
@@ -328,6 +354,119 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
 } // namespace
 
 void BindEvolution(py::module_& M) {
+    using Quenlor::TCrossover;
+    using Quenlor::TMutation;
+    using Quenlor::TOperators;
+    using Quenlor::TSelection;
+    using Quenlor::TStopReason;
+    Selections.emplace(
+        M, "Selection", "How parents are chosen (Operators.selection).",
+        std::vector<std::pair<TSelection, const char*>>{{TSelection::Roulette, "roulette"},
+                                                        {TSelection::Tournament, "tournament"}});
+    Crossovers.emplace(M, "Crossover", "How two parents' genes are combined (Operators.crossover).",
+                       std::vector<std::pair<TCrossover, const char*>>{
+                           {TCrossover::OnePoint, "one_point"}, {TCrossover::Uniform, "uniform"}});
+    Mutations.emplace(
+        M, "Mutation", "What a mutating gene becomes (Operators.mutation).",
+        std::vector<std::pair<TMutation, const char*>>{{TMutation::Replace, "replace"},
+                                                       {TMutation::ReplaceRange, "replace_range"},
+                                                       {TMutation::AddUniform, "add_uniform"},
+                                                       {TMutation::AddGaussian, "add_gaussian"}});
+    Presets.emplace(M, "Preset", "The named sets of operators: Operators(Preset.REAL).",
+                    std::vector<std::pair<TPreset, const char*>>{{TPreset::Game, "game"},
+                                                                 {TPreset::Real, "real"}});
+    StopReasons.emplace(M, "StopReason", "Why evolve stopped (its result's stop).",
+                        std::vector<std::pair<TStopReason, const char*>>{
+                            {TStopReason::Target, "target"},
+                            {TStopReason::Callback, "callback"},
+                            {TStopReason::Generations, "generations"},
+                            {TStopReason::Evaluations, "evaluations"}});
+
+    py::class_<TOperators>(M, "Operators", R"doc(The genetic operators that breed each generation.
+
+Operators(preset="game", ...) starts from a named set, a Preset or its name (or another
+Operators), and puts each operator given (not None) in its place:
+
+- "game" (Operators.game()): roulette, one-point crossover at 0.7, a gene replaced by a draw from
+  [0, 1) at 0.05, no elitism; it breeds exactly as quenlor.breed and the colour game.
+- "real" (Operators.real()): for real weights and scores: tournaments of 3, the 2 best kept,
+  one-point crossover at 0.7, an added Gaussian step of 0.5 at rate 0.2.
+
+selection (a Selection: "roulette" or "tournament", with tournament_size), elitism (the best
+members kept unchanged), crossover ("one_point" or "uniform", with crossover_rate), mutation
+("replace", "replace_range" from mutation_low to mutation_high, "add_uniform" or
+"add_gaussian" scaled by mutation_step) and mutation_rate. The words and the enumerations'
+members are interchangeable. evolve checks the set against the population.)doc")
+        .def(py::init(&MakeOperators), py::arg("preset") = "game", py::kw_only(),
+             py::arg("selection") = py::none(), py::arg("tournament_size") = py::none(),
+             py::arg("elitism") = py::none(), py::arg("crossover") = py::none(),
+             py::arg("crossover_rate") = py::none(), py::arg("mutation") = py::none(),
+             py::arg("mutation_rate") = py::none(), py::arg("mutation_low") = py::none(),
+             py::arg("mutation_high") = py::none(), py::arg("mutation_step") = py::none())
+        .def_static(
+            "game", [] { return OperatorsOf(TPreset::Game); }, "The game's set: Operators().")
+        .def_static(
+            "real", [] { return OperatorsOf(TPreset::Real); },
+            "The set for real weights and scores: Operators(\"real\").")
+        .def_property(
+            "selection", [](const TOperators& O) { return Selections->ToPython(O.Selection); },
+            [](TOperators& O, const py::handle& V) {
+                O.Selection = Selections->FromPython(V, "selection");
+            },
+            "How parents are chosen.")
+        .def_readwrite("tournament_size", &TOperators::TournamentSize,
+                       "The members drawn for each tournament: 1 to the population size.")
+        .def_readwrite("elitism", &TOperators::Elitism,
+                       "How many of the best members go on unchanged: 0 to the size less 1.")
+        .def_property(
+            "crossover", [](const TOperators& O) { return Crossovers->ToPython(O.Crossover); },
+            [](TOperators& O, const py::handle& V) {
+                O.Crossover = Crossovers->FromPython(V, "crossover");
+            },
+            "How parents' genes are combined.")
+        .def_readwrite("crossover_rate", &TOperators::CrossoverRate,
+                       "A child is crossed when its crossover draw is at most this: 0 to 1.")
+        .def_property(
+            "mutation", [](const TOperators& O) { return Mutations->ToPython(O.Mutation); },
+            [](TOperators& O, const py::handle& V) {
+                O.Mutation = Mutations->FromPython(V, "mutation");
+            },
+            "What a mutating gene becomes.")
+        .def_readwrite("mutation_rate", &TOperators::MutationRate,
+                       "A gene mutates when its mutation draw is at most this: 0 to 1.")
+        .def_readwrite("mutation_low", &TOperators::MutationLow,
+                       "The lower end of replace_range's interval.")
+        .def_readwrite("mutation_high", &TOperators::MutationHigh,
+                       "The upper end of replace_range's interval, above mutation_low.")
+        .def_readwrite("mutation_step", &TOperators::MutationStep,
+                       "The scale of add_uniform's and add_gaussian's steps.")
+        .def(
+            "__eq__",
+            [](const TOperators& A, const py::object& B) -> py::object {
+                if (!py::isinstance<TOperators>(B))
+                    return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                const auto& O = B.cast<const TOperators&>();
+                return py::bool_(
+                    A.Selection == O.Selection && A.TournamentSize == O.TournamentSize &&
+                    A.Elitism == O.Elitism && A.Crossover == O.Crossover &&
+                    A.CrossoverRate == O.CrossoverRate && A.Mutation == O.Mutation &&
+                    A.MutationRate == O.MutationRate && A.MutationLow == O.MutationLow &&
+                    A.MutationHigh == O.MutationHigh && A.MutationStep == O.MutationStep);
+            },
+            py::arg("other"))
+        .def("__repr__", [](const py::object& O) {
+            std::string Out = "quenlor.Operators(";
+            const char* Sep = "";
+            for (const char* Name : OldOperatorKeywords) {
+                const py::object Value = O.attr(Name);
+                // An enumeration's member as its word, as the constructor takes it.
+                Out += Sep + std::string(Name) + "=" +
+                       std::string(
+                           py::repr(py::hasattr(Value, "value") ? Value.attr("value") : Value));
+                Sep = ", ";
+            }
+            return Out + ")";
+        });
     py::class_<TPyReport>(M, "GenerationReport",
                           "What one generation gave, as the callback sees it.")
         .def_readonly("generation", &TPyReport::Generation, "The generation, counted from 1.")
@@ -372,14 +511,13 @@ of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise 
             "The seed of the population's random source as it stands.")
         .def_property(
             "genes", &Genes,
-            [](TPopulation& P,
-               const py::array_t<double, py::array::c_style | py::array::forcecast>& Given) {
+            [](TPopulation& P, const TInArray& Given) {
                 const auto Expected = static_cast<py::ssize_t>(P.NumGenes());
-                if (Given.ndim() != 2 || Given.shape(0) != P.Size() || Given.shape(1) != Expected)
+                if (!HasShape(Given, {P.Size(), Expected}))
                     throw py::value_error("genes: the population takes an array of shape (" +
                                           std::to_string(P.Size()) + ", " +
                                           std::to_string(Expected) + ")");
-                P.PutGenes({Given.data(), static_cast<std::size_t>(Given.size())});
+                P.PutGenes(Values(Given));
             },
             "Every member's genes: a 2-D array, members x genes (a copy). Setting it gives each "
             "member the row of its index (finite values) and forgets kept scores.")
@@ -398,9 +536,7 @@ of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise 
             [](const TPopulation& P) -> py::object {
                 if (P.Scores.empty())
                     return py::none();
-                py::array_t<double> Out(static_cast<py::ssize_t>(P.Scores.size()));
-                std::copy(P.Scores.begin(), P.Scores.end(), Out.mutable_data());
-                return py::object(Out);
+                return py::object(VectorArray(P.Scores));
             },
             "The scores of the generation the population holds, when an evolution stopped "
             "after scoring it (None otherwise): the next evolve breeds from them instead of "
@@ -455,19 +591,13 @@ by elitism) does not enter again. save and load keep it.)doc")
     M.def("evolve", &Evolve, py::arg("population"), py::arg("fitness"), py::kw_only(),
           py::arg("vectorized") = false, py::arg("generations") = 1000,
           py::arg("target") = py::none(), py::arg("threads") = 1, py::arg("callback") = py::none(),
-          py::arg("operators") = "game", py::arg("selection") = py::none(),
-          py::arg("tournament_size") = py::none(), py::arg("elitism") = py::none(),
-          py::arg("crossover") = py::none(), py::arg("crossover_rate") = py::none(),
-          py::arg("mutation") = py::none(), py::arg("mutation_rate") = py::none(),
-          py::arg("mutation_low") = py::none(), py::arg("mutation_high") = py::none(),
-          py::arg("mutation_step") = py::none(), py::arg("hall_of_fame") = 0,
-          py::arg("progress") = true, py::arg("max_evaluations") = py::none(),
-          py::arg("executor") = py::none(),
+          py::arg("operators") = "game", py::arg("hall_of_fame") = 0, py::arg("progress") = true,
+          py::arg("max_evaluations") = py::none(), py::arg("executor") = py::none(),
           R"doc(Evolves population until the best score reaches target, callback returns False,
 `generations` generations were evaluated in this call, or another generation would bring this
 call's evaluations (one per member scored) past max_evaluations (None: no budget; at least the
-population's size). Returns a dict: stop ("target", "callback", "generations" or
-"evaluations"), generation, best_score, best_member and mean_score of the last generation
+population's size). Returns a dict: stop (a StopReason, equal to "target", "callback",
+"generations" or "evaluations"), generation, best_score, best_member and mean_score of the last generation
 evaluated, and evaluations, the record's count so far. The population then holds that generation
 unbred with its scores: a later evolve
 (also of the saved and loaded population) breeds it from them first, so that 100 generations
@@ -481,14 +611,12 @@ other whatever threads says (at least 1; the results are the same for every coun
 vectorized callable (numpy over the whole population) is the way to use the cores.
 
 callback(report) sees each generation's GenerationReport; returning False stops.
-operators names a whole set: "game" (the default: roulette, one-point crossover at 0.7, a gene
-replaced by a draw from [0, 1) at 0.05, no elitism; it breeds exactly as quenlor.breed and the
-colour game) or "real" (for real weights and scores: tournaments of 3, the 2 best kept,
-one-point crossover at 0.7, an added Gaussian step of 0.5 at rate 0.2). Each operator given
-by name replaces the set's: selection "roulette" or "tournament" (tournament_size), elitism,
-crossover "one_point" or "uniform" (crossover_rate), mutation "replace", "replace_range"
-(mutation_low to mutation_high), "add_uniform" or "add_gaussian" (scaled by mutation_step),
-mutation_rate.
+operators is an Operators, or the name of a preset ("game", the default, breeds exactly as
+quenlor.breed and the colour game; "real" suits real weights and scores): for example
+operators=quenlor.Operators("real", elitism=0). The single operators' keywords of earlier
+versions (selection=, tournament_size=, elitism=, crossover=, crossover_rate=, mutation=,
+mutation_rate=, mutation_low=, mutation_high=, mutation_step=) still replace the set's with a
+DeprecationWarning, until 1.0.
 
 Every generation scored adds a line to population.record (a list of dicts: generation, best,
 mean, spread, worst, evaluations, seconds; see Population.record), which quenlor.save_record

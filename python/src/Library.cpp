@@ -1,3 +1,4 @@
+#include "Arrays.h"
 #include "Bindings.h"
 #include "Network.h"
 
@@ -7,7 +8,6 @@
 #include <Quenlor/Operators.h>
 #include <Quenlor/Random.h>
 
-#include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
 #include <algorithm>
@@ -20,7 +20,7 @@ namespace QuenlorPython {
 
 using Quenlor::TNeuralNet;
 using Quenlor::TRandom;
-using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using Array = TInArray;
 
 namespace {
 
@@ -46,32 +46,24 @@ Quenlor::TStart StartOf(const py::object& Start) {
 
 namespace {
 
-std::string Shape(const py::array& A) {
-    std::string Out = "(";
-    for (py::ssize_t D = 0; D < A.ndim(); ++D)
-        Out += (D > 0 ? ", " : "") + std::to_string(A.shape(D));
-    return Out + (A.ndim() == 1 ? ",)" : ")");
-}
-
 py::array_t<double> Evaluate(TNeuralNet& Net, const Array& X) {
-    if (X.ndim() != 1 || X.shape(0) != Net.NumInputs)
+    if (!HasShape(X, {Net.NumInputs}))
         throw py::value_error("evaluate: the network takes " + std::to_string(Net.NumInputs) +
-                              " inputs, got an array of shape " + Shape(X));
-    py::array_t<double> Out(Net.NumOutputs);
-    Net.Evaluate({X.data(), static_cast<std::size_t>(Net.NumInputs)},
-                 {Out.mutable_data(), static_cast<std::size_t>(Net.NumOutputs)});
+                              " inputs, got an array of shape " + ShapeText(X));
+    py::array_t<double> Out = NewVector(static_cast<std::size_t>(Net.NumOutputs));
+    Net.Evaluate(Values(X), Writable(Out));
     return Out;
 }
 
 py::array_t<double> EvaluateMany(TNeuralNet& Net, const Array& X) {
-    if (X.ndim() != 2 || X.shape(1) != Net.NumInputs)
+    if (!HasShape(X, {Any, Net.NumInputs}))
         throw py::value_error("evaluate_many: the network takes rows of " +
                               std::to_string(Net.NumInputs) + " inputs, got an array of shape " +
-                              Shape(X));
+                              ShapeText(X));
     const py::ssize_t Rows = X.shape(0);
     const auto In = static_cast<std::size_t>(Net.NumInputs);
     const auto Outs = static_cast<std::size_t>(Net.NumOutputs);
-    py::array_t<double> Out({Rows, static_cast<py::ssize_t>(Outs)});
+    py::array_t<double> Out = NewMatrix(static_cast<std::size_t>(Rows), Outs);
     const double* Source = X.data();
     double* Target = Out.mutable_data();
     // The GIL stays held: the network's scratch buffer is not for two threads at once.
@@ -81,17 +73,17 @@ py::array_t<double> EvaluateMany(TNeuralNet& Net, const Array& X) {
 }
 
 py::array_t<double> Weights(const TNeuralNet& Net) {
-    py::array_t<double> Out(Net.GetNumberOfWeights());
-    Net.GetWeights({Out.mutable_data(), static_cast<std::size_t>(Net.GetNumberOfWeights())});
+    py::array_t<double> Out = NewVector(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+    Net.GetWeights(Writable(Out));
     return Out;
 }
 
 void SetWeights(TNeuralNet& Net, const Array& W) {
-    if (W.ndim() != 1 || W.shape(0) != Net.GetNumberOfWeights())
+    if (!HasShape(W, {Net.GetNumberOfWeights()}))
         throw py::value_error("weights: the network has " +
                               std::to_string(Net.GetNumberOfWeights()) +
-                              " weights, got an array of shape " + Shape(W));
-    Net.PutWeights({W.data(), static_cast<std::size_t>(W.shape(0))});
+                              " weights, got an array of shape " + ShapeText(W));
+    Net.PutWeights(Values(W));
 }
 
 std::vector<std::int32_t> LayerSizes(const TNeuralNet& Net) {
@@ -103,11 +95,10 @@ std::vector<std::int32_t> LayerSizes(const TNeuralNet& Net) {
 
 TNeuralNet FromWeights(std::int32_t Inputs, const std::vector<std::int32_t>& Layers, const Array& W,
                        bool Binary) {
-    if (W.ndim() != 1)
+    if (!HasShape(W, {Any}))
         throw py::value_error("from_weights: the weights must be a 1-D array, got shape " +
-                              Shape(W));
-    return Quenlor::MakeNetwork(Inputs, Layers, Binary,
-                                {W.data(), static_cast<std::size_t>(W.shape(0))});
+                              ShapeText(W));
+    return Quenlor::MakeNetwork(Inputs, Layers, Binary, Values(W));
 }
 
 // What a pickled network holds: its shape, mode, weights and fitness.
@@ -130,12 +121,13 @@ TPyNetwork NetworkFromState(const py::tuple& State) {
 
 py::array_t<double> Breed(const Array& Genes, const Array& Fitness, double Crossover,
                           double Mutation, const py::object& Random) {
-    if (Genes.ndim() != 2)
+    if (!HasShape(Genes, {Any, Any}))
         throw py::value_error("breed: genes must be a 2-D array (members x genes), got shape " +
-                              Shape(Genes));
-    if (Fitness.ndim() != 1 || Fitness.shape(0) != Genes.shape(0))
+                              ShapeText(Genes));
+    if (!HasShape(Fitness, {Genes.shape(0)}))
         throw py::value_error("breed: fitness must hold one score per member (" +
-                              std::to_string(Genes.shape(0)) + "), got shape " + Shape(Fitness));
+                              std::to_string(Genes.shape(0)) + "), got shape " +
+                              ShapeText(Fitness));
     if (Genes.shape(1) > INT32_MAX)
         throw py::value_error("breed: too many genes per member");
     // The rates as evolve takes them: breed is evolve's breeding step with the game's operators.
@@ -154,10 +146,11 @@ py::array_t<double> Breed(const Array& Genes, const Array& Fitness, double Cross
         Population.back().Fitness = Quenlor::WholeScore(Fitness.data()[I], I);
     }
     Quenlor::BreedPopulation(Population, Count, Crossover, Mutation, SourceOf(Random));
-    py::array_t<double> Out({Genes.shape(0), Genes.shape(1)});
+    py::array_t<double> Out = NewMatrix(Members, static_cast<std::size_t>(Count));
+    const std::span<double> Rows = Writable(Out);
     for (std::size_t I = 0; I < Members; ++I)
         std::copy(Population[I].Genes.begin(), Population[I].Genes.end(),
-                  Out.mutable_data() + I * Count);
+                  Rows.begin() + static_cast<std::ptrdiff_t>(I) * Count);
     return Out;
 }
 

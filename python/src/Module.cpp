@@ -43,19 +43,16 @@ PYBIND11_MODULE(_quenlor, M) {
     M.doc() = "The C++ core of the quenlor package; import quenlor instead.";
     M.attr("__version__") = QUENLOR_VERSION;
 
-    // Damaged or unwritable files; the library's argument errors become ValueError, so that a
-    // script tells a bad call from a bad file.
-    static py::exception<Quenlor::EFileError> Error(M, "Error", PyExc_Exception);
+    // Damaged or unwritable files get an exception of their own, so that a script tells a bad
+    // file from a bad call. The library's argument errors are std::invalid_argument, which
+    // pybind11 raises as ValueError by itself; a size mismatch is one too.
+    auto& Error = py::register_exception<Quenlor::EFileError>(M, "Error", PyExc_Exception);
     Error.doc() = "A file that cannot be read or written: the message names the file and the "
                   "problem.";
     py::register_exception_translator([](std::exception_ptr Thrown) {
         try {
             if (Thrown)
                 std::rethrow_exception(Thrown);
-        } catch (const Quenlor::EFileError& E) {
-            PyErr_SetString(Error.ptr(), E.what());
-        } catch (const Quenlor::EInvalidArgument& E) {
-            PyErr_SetString(PyExc_ValueError, E.what());
         } catch (const Quenlor::ESizeMismatch& E) {
             PyErr_SetString(PyExc_ValueError, E.what());
         }

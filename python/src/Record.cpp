@@ -1,3 +1,4 @@
+#include "Arrays.h"
 #include "Bindings.h"
 
 #include "reports/RecordChart.h"
@@ -5,8 +6,6 @@
 #include <Quenlor/NetworkFile.h>
 #include <Quenlor/OutputFile.h>
 #include <Quenlor/Record.h>
-
-#include <pybind11/numpy.h>
 
 #include <string>
 #include <vector>
@@ -64,13 +63,11 @@ py::list RecordList(const std::vector<TGenerationRecord>& Record) {
 py::list HallOfFameList(const std::vector<Quenlor::TFameEntry>& Hall) {
     py::list Out;
     for (const Quenlor::TFameEntry& E : Hall) {
-        py::array_t<double> Genes(static_cast<py::ssize_t>(E.Genes.size()));
-        std::copy(E.Genes.begin(), E.Genes.end(), Genes.mutable_data());
         py::dict Entry;
         Entry["score"] = E.Score;
         Entry["generation"] = E.Generation;
         Entry["member"] = E.Member;
-        Entry["genes"] = Genes;
+        Entry["genes"] = VectorArray(E.Genes);
         Out.append(Entry);
     }
     return Out;

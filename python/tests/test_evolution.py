@@ -2,9 +2,12 @@
 
 import os
 import pathlib
+import pickle
+import re
 import signal
 import subprocess
 import sys
+import warnings
 
 import numpy as np
 import pytest
@@ -49,8 +52,15 @@ def test_loop_matches_the_cpp_loop(reference, seed, selection, elitism, mutation
     expected_stop = ["target", "callback", "generations"][int(out[stop_line][1])]
     expected_genes = np.array([floats(r) for r in out[stop_line + 1 :]])
 
-    ways = [(xor_score, {}), (xor_score, {"threads": 2}), (xor_scores, {"vectorized": True})]
-    for fitness, extra in ways:
+    grouped = {"operators": quenlor.Operators(**options)}
+    ways = [
+        (xor_score, grouped, None),
+        (xor_score, {"threads": 2, **grouped}, None),
+        (xor_scores, {"vectorized": True, **grouped}, None),
+        # the single operators' keywords of earlier versions, while they last
+        (xor_score, options, DeprecationWarning if options else None),
+    ]
+    for fitness, extra, warning in ways:
         population = quenlor.Population(2, [4, 1], 30, seed)
         reports = []
 
@@ -58,9 +68,12 @@ def test_loop_matches_the_cpp_loop(reference, seed, selection, elitism, mutation
             reports.append((report.generation, report.best_score, report.mean_score))
             assert len(report.scores) == 30 and report.scores.max() == report.best_score
 
-        result = quenlor.evolve(
-            population, fitness, generations=40, target=4, callback=seen, **options, **extra
-        )
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            result = quenlor.evolve(
+                population, fitness, generations=40, target=4, callback=seen, **extra
+            )
+        assert [w.category for w in caught] == ([warning] if warning else [])
         assert reports == expected_reports
         assert result["stop"] == expected_stop
         assert result["generation"] == expected_reports[-1][0]
@@ -197,10 +210,12 @@ def test_errors_of_the_callable_and_of_the_settings():
         quenlor.evolve(population, lambda net: "high")
     with pytest.raises(ValueError, match="one score per member"):
         quenlor.evolve(population, lambda genes: [1, 2], vectorized=True)
-    with pytest.raises(ValueError, match="selection"):
+    with pytest.raises(ValueError, match="selection"), pytest.warns(DeprecationWarning):
         quenlor.evolve(population, xor_score, selection="best")
-    with pytest.raises(ValueError):
+    with pytest.raises(ValueError), pytest.warns(DeprecationWarning):
         quenlor.evolve(population, xor_score, elitism=10)
+    with pytest.raises(ValueError, match="Elitism"):
+        quenlor.evolve(population, xor_score, operators=quenlor.Operators(elitism=10))
     with pytest.raises(ValueError):
         quenlor.evolve(population, xor_score, threads=0)
     assert np.array_equal(population.genes, before) and population.generation == 0
@@ -215,6 +230,9 @@ def test_a_network_kept_past_its_call_raises_instead_of_dangling():
     assert population.network(0).evaluate([0, 1]).shape == (1,)
 
 
+TOURNAMENT = quenlor.Operators(selection="tournament")
+
+
 def test_a_hundred_and_a_hundred_more_are_two_hundred(tmp_path):
     calls = []
 
@@ -224,16 +242,16 @@ def test_a_hundred_and_a_hundred_more_are_two_hundred(tmp_path):
         return xor_score(net) + len(calls) % 2
 
     whole = quenlor.Population(2, [4, 1], 20, 11)
-    quenlor.evolve(whole, counting, generations=200, selection="tournament")
+    quenlor.evolve(whole, counting, generations=200, operators=TOURNAMENT)
     whole_calls = len(calls)
     calls.clear()
     split = quenlor.Population(2, [4, 1], 20, 11)
-    quenlor.evolve(split, counting, generations=100, selection="tournament")
+    quenlor.evolve(split, counting, generations=100, operators=TOURNAMENT)
     assert split.scores is not None and len(split.scores) == 20
     split.save(tmp_path / "p.txt")
     loaded = quenlor.Population.load(tmp_path / "p.txt")
     assert np.array_equal(loaded.scores, split.scores)
-    result = quenlor.evolve(loaded, counting, generations=100, selection="tournament")
+    result = quenlor.evolve(loaded, counting, generations=100, operators=TOURNAMENT)
     assert result["generation"] == 200 and len(calls) == whole_calls
     assert np.array_equal(loaded.genes, whole.genes) and loaded.seed == whole.seed
     assert np.array_equal(loaded.scores, whole.scores)
@@ -256,13 +274,116 @@ def test_named_operators_and_each_one_in_their_place():
         mutation_step=0.5,
     )
     runs = []
-    for options in ({"operators": "real"}, explicit, {"operators": "real", "elitism": 0}):
+    for options, warning in (
+        ({"operators": "real"}, None),
+        (explicit, DeprecationWarning),
+        ({"operators": "real", "elitism": 0}, DeprecationWarning),
+        ({"operators": quenlor.Operators.real()}, None),
+        ({"operators": quenlor.Preset.REAL}, None),
+        ({"operators": quenlor.Operators(**explicit)}, None),
+        ({"operators": quenlor.Operators("real", elitism=0)}, None),
+    ):
         population = quenlor.Population(2, [4, 1], 20, 5, start=quenlor.Start.uniform(-1, 1))
-        quenlor.evolve(population, accuracy, generations=15, **options)
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            quenlor.evolve(population, accuracy, generations=15, **options)
+        assert [w.category for w in caught] == ([warning] if warning else [])
         runs.append(population.genes)
     assert np.array_equal(runs[0], runs[1]) and not np.array_equal(runs[0], runs[2])
+    for same in runs[3:6]:
+        assert np.array_equal(runs[0], same)
+    assert np.array_equal(runs[2], runs[6])
     population = quenlor.Population(2, [4, 1], 20, 5)
     with pytest.raises(ValueError, match="choose the tournament"):
         quenlor.evolve(population, accuracy, generations=2)
     with pytest.raises(ValueError, match="operators: 'best' is not one of game, real"):
         quenlor.evolve(population, accuracy, operators="best")
+
+
+def test_enumerations_are_their_words():
+    assert quenlor.Selection.TOURNAMENT == "tournament"
+    assert quenlor.Selection("tournament") is quenlor.Selection.TOURNAMENT
+    assert [m.value for m in quenlor.Mutation] == [
+        "replace", "replace_range", "add_uniform", "add_gaussian"
+    ]
+    assert [m.value for m in quenlor.StopReason] == [
+        "target", "callback", "generations", "evaluations"
+    ]
+    # printed as before, when the result held a plain string
+    assert f"{quenlor.StopReason.TARGET}" == str(quenlor.StopReason.TARGET) == "target"
+    population = quenlor.Population(2, [4, 1], 10, 3)
+    for generations, expected in ((2, quenlor.StopReason.GENERATIONS),):
+        result = quenlor.evolve(population, xor_score, generations=generations)
+        assert result["stop"] is expected and result["stop"] == "generations"
+    result = quenlor.evolve(population, xor_score, max_evaluations=10)
+    assert result["stop"] is quenlor.StopReason.EVALUATIONS
+    result = quenlor.evolve(population, xor_score, callback=lambda report: False)
+    assert result["stop"] is quenlor.StopReason.CALLBACK
+    assert pickle.loads(pickle.dumps(result))["stop"] is quenlor.StopReason.CALLBACK
+
+
+def test_operators_presets_and_each_operator_in_their_place():
+    game, real = quenlor.Operators(), quenlor.Operators("real")
+    assert game == quenlor.Operators.game() == quenlor.Operators(quenlor.Preset.GAME)
+    assert real == quenlor.Operators.real() and real != game
+    assert (game.selection, game.elitism, game.crossover, game.crossover_rate) == (
+        "roulette", 0, "one_point", 0.7
+    )
+    assert (game.mutation, game.mutation_rate) == ("replace", 0.05)
+    assert (real.selection, real.tournament_size, real.elitism) == ("tournament", 3, 2)
+    assert (real.mutation, real.mutation_rate, real.mutation_step) == ("add_gaussian", 0.2, 0.5)
+    assert isinstance(real.selection, quenlor.Selection)
+
+    changed = quenlor.Operators(real, elitism=0, crossover=quenlor.Crossover.UNIFORM)
+    assert (changed.elitism, changed.crossover, changed.tournament_size) == (0, "uniform", 3)
+    assert real.elitism == 2  # a new set: the one it started from is left as it was
+    changed.mutation = "replace_range"
+    changed.selection = quenlor.Selection.ROULETTE
+    assert (changed.mutation, changed.selection) == ("replace_range", "roulette")
+    assert eval(repr(changed), {"quenlor": quenlor}) == changed
+
+
+@pytest.mark.parametrize(
+    "make,says",
+    [
+        (lambda: quenlor.Operators("best"), "operators: 'best' is not one of game, real"),
+        (
+            lambda: quenlor.Operators(selection="best"),
+            "selection: 'best' is not one of roulette, tournament",
+        ),
+        (
+            lambda: quenlor.Operators(crossover="two_point"),
+            "crossover: 'two_point' is not one of one_point, uniform",
+        ),
+        (
+            lambda: setattr(quenlor.Operators(), "mutation", "flip"),
+            "mutation: 'flip' is not one of replace, replace_range, add_uniform, add_gaussian",
+        ),
+        # another enumeration's member is not this one's
+        (
+            lambda: quenlor.Operators(selection=quenlor.Crossover.UNIFORM),
+            "selection: 'uniform' is not one of",
+        ),
+    ],
+)
+def test_operators_refuse_unknown_words(make, says):
+    with pytest.raises(ValueError, match=re.escape(says)):
+        make()
+
+
+def test_old_operator_keywords_warn_and_name_the_replacement():
+    population = quenlor.Population(2, [4, 1], 10, 3)
+    with pytest.warns(DeprecationWarning) as caught:
+        quenlor.evolve(population, xor_score, generations=1, elitism=1, mutation_rate=0.1)
+    message = str(caught[0].message)
+    assert "elitism=, mutation_rate=" in message and "quenlor.Operators(" in message
+    assert "1.0" in message
+    # an error for warnings stops the call before anything is bred
+    before, generation = population.genes, population.generation
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(DeprecationWarning):
+            quenlor.evolve(population, xor_score, generations=1, elitism=1)
+    assert np.array_equal(population.genes, before) and population.generation == generation
+    with pytest.raises(TypeError, match="unexpected keyword argument 'elitsm'"):
+        quenlor.evolve(population, xor_score, elitsm=1)

@@ -165,6 +165,9 @@ def test_breed_refuses_bad_scores_and_shapes():
             quenlor.breed(genes, [1, 2, 3], **kwargs)
         with pytest.raises(ValueError, match=re.escape(says)):
             quenlor.evolve(quenlor.Population(2, [1], 3, 1), lambda net: 0.0, generations=1,
+                           operators=quenlor.Operators(**kwargs))
+        with pytest.raises(ValueError, match=re.escape(says)), pytest.warns(DeprecationWarning):
+            quenlor.evolve(quenlor.Population(2, [1], 3, 1), lambda net: 0.0, generations=1,
                            **kwargs)
 
 
