@@ -10,10 +10,11 @@ is the steps it lasts, at most 100000 (2000 s), which solves the problem.
     python3 cartpole.py [--seed N] [--log FILE.csv] [--plot FILE.svg] [--generations G]
 """
 
-import argparse
 import math
 
 import quenlor
+
+import example_args
 
 GOAL = 100000
 GRAVITY = 9.8
@@ -63,12 +64,7 @@ def balance(net):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--seed", type=int, default=1, help="the population's seed (1)")
-    parser.add_argument("--log", help="write the record of the run as CSV to this file")
-    parser.add_argument("--plot", help="draw the record of the run as SVG into this file")
-    parser.add_argument("--generations", type=int, default=100, help="generations at most (100)")
-    args = parser.parse_args()
+    args = example_args.parse(__doc__, "generations", 100, "generations at most")
 
     population = quenlor.Population(
         inputs=4, layers=[2, 1], size=50, seed=args.seed, binary=False,
@@ -77,14 +73,11 @@ def main():
     result = quenlor.evolve(
         population, balance, generations=args.generations, target=GOAL, operators="real"
     )
-    if args.log:
-        quenlor.save_record(population.record, args.log)
-    if args.plot:
-        quenlor.save_record_chart(population.record, args.plot)
-    if result["stop"] == "target":
-        print(f"seed {args.seed}: balanced {GOAL} steps in generation {result['generation']}")
-    else:
-        print(f"seed {args.seed}: not balanced in {result['generation']} generations")
+    example_args.keep_record(population, args)
+    example_args.say(
+        args, result, f"balanced {GOAL} steps in generation {{generation}}",
+        "not balanced in {generation} generations",
+    )
 
 
 if __name__ == "__main__":

@@ -10,13 +10,14 @@ accuracy of the best network of the last generation.
     python3 iris.py [--seed N] [--log FILE.csv] [--plot FILE.svg] [--generations G]
 """
 
-import argparse
 import csv
 import pathlib
 
 import numpy as np
 
 import quenlor
+
+import example_args
 
 SPECIES = ["setosa", "versicolor", "virginica"]
 
@@ -37,12 +38,7 @@ def accuracy(net, x, y):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--seed", type=int, default=1, help="the population's seed (1)")
-    parser.add_argument("--log", help="write the record of the run as CSV to this file")
-    parser.add_argument("--plot", help="draw the record of the run as SVG into this file")
-    parser.add_argument("--generations", type=int, default=100, help="generations to run (100)")
-    args = parser.parse_args()
+    args = example_args.parse(__doc__, "generations", 100, "generations to run")
 
     train_x, train_y, test_x, test_y = load(pathlib.Path(__file__).with_name("iris.csv"))
     population = quenlor.Population(
@@ -56,10 +52,7 @@ def main():
         target=1.0,
         operators="real",
     )
-    if args.log:
-        quenlor.save_record(population.record, args.log)
-    if args.plot:
-        quenlor.save_record_chart(population.record, args.plot)
+    example_args.keep_record(population, args)
     best = population.network(result["best_member"])
     print(
         f"seed {args.seed}: test accuracy {accuracy(best, test_x, test_y):.3f}"

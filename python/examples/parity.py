@@ -7,12 +7,13 @@ otherwise; a network's score is the count it gets right, and 32 solves the probl
     python3 parity.py [--seed N] [--log FILE.csv] [--plot FILE.svg] [--evaluations E]
 """
 
-import argparse
 import itertools
 
 import numpy as np
 
 import quenlor
+
+import example_args
 
 INPUTS = np.array(list(itertools.product([0, 1], repeat=5)), dtype=float)
 ODD = INPUTS.sum(axis=1) % 2
@@ -23,14 +24,7 @@ def right_answers(net):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--seed", type=int, default=1, help="the population's seed (1)")
-    parser.add_argument("--log", help="write the record of the run as CSV to this file")
-    parser.add_argument("--plot", help="draw the record of the run as SVG into this file")
-    parser.add_argument(
-        "--evaluations", type=int, default=200000, help="evaluations at most (200000)"
-    )
-    args = parser.parse_args()
+    args = example_args.parse(__doc__, "evaluations", 200000, "evaluations at most")
 
     population = quenlor.Population(
         inputs=5, layers=[6, 1], size=100, seed=args.seed, start=quenlor.Start.uniform(-1, 1)
@@ -43,14 +37,8 @@ def main():
         target=len(INPUTS),
         operators="real",
     )
-    if args.log:
-        quenlor.save_record(population.record, args.log)
-    if args.plot:
-        quenlor.save_record_chart(population.record, args.plot)
-    if result["stop"] == "target":
-        print(f"seed {args.seed}: solved in generation {result['generation']}")
-    else:
-        print(f"seed {args.seed}: not solved")
+    example_args.keep_record(population, args)
+    example_args.say(args, result, "solved in generation {generation}", "not solved")
 
 
 if __name__ == "__main__":

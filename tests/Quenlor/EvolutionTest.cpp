@@ -492,7 +492,7 @@ TEST(Evolution, GenerationsStopAtTheLargestCount) {
 
 // In a child process: 1000 threads under a 2 GiB address-space limit. 0 when Evolve threw the
 // error it should, with the population untouched.
-[[maybe_unused]] int EvolveWithoutRoomForThreads() {
+int EvolveWithoutRoomForThreads() {
     const rlimit Limit{std::size_t{2} << 30, std::size_t{2} << 30};
     if (setrlimit(RLIMIT_AS, &Limit) != 0)
         return 3;
@@ -515,14 +515,9 @@ TEST(Evolution, GenerationsStopAtTheLargestCount) {
 // Worker threads that cannot start (too little address space for their stacks) end in an error
 // that names the cause, with the population untouched, instead of ending the process.
 TEST(Evolution, ThreadsThatCannotStartGiveAnError) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
-#elif defined(QUENLOR_UNDER_EMULATOR)
-    GTEST_SKIP() << "under an emulator the address-space limit binds the emulator too";
-#else
+    QUENLOR_SKIP_UNDER_ADDRESS_LIMITS_THAT_CANNOT_BIND();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(EvolveWithoutRoomForThreads()), ::testing::ExitedWithCode(0), "");
-#endif
 }
 
 // N generations, saved, loaded and evolved M more, are the run of N + M generations, whatever

@@ -308,7 +308,7 @@ TEST(NetworkFile, SavingKeepsTheOldFileAndRefusesWhatCannotTakeIt) {
 // In a child process under a 1 GiB address-space limit: a population file whose members could
 // not fit is refused before any is built, saying how much it would need; a small one loads.
 // 0 when both do as they should.
-[[maybe_unused]] int LoadUnderAMemoryLimit() {
+int LoadUnderAMemoryLimit() {
     const auto Text = [](std::int64_t Members) {
         std::string T = "quenlor-population 1\ninputs 1\nlayers 1 1\nmode binary\nmembers " +
                         std::to_string(Members) + "\ngenes 2\nseed 1\ngeneration 0\n";
@@ -335,12 +335,7 @@ TEST(NetworkFile, SavingKeepsTheOldFileAndRefusesWhatCannotTakeIt) {
 }
 
 TEST(NetworkFile, APopulationThatCannotFitIsRefusedBeforeItIsBuilt) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
-#elif defined(QUENLOR_UNDER_EMULATOR)
-    GTEST_SKIP() << "under an emulator the address-space limit binds the emulator too";
-#else
+    QUENLOR_SKIP_UNDER_ADDRESS_LIMITS_THAT_CANNOT_BIND();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(LoadUnderAMemoryLimit()), ::testing::ExitedWithCode(0), "");
-#endif
 }

@@ -5,6 +5,8 @@
 #include <Quenlor/Evolution.h>
 #include <Quenlor/NetworkFile.h>
 
+#include <gtest/gtest.h>
+
 #include <span>
 #include <string>
 #include <vector>
@@ -46,3 +48,15 @@ Quenlor::TPopulationFitness Wholly(std::int32_t Inputs, std::vector<std::int32_t
         }
     };
 }
+
+// Skips, visibly, a test whose child process runs under an address-space limit, where that limit
+// cannot bind as meant.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUENLOR_SKIP_UNDER_ADDRESS_LIMITS_THAT_CANNOT_BIND()                                       \
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows"
+#elif defined(QUENLOR_UNDER_EMULATOR)
+#define QUENLOR_SKIP_UNDER_ADDRESS_LIMITS_THAT_CANNOT_BIND()                                       \
+    GTEST_SKIP() << "under an emulator the address-space limit binds the emulator too"
+#else
+#define QUENLOR_SKIP_UNDER_ADDRESS_LIMITS_THAT_CANNOT_BIND() static_cast<void>(0)
+#endif
