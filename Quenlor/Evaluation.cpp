@@ -197,6 +197,35 @@ void TNeuronLayer::Evaluate(std::span<const double> Inputs, std::span<double> Ou
                 return Out;
             return N[K].EvaluateUnchecked(Inputs);
         };
+#if defined(__x86_64__)
+        // The vector kernels take the same steps, up to 64 neurons at a time.
+        const Detail::TKernel Kernel = Detail::Kernel();
+        if (Kernel != Detail::TKernel::Scalar) {
+            constexpr std::int32_t Group = 64;
+            for (; J < NumNeurons; J += Group) {
+                const std::int32_t Here = std::min(Group, NumNeurons - J);
+                std::array<const double*, Group> W;
+                bool Same = true;
+                for (std::int32_t K = 0; K < Here; ++K) {
+                    W[static_cast<std::size_t>(K)] = N[J + K].Weights.data();
+                    Same = Same && N[J + K].NumInputs == InputsPerNeuron;
+                }
+                if (!Same) {
+                    for (std::int32_t K = J; K < J + Here; ++K)
+                        Outputs[K] = N[K].EvaluateUnchecked(Inputs);
+                    continue;
+                }
+                std::array<double, Group> Sums;
+                if (Kernel == Detail::TKernel::Avx512)
+                    Detail::SumsOfOnesAvx512(W.data(), Here, InputsPerNeuron, Inputs, Sums.data());
+                else
+                    Detail::SumsOfOnesAvx2(W.data(), Here, InputsPerNeuron, Inputs, Sums.data());
+                for (std::int32_t K = 0; K < Here; ++K)
+                    Outputs[J + K] = Checked(J + K, Sums[static_cast<std::size_t>(K)]);
+            }
+            return true;
+        }
+#endif
         constexpr std::int32_t Width = 8;
         for (; J < NumNeurons; J += Width) {
             const std::int32_t End = std::min(J + Width, NumNeurons);
