@@ -73,15 +73,17 @@ template <bool Ones = false>
 [[QUENLOR_AVX512, gnu::always_inline]] inline __m512d Step512(__m512d S, __m512d X, __m512d W,
                                                               __mmask8& Undecided) {
     const __m512d K = _mm512_set1_pd(Slack);
-    const __m512d Ph = _mm512_mul_pd(X, W);
-    const __m512d Pl = _mm512_fmsub_pd(X, W, Ph);
+    // With X = 1 the product is W itself, exactly.
+    const __m512d Ph = Ones ? W : _mm512_mul_pd(X, W);
     const __m512d One = _mm512_set1_pd(1.0);
     const __m512d S1 = _mm512_add_pd(S, Ph);
     const __m512d Bv = _mm512_sub_pd(S1, S);
     // T = E1 + Pl with E1 = (S - (S1 - Bv)) + (Ph - Bv): the part that does not wait on S1
     // first. Some sums go to the multiply-adders as X * 1 + Y (the same rounding), so that both
     // kinds of unit share the work.
-    const __m512d Late = _mm512_add_pd(_mm512_fnmadd_pd(Bv, One, Ph), Pl);
+    __m512d Late = _mm512_fnmadd_pd(Bv, One, Ph);
+    if constexpr (!Ones)
+        Late = _mm512_add_pd(Late, _mm512_fmsub_pd(X, W, Ph));
     const __m512d T = _mm512_add_pd(_mm512_sub_pd(S, _mm512_sub_pd(S1, Bv)), Late);
     const __m512d A = _mm512_fmadd_pd(_mm512_abs_pd(S1), One, _mm512_abs_pd(Ph));
     const __m512d D = _mm512_fmadd_pd(A, K, _mm512_set1_pd(Floor));
@@ -193,12 +195,14 @@ template <bool Ones = false>
                                                             int& Undecided) {
     const __m256d Abs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m256d K = _mm256_set1_pd(Slack);
-    const __m256d Ph = _mm256_mul_pd(X, W);
-    const __m256d Pl = _mm256_fmsub_pd(X, W, Ph);
+    // With X = 1 the product is W itself, exactly.
+    const __m256d Ph = Ones ? W : _mm256_mul_pd(X, W);
     const __m256d One = _mm256_set1_pd(1.0);
     const __m256d S1 = _mm256_add_pd(S, Ph);
     const __m256d Bv = _mm256_sub_pd(S1, S);
-    const __m256d Late = _mm256_add_pd(_mm256_fnmadd_pd(Bv, One, Ph), Pl);
+    __m256d Late = _mm256_fnmadd_pd(Bv, One, Ph);
+    if constexpr (!Ones)
+        Late = _mm256_add_pd(Late, _mm256_fmsub_pd(X, W, Ph));
     const __m256d T = _mm256_add_pd(_mm256_sub_pd(S, _mm256_sub_pd(S1, Bv)), Late);
     const __m256d A = _mm256_fmadd_pd(_mm256_and_pd(S1, Abs), One, _mm256_and_pd(Ph, Abs));
     const __m256d D = _mm256_fmadd_pd(A, K, _mm256_set1_pd(Floor));

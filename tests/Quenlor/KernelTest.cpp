@@ -190,6 +190,35 @@ TEST_P(KernelTest, SumsOfOnesAreTheExtendedSteps) {
 #endif
 }
 
+// Behind a binary layer a weight that is not finite on an input of 0 still counts: 0 times it
+// is not-a-number, so the full sum is not-a-number, which no threshold reaches. Sums of the
+// inputs of 1 alone would reach it.
+TEST_P(KernelTest, WeightsNotFiniteOnInputsOfZeroCount) {
+    const std::int32_t Sizes[] = {16, 1};
+    const double Odd[] = {std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), std::nan("")};
+    for (const double Weight : Odd)
+        for (const std::int32_t Zero : {0, 7, 15}) {
+            TNeuralNet Net = MakeNetwork(
+                20, Sizes, true, std::vector<double>(static_cast<std::size_t>(16 * 21 + 17), 0.0));
+            // The first layer gives 1 everywhere but at Zero.
+            for (std::int32_t K = 0; K < 16; ++K)
+                Net.Layers[0].Neurons[static_cast<std::size_t>(K)].Weights[0] =
+                    K == Zero ? 1e300 : -1e300;
+            TWeights& W = Net.Layers[1].Neurons[0].Weights;
+            for (std::size_t I = 1; I < W.size(); ++I)
+                W[I] = 1.0;
+            W[0] = 0.5;
+            const std::vector<double> In(20, 0.25);
+            std::vector<double> Out(1, -1.0);
+            Net.Evaluate(In, Out);
+            EXPECT_EQ(Out[0], 1.0) << Weight << " at " << Zero << ": all finite";
+            W[static_cast<std::size_t>(Zero) + 1] = Weight;
+            Net.Evaluate(In, Out);
+            EXPECT_EQ(Out[0], 0.0) << Weight << " at " << Zero;
+        }
+}
+
 // Whole networks, binary and logistic, of weights of full precision and of the adversarial kinds:
 // the outputs of the kernel in use equal those of the scalar kernel.
 TEST_P(KernelTest, NetworksGiveTheScalarOutputs) {
