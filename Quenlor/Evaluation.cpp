@@ -34,6 +34,10 @@ constexpr std::int32_t SmallLayerInputs = 8;
 // into the top bit only from the exponent of all ones, which the infinities and not-a-number
 // have. Integer steps without a branch, which go side by side in vector registers.
 inline bool FiniteWeights(const double* W, std::int32_t Count) {
+#if defined(__x86_64__)
+    if (Detail::Kernel() != Detail::TKernel::Scalar)
+        return Detail::FiniteAvx2(W + 1, Count);
+#endif
     constexpr std::uint64_t Magnitude = 0x7FFFFFFFFFFFFFFF;
     constexpr std::uint64_t ExponentOne = std::uint64_t{1} << 52;
     std::uint64_t Carries = 0;

@@ -39,6 +39,8 @@ void SumsOfOnesAvx2(const double* const* W, std::int32_t NumNeurons, std::int32_
                     const double* Inputs, double* Sums);
 void SumsOfOnesAvx512(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
                       const double* Inputs, double* Sums);
+// True when Values[0 .. Count - 1] are all finite.
+bool FiniteAvx2(const double* Values, std::int32_t Count);
 // Detail::Logistic's answer by the double-double quick path, compiled for fused multiply-adds.
 double LogisticFma(double Activation);
 // Values[K] = Detail::Logistic(Values[K]) for K < Count, the quick path side by side.

@@ -505,6 +505,25 @@ template <bool Ones>
     Sums256<true>(W, NumNeurons, Count, Inputs, Sums);
 }
 
+[[QUENLOR_AVX2]] bool FiniteAvx2(const double* Values, std::int32_t Count) {
+    // X * 0 is +-0 for a finite X and not-a-number otherwise, which then stays in the sum.
+    // Four sums, so that the adds do not wait on each other.
+    const __m256d Zero = _mm256_setzero_pd();
+    __m256d Z[4] = {Zero, Zero, Zero, Zero};
+    std::int32_t I = 0;
+    for (; I + 16 <= Count; I += 16)
+        for (int K = 0; K < 4; ++K)
+            Z[K] = _mm256_fmadd_pd(_mm256_loadu_pd(Values + I + 4 * K), Zero, Z[K]);
+    for (; I + 4 <= Count; I += 4)
+        Z[0] = _mm256_fmadd_pd(_mm256_loadu_pd(Values + I), Zero, Z[0]);
+    alignas(32) double Sums[4];
+    _mm256_store_pd(Sums, _mm256_add_pd(_mm256_add_pd(Z[0], Z[1]), _mm256_add_pd(Z[2], Z[3])));
+    double All = (Sums[0] + Sums[1]) + (Sums[2] + Sums[3]);
+    for (; I < Count; ++I)
+        All += Values[I] * 0.0;
+    return All == 0.0;
+}
+
 [[QUENLOR_AVX2]] double LogisticFma(double Activation) {
     double Out;
     if (LogisticDoubleDouble(Activation, Out)) [[likely]]
