@@ -30,22 +30,20 @@ constexpr std::int32_t SmallLayerInputs = 8;
 // True when the weights after the threshold are all finite, so that 0 times each is +-0 (an
 // infinite or not-a-number weight makes 0 times it not-a-number, which a skipped step would
 // miss). A sum never becomes -0: it starts at +0, and an exact cancellation gives +0, so adding
-// +-0 to it changes no bit. The products with 0 are added up (not-a-number when one is) in
-// independent sums, which go side by side in vector registers.
+// +-0 to it changes no bit. Told by the bits: adding one to the exponent of a magnitude carries
+// into the top bit only from the exponent of all ones, which the infinities and not-a-number
+// have. Integer steps without a branch, which go side by side in vector registers.
 inline bool FiniteWeights(const double* W, std::int32_t Count) {
-    // Eight sums: four pairs of them take turns in the adder, which never waits on itself.
-    constexpr std::int32_t Lanes = 8;
-    std::array<double, Lanes> Zeros{};
-    std::int32_t I = 1;
-    for (; I + Lanes - 1 <= Count; I += Lanes)
-        for (std::size_t K = 0; K < Lanes; ++K)
-            Zeros[K] += W[I + static_cast<std::int32_t>(K)] * 0.0;
-    for (; I <= Count; ++I)
-        Zeros[0] += W[I] * 0.0;
-    double All = 0.0;
-    for (const double Z : Zeros)
-        All += Z;
-    return All == 0.0;
+#if defined(__x86_64__)
+    if (Detail::Kernel() != Detail::TKernel::Scalar)
+        return Detail::FiniteAvx2(W + 1, Count);
+#endif
+    constexpr std::uint64_t Magnitude = 0x7FFFFFFFFFFFFFFF;
+    constexpr std::uint64_t ExponentOne = std::uint64_t{1} << 52;
+    std::uint64_t Carries = 0;
+    for (std::int32_t I = 1; I <= Count; ++I)
+        Carries |= (std::bit_cast<std::uint64_t>(W[I]) & Magnitude) + ExponentOne;
+    return (Carries >> 63) == 0;
 }
 
 // The sums of Width neurons over the inputs of 1 listed in Active (weight positions, in
@@ -197,6 +195,35 @@ void TNeuronLayer::Evaluate(std::span<const double> Inputs, std::span<double> Ou
                 return Out;
             return N[K].EvaluateUnchecked(Inputs);
         };
+#if defined(__x86_64__)
+        // The vector kernels take the same steps, up to 64 neurons at a time.
+        const Detail::TKernel Kernel = Detail::Kernel();
+        if (Kernel != Detail::TKernel::Scalar) {
+            constexpr std::int32_t Group = 64;
+            for (; J < NumNeurons; J += Group) {
+                const std::int32_t Here = std::min(Group, NumNeurons - J);
+                std::array<const double*, Group> W;
+                bool Same = true;
+                for (std::int32_t K = 0; K < Here; ++K) {
+                    W[static_cast<std::size_t>(K)] = N[J + K].Weights.data();
+                    Same = Same && N[J + K].NumInputs == InputsPerNeuron;
+                }
+                if (!Same) {
+                    for (std::int32_t K = J; K < J + Here; ++K)
+                        Outputs[K] = N[K].EvaluateUnchecked(Inputs);
+                    continue;
+                }
+                std::array<double, Group> Sums;
+                if (Kernel == Detail::TKernel::Avx512)
+                    Detail::SumsOfOnesAvx512(W.data(), Here, InputsPerNeuron, Inputs, Sums.data());
+                else
+                    Detail::SumsOfOnesAvx2(W.data(), Here, InputsPerNeuron, Inputs, Sums.data());
+                for (std::int32_t K = 0; K < Here; ++K)
+                    Outputs[J + K] = Checked(J + K, Sums[static_cast<std::size_t>(K)]);
+            }
+            return true;
+        }
+#endif
         constexpr std::int32_t Width = 8;
         for (; J < NumNeurons; J += Width) {
             const std::int32_t End = std::min(J + Width, NumNeurons);

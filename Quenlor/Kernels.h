@@ -33,6 +33,14 @@ void SumsAvx2(const double* const* W, std::int32_t NumNeurons, std::int32_t Coun
               const double* Inputs, double* Sums);
 void SumsAvx512(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
                 const double* Inputs, double* Sums);
+// The same sums for Inputs each exactly 0.0 or 1.0, taking only the inputs of 1 (a step of
+// X = 1 each): the full sums wherever the weights of the inputs of 0 are finite.
+void SumsOfOnesAvx2(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
+                    const double* Inputs, double* Sums);
+void SumsOfOnesAvx512(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
+                      const double* Inputs, double* Sums);
+// True when Values[0 .. Count - 1] are all finite.
+bool FiniteAvx2(const double* Values, std::int32_t Count);
 // Detail::Logistic's answer by the double-double quick path, compiled for fused multiply-adds.
 double LogisticFma(double Activation);
 // Values[K] = Detail::Logistic(Values[K]) for K < Count, the quick path side by side.

@@ -60,28 +60,53 @@ template <int Lanes>
 
 // --- AVX-512: eight neurons to a register, up to four registers side by side ---
 
+// A step of X = 1 (Ones) whose exact sum S1 + T lies exactly halfway between doubles (|T| half
+// the unit in the last place of a finite S1) has no bits below T's: it fits a 64-bit significand,
+// so its extended rounding is exact and the step gives the double sum S1, ties to even, as the
+// double addition does. Such ties are common in sums of doubles of like size (half of them carry
+// a bit out), so they are decided here rather than redone. Elsewhere the unit is not a normal
+// double, the bits never match and the bound decides.
+constexpr std::int64_t HalfUnitBelow = std::int64_t{53} << 52;
+constexpr std::int64_t ExponentBits = 0x7FF0000000000000;
+
+template <bool Ones = false>
 [[QUENLOR_AVX512, gnu::always_inline]] inline __m512d Step512(__m512d S, __m512d X, __m512d W,
                                                               __mmask8& Undecided) {
     const __m512d K = _mm512_set1_pd(Slack);
-    const __m512d Ph = _mm512_mul_pd(X, W);
-    const __m512d Pl = _mm512_fmsub_pd(X, W, Ph);
+    // With X = 1 the product is W itself, exactly.
+    const __m512d Ph = Ones ? W : _mm512_mul_pd(X, W);
     const __m512d One = _mm512_set1_pd(1.0);
     const __m512d S1 = _mm512_add_pd(S, Ph);
     const __m512d Bv = _mm512_sub_pd(S1, S);
     // T = E1 + Pl with E1 = (S - (S1 - Bv)) + (Ph - Bv): the part that does not wait on S1
     // first. Some sums go to the multiply-adders as X * 1 + Y (the same rounding), so that both
     // kinds of unit share the work.
-    const __m512d Late = _mm512_add_pd(_mm512_fnmadd_pd(Bv, One, Ph), Pl);
+    __m512d Late = _mm512_fnmadd_pd(Bv, One, Ph);
+    if constexpr (!Ones)
+        Late = _mm512_add_pd(Late, _mm512_fmsub_pd(X, W, Ph));
     const __m512d T = _mm512_add_pd(_mm512_sub_pd(S, _mm512_sub_pd(S1, Bv)), Late);
     const __m512d A = _mm512_fmadd_pd(_mm512_abs_pd(S1), One, _mm512_abs_pd(Ph));
     const __m512d D = _mm512_fmadd_pd(A, K, _mm512_set1_pd(Floor));
     const __m512d Low = _mm512_add_pd(S1, _mm512_sub_pd(T, D));
     const __m512d High = _mm512_fmadd_pd(S1, One, _mm512_add_pd(T, D));
     Undecided = _mm512_cmp_pd_mask(Low, High, _CMP_NEQ_UQ);
+    if constexpr (Ones) {
+        const __m512i Exponent =
+            _mm512_and_si512(_mm512_castpd_si512(S1), _mm512_set1_epi64(ExponentBits));
+        const __mmask8 Tie =
+            _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(_mm512_abs_pd(T)),
+                                    _mm512_sub_epi64(Exponent, _mm512_set1_epi64(HalfUnitBelow)));
+        const __mmask8 Finite = _mm512_cmpneq_epi64_mask(Exponent, _mm512_set1_epi64(ExponentBits));
+        Undecided &= static_cast<__mmask8>(~(Tie & Finite));
+        // Low lies off the midpoint, on either side: the tie's answer is S1.
+        return _mm512_mask_mov_pd(Low, Tie & Finite, S1);
+    }
     return Low;
 }
 
-template <int Chains>
+// With Ones, every input is 0.0 or 1.0 and only the inputs of 1 are taken, each a step of
+// X = 1; a block of eight inputs of 0 is not even loaded.
+template <int Chains, bool Ones>
 [[QUENLOR_AVX512]] void Group512(const double* const* W, std::int32_t NumNeurons,
                                  std::int32_t Count, const double* Inputs, double* Sums) {
     constexpr int Lanes = 8;
@@ -96,6 +121,14 @@ template <int Chains>
     for (std::int32_t I0 = 0; I0 < Count; I0 += Lanes) {
         const int N = std::min<std::int32_t>(Lanes, Count - I0);
         const auto Load = static_cast<__mmask8>((1u << N) - 1);
+        unsigned Taken = Load;
+        if constexpr (Ones) {
+            Taken = _mm512_cmp_pd_mask(_mm512_maskz_loadu_pd(Load, Inputs + I0),
+                                       _mm512_setzero_pd(), _CMP_NEQ_UQ) &
+                    Load;
+            if (Taken == 0)
+                continue;
+        }
         // Eight inputs' weights of eight neurons, turned so that each register holds one
         // input's weights across the neurons.
         for (int C = 0; C < Chains; ++C) {
@@ -123,14 +156,15 @@ template <int Chains>
             _mm512_store_pd(Columns[C][3], _mm512_shuffle_f64x2(U3, U7, 0x88));
             _mm512_store_pd(Columns[C][7], _mm512_shuffle_f64x2(U3, U7, 0xDD));
         }
-        for (int J = 0; J < N; ++J) {
-            const double XValue = Inputs[I0 + J];
+        for (; Taken != 0; Taken &= Taken - 1) {
+            const int J = std::countr_zero(Taken);
+            const double XValue = Ones ? 1.0 : Inputs[I0 + J];
             const __m512d X = _mm512_set1_pd(XValue);
             __m512d New[Chains];
             __mmask8 Undecided[Chains];
             unsigned Any = 0;
             for (int C = 0; C < Chains; ++C) {
-                New[C] = Step512(S[C], X, _mm512_load_pd(Columns[C][J]), Undecided[C]);
+                New[C] = Step512<Ones>(S[C], X, _mm512_load_pd(Columns[C][J]), Undecided[C]);
                 Any |= Undecided[C];
             }
             if (Any) [[unlikely]] {
@@ -156,26 +190,41 @@ template <int Chains>
 
 // --- AVX2: four neurons to a register, up to four registers side by side ---
 
+template <bool Ones = false>
 [[QUENLOR_AVX2, gnu::always_inline]] inline __m256d Step256(__m256d S, __m256d X, __m256d W,
                                                             int& Undecided) {
     const __m256d Abs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m256d K = _mm256_set1_pd(Slack);
-    const __m256d Ph = _mm256_mul_pd(X, W);
-    const __m256d Pl = _mm256_fmsub_pd(X, W, Ph);
+    // With X = 1 the product is W itself, exactly.
+    const __m256d Ph = Ones ? W : _mm256_mul_pd(X, W);
     const __m256d One = _mm256_set1_pd(1.0);
     const __m256d S1 = _mm256_add_pd(S, Ph);
     const __m256d Bv = _mm256_sub_pd(S1, S);
-    const __m256d Late = _mm256_add_pd(_mm256_fnmadd_pd(Bv, One, Ph), Pl);
+    __m256d Late = _mm256_fnmadd_pd(Bv, One, Ph);
+    if constexpr (!Ones)
+        Late = _mm256_add_pd(Late, _mm256_fmsub_pd(X, W, Ph));
     const __m256d T = _mm256_add_pd(_mm256_sub_pd(S, _mm256_sub_pd(S1, Bv)), Late);
     const __m256d A = _mm256_fmadd_pd(_mm256_and_pd(S1, Abs), One, _mm256_and_pd(Ph, Abs));
     const __m256d D = _mm256_fmadd_pd(A, K, _mm256_set1_pd(Floor));
     const __m256d Low = _mm256_add_pd(S1, _mm256_sub_pd(T, D));
     const __m256d High = _mm256_fmadd_pd(S1, One, _mm256_add_pd(T, D));
     Undecided = _mm256_movemask_pd(_mm256_cmp_pd(Low, High, _CMP_NEQ_UQ));
+    if constexpr (Ones) {
+        const __m256i Exponent =
+            _mm256_and_si256(_mm256_castpd_si256(S1), _mm256_set1_epi64x(ExponentBits));
+        const __m256i Tie =
+            _mm256_cmpeq_epi64(_mm256_castpd_si256(_mm256_and_pd(T, Abs)),
+                               _mm256_sub_epi64(Exponent, _mm256_set1_epi64x(HalfUnitBelow)));
+        const __m256i Infinite = _mm256_cmpeq_epi64(Exponent, _mm256_set1_epi64x(ExponentBits));
+        const __m256d Decided = _mm256_castsi256_pd(_mm256_andnot_si256(Infinite, Tie));
+        Undecided &= ~_mm256_movemask_pd(Decided);
+        // Low lies off the midpoint, on either side: the tie's answer is S1.
+        return _mm256_blendv_pd(Low, S1, Decided);
+    }
     return Low;
 }
 
-template <int Chains>
+template <int Chains, bool Ones>
 [[QUENLOR_AVX2]] void Group256(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
                                const double* Inputs, double* Sums) {
     constexpr int Lanes = 4;
@@ -190,6 +239,13 @@ template <int Chains>
         const int N = std::min<std::int32_t>(Lanes, Count - I0);
         const __m256i Load =
             _mm256_cmpgt_epi64(_mm256_set1_epi64x(N), _mm256_setr_epi64x(0, 1, 2, 3));
+        auto Taken = static_cast<unsigned>((1 << N) - 1);
+        if constexpr (Ones) {
+            Taken &= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(
+                _mm256_maskload_pd(Inputs + I0, Load), _mm256_setzero_pd(), _CMP_NEQ_UQ)));
+            if (Taken == 0)
+                continue;
+        }
         for (int C = 0; C < Chains; ++C) {
             __m256d R[Lanes];
             for (int L = 0; L < Lanes; ++L)
@@ -201,14 +257,15 @@ template <int Chains>
             _mm256_store_pd(Columns[C][1], _mm256_permute2f128_pd(T1, T3, 0x20));
             _mm256_store_pd(Columns[C][3], _mm256_permute2f128_pd(T1, T3, 0x31));
         }
-        for (int J = 0; J < N; ++J) {
-            const double XValue = Inputs[I0 + J];
+        for (; Taken != 0; Taken &= Taken - 1) {
+            const int J = std::countr_zero(Taken);
+            const double XValue = Ones ? 1.0 : Inputs[I0 + J];
             const __m256d X = _mm256_set1_pd(XValue);
             __m256d New[Chains];
             int Undecided[Chains];
             int Any = 0;
             for (int C = 0; C < Chains; ++C) {
-                New[C] = Step256(S[C], X, _mm256_load_pd(Columns[C][J]), Undecided[C]);
+                New[C] = Step256<Ones>(S[C], X, _mm256_load_pd(Columns[C][J]), Undecided[C]);
                 Any |= Undecided[C];
             }
             if (Any) [[unlikely]] {
@@ -376,58 +433,95 @@ using I = __m256i;
 
 #undef QUENLOR_LOGISTIC_STEPS
 
-[[QUENLOR_AVX512]] void SumsAvx512(const double* const* W, std::int32_t NumNeurons,
-                                   std::int32_t Count, const double* Inputs, double* Sums) {
+namespace {
+
+template <bool Ones>
+[[QUENLOR_AVX512]] void Sums512(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
+                                const double* Inputs, double* Sums) {
     // Up to eight registers side by side: a step's chain of dependent operations is some
     // twenty cycles long, a register's step takes three or four.
     switch ((std::clamp(NumNeurons, 1, MaxNeurons) + 7) / 8) {
     case 1:
-        Group512<1>(W, NumNeurons, Count, Inputs, Sums);
-        break;
+        return Group512<1, Ones>(W, NumNeurons, Count, Inputs, Sums);
     case 2:
-        Group512<2>(W, NumNeurons, Count, Inputs, Sums);
-        break;
+        return Group512<2, Ones>(W, NumNeurons, Count, Inputs, Sums);
     case 3:
-        Group512<3>(W, NumNeurons, Count, Inputs, Sums);
-        break;
+        return Group512<3, Ones>(W, NumNeurons, Count, Inputs, Sums);
     case 4:
-        Group512<4>(W, NumNeurons, Count, Inputs, Sums);
-        break;
+        return Group512<4, Ones>(W, NumNeurons, Count, Inputs, Sums);
     case 5:
-        Group512<5>(W, NumNeurons, Count, Inputs, Sums);
-        break;
+        return Group512<5, Ones>(W, NumNeurons, Count, Inputs, Sums);
     case 6:
-        Group512<6>(W, NumNeurons, Count, Inputs, Sums);
-        break;
+        return Group512<6, Ones>(W, NumNeurons, Count, Inputs, Sums);
     case 7:
-        Group512<7>(W, NumNeurons, Count, Inputs, Sums);
-        break;
+        return Group512<7, Ones>(W, NumNeurons, Count, Inputs, Sums);
     default:
-        Group512<8>(W, NumNeurons, Count, Inputs, Sums);
-        break;
+        return Group512<8, Ones>(W, NumNeurons, Count, Inputs, Sums);
     }
 }
 
-[[QUENLOR_AVX2]] void SumsAvx2(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
-                               const double* Inputs, double* Sums) {
+template <bool Ones>
+[[QUENLOR_AVX2]] void Sums256(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
+                              const double* Inputs, double* Sums) {
     // Sixteen neurons at a time: four registers and their temporaries fill the sixteen.
     for (std::int32_t J = 0; J < NumNeurons; J += 16) {
         const std::int32_t Here = std::min<std::int32_t>(16, NumNeurons - J);
         switch ((Here + 3) / 4) {
         case 1:
-            Group256<1>(W + J, Here, Count, Inputs, Sums + J);
+            Group256<1, Ones>(W + J, Here, Count, Inputs, Sums + J);
             break;
         case 2:
-            Group256<2>(W + J, Here, Count, Inputs, Sums + J);
+            Group256<2, Ones>(W + J, Here, Count, Inputs, Sums + J);
             break;
         case 3:
-            Group256<3>(W + J, Here, Count, Inputs, Sums + J);
+            Group256<3, Ones>(W + J, Here, Count, Inputs, Sums + J);
             break;
         default:
-            Group256<4>(W + J, Here, Count, Inputs, Sums + J);
+            Group256<4, Ones>(W + J, Here, Count, Inputs, Sums + J);
             break;
         }
     }
+}
+
+} // namespace
+
+[[QUENLOR_AVX512]] void SumsAvx512(const double* const* W, std::int32_t NumNeurons,
+                                   std::int32_t Count, const double* Inputs, double* Sums) {
+    Sums512<false>(W, NumNeurons, Count, Inputs, Sums);
+}
+
+[[QUENLOR_AVX2]] void SumsAvx2(const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
+                               const double* Inputs, double* Sums) {
+    Sums256<false>(W, NumNeurons, Count, Inputs, Sums);
+}
+
+[[QUENLOR_AVX512]] void SumsOfOnesAvx512(const double* const* W, std::int32_t NumNeurons,
+                                         std::int32_t Count, const double* Inputs, double* Sums) {
+    Sums512<true>(W, NumNeurons, Count, Inputs, Sums);
+}
+
+[[QUENLOR_AVX2]] void SumsOfOnesAvx2(const double* const* W, std::int32_t NumNeurons,
+                                     std::int32_t Count, const double* Inputs, double* Sums) {
+    Sums256<true>(W, NumNeurons, Count, Inputs, Sums);
+}
+
+[[QUENLOR_AVX2]] bool FiniteAvx2(const double* Values, std::int32_t Count) {
+    // X * 0 is +-0 for a finite X and not-a-number otherwise, which then stays in the sum.
+    // Four sums, so that the adds do not wait on each other.
+    const __m256d Zero = _mm256_setzero_pd();
+    __m256d Z[4] = {Zero, Zero, Zero, Zero};
+    std::int32_t I = 0;
+    for (; I + 16 <= Count; I += 16)
+        for (int K = 0; K < 4; ++K)
+            Z[K] = _mm256_fmadd_pd(_mm256_loadu_pd(Values + I + 4 * K), Zero, Z[K]);
+    for (; I + 4 <= Count; I += 4)
+        Z[0] = _mm256_fmadd_pd(_mm256_loadu_pd(Values + I), Zero, Z[0]);
+    alignas(32) double Sums[4];
+    _mm256_store_pd(Sums, _mm256_add_pd(_mm256_add_pd(Z[0], Z[1]), _mm256_add_pd(Z[2], Z[3])));
+    double All = (Sums[0] + Sums[1]) + (Sums[2] + Sums[3]);
+    for (; I < Count; ++I)
+        All += Values[I] * 0.0;
+    return All == 0.0;
 }
 
 [[QUENLOR_AVX2]] double LogisticFma(double Activation) {

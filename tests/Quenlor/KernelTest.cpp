@@ -142,6 +142,83 @@ TEST_P(KernelTest, SumsAreTheExtendedSteps) {
     EXPECT_GT(Compared, 30000);
 }
 
+// The sums behind a binary layer: inputs of 0.0 and 1.0, only the inputs of 1 taken, each step
+// the extended one of X = 1. Weights of like size make many sums fall exactly halfway between
+// doubles, which the vector kernels decide without the scalar step; sparse and dense inputs, and
+// every kind of weight, infinities and not-a-number included (they stay in the sums of ones).
+TEST_P(KernelTest, SumsOfOnesAreTheExtendedSteps) {
+#if defined(__x86_64__)
+    if (GetParam() == TKernel::Scalar)
+        GTEST_SKIP() << "the scalar kernel has no sums of ones of its own";
+    TValues V(11 + static_cast<std::uint64_t>(GetParam()));
+    int Compared = 0;
+    for (int Round = 0; Round < 3000; ++Round) {
+        const auto NumNeurons = static_cast<std::int32_t>(1 + V.Draw() % 64);
+        const auto Count = static_cast<std::int32_t>(1 + V.Draw() % (Round % 4 == 0 ? 300 : 20));
+        const int WeightKind = static_cast<int>(V.Draw() % 6);
+        const auto Density = static_cast<std::uint64_t>(1 + V.Draw() % 8);
+        std::vector<double> Inputs(static_cast<std::size_t>(Count));
+        for (double& X : Inputs)
+            X = V.Draw() % 8 < Density ? 1.0 : 0.0;
+        std::vector<std::vector<double>> Weights(static_cast<std::size_t>(NumNeurons));
+        std::vector<const double*> W;
+        for (auto& Neuron : Weights) {
+            Neuron.resize(static_cast<std::size_t>(Count) + 1);
+            for (double& X : Neuron)
+                X = V.Next(WeightKind);
+            W.push_back(Neuron.data());
+        }
+        std::vector<double> Sums(static_cast<std::size_t>(NumNeurons), -1.0);
+        if (GetParam() == TKernel::Avx512)
+            Detail::SumsOfOnesAvx512(W.data(), NumNeurons, Count, Inputs.data(), Sums.data());
+        else
+            Detail::SumsOfOnesAvx2(W.data(), NumNeurons, Count, Inputs.data(), Sums.data());
+        for (std::int32_t K = 0; K < NumNeurons; ++K) {
+            double Expected = 0.0;
+            for (std::int32_t I = 0; I < Count; ++I)
+                if (Inputs[static_cast<std::size_t>(I)] == 1.0)
+                    Expected = TSoftExtended::AddProduct(Expected, 1.0, W[K][I + 1]);
+            ASSERT_EQ(Bits(Sums[K]), Bits(Expected))
+                << std::hexfloat << "round " << Round << " neuron " << K << " of " << NumNeurons
+                << ", " << Count << " inputs: " << Sums[K] << " against " << Expected;
+            ++Compared;
+        }
+    }
+    EXPECT_GT(Compared, 30000);
+#else
+    GTEST_SKIP() << "no vector kernels on this processor family";
+#endif
+}
+
+// Behind a binary layer a weight that is not finite on an input of 0 still counts: 0 times it
+// is not-a-number, so the full sum is not-a-number, which no threshold reaches. Sums of the
+// inputs of 1 alone would reach it.
+TEST_P(KernelTest, WeightsNotFiniteOnInputsOfZeroCount) {
+    const std::int32_t Sizes[] = {16, 1};
+    const double Odd[] = {std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), std::nan("")};
+    for (const double Weight : Odd)
+        for (const std::int32_t Zero : {0, 7, 15}) {
+            TNeuralNet Net = MakeNetwork(
+                20, Sizes, true, std::vector<double>(static_cast<std::size_t>(16 * 21 + 17), 0.0));
+            // The first layer gives 1 everywhere but at Zero.
+            for (std::int32_t K = 0; K < 16; ++K)
+                Net.Layers[0].Neurons[static_cast<std::size_t>(K)].Weights[0] =
+                    K == Zero ? 1e300 : -1e300;
+            TWeights& W = Net.Layers[1].Neurons[0].Weights;
+            for (std::size_t I = 1; I < W.size(); ++I)
+                W[I] = 1.0;
+            W[0] = 0.5;
+            const std::vector<double> In(20, 0.25);
+            std::vector<double> Out(1, -1.0);
+            Net.Evaluate(In, Out);
+            EXPECT_EQ(Out[0], 1.0) << Weight << " at " << Zero << ": all finite";
+            W[static_cast<std::size_t>(Zero) + 1] = Weight;
+            Net.Evaluate(In, Out);
+            EXPECT_EQ(Out[0], 0.0) << Weight << " at " << Zero;
+        }
+}
+
 // Whole networks, binary and logistic, of weights of full precision and of the adversarial kinds:
 // the outputs of the kernel in use equal those of the scalar kernel.
 TEST_P(KernelTest, NetworksGiveTheScalarOutputs) {
