@@ -137,6 +137,19 @@ inline void EvaluateSmallLayer(const TNeuron* N, std::int32_t NumNeurons, std::i
     }
 }
 
+// The weights of the Count neurons from N into W for a vector kernel; false when one of them
+// has another input count than the layer's (a neuron changed by hand), which the caller then
+// takes on its own.
+inline bool GatherWeights(const TNeuron* N, std::int32_t Count, std::int32_t Inputs,
+                          const double** W) {
+    bool Same = true;
+    for (std::int32_t K = 0; K < Count; ++K) {
+        W[K] = N[K].Weights.data();
+        Same = Same && N[K].NumInputs == Inputs;
+    }
+    return Same;
+}
+
 } // namespace
 
 // --- TNeuron ---
@@ -203,12 +216,7 @@ void TNeuronLayer::Evaluate(std::span<const double> Inputs, std::span<double> Ou
             for (; J < NumNeurons; J += Group) {
                 const std::int32_t Here = std::min(Group, NumNeurons - J);
                 std::array<const double*, Group> W;
-                bool Same = true;
-                for (std::int32_t K = 0; K < Here; ++K) {
-                    W[static_cast<std::size_t>(K)] = N[J + K].Weights.data();
-                    Same = Same && N[J + K].NumInputs == InputsPerNeuron;
-                }
-                if (!Same) {
+                if (!GatherWeights(N + J, Here, InputsPerNeuron, W.data())) {
                     for (std::int32_t K = J; K < J + Here; ++K)
                         Outputs[K] = N[K].EvaluateUnchecked(Inputs);
                     continue;
@@ -294,12 +302,7 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
         for (std::int32_t J = 0; J < NumNeurons; J += Group) {
             const std::int32_t Here = std::min(Group, NumNeurons - J);
             std::array<const double*, Group> W;
-            bool Same = true;
-            for (std::int32_t K = 0; K < Here; ++K) {
-                W[static_cast<std::size_t>(K)] = N[J + K].Weights.data();
-                Same = Same && N[J + K].NumInputs == InputsPerNeuron;
-            }
-            if (!Same) {
+            if (!GatherWeights(N + J, Here, InputsPerNeuron, W.data())) {
                 for (std::int32_t K = J; K < J + Here; ++K)
                     Outputs[K] = NeuronSum(N[K].Weights.data(), N[K].NumInputs, Inputs, false);
             } else if (Kernel == Detail::TKernel::Avx512) {

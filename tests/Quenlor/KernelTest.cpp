@@ -77,6 +77,21 @@ class TValues {
     std::mt19937_64 G;
 };
 
+// NumNeurons neurons' weights (a threshold and Count more each) of the given kind, and in W a
+// pointer to each.
+std::vector<std::vector<double>> DrawWeights(TValues& V, std::int32_t NumNeurons,
+                                             std::int32_t Count, int WeightKind,
+                                             std::vector<const double*>& W) {
+    std::vector<std::vector<double>> Weights(static_cast<std::size_t>(NumNeurons));
+    for (auto& Neuron : Weights) {
+        Neuron.resize(static_cast<std::size_t>(Count) + 1);
+        for (double& X : Neuron)
+            X = V.Next(WeightKind);
+        W.push_back(Neuron.data());
+    }
+    return Weights;
+}
+
 class KernelTest : public testing::TestWithParam<TKernel> {
   protected:
     void SetUp() override {
@@ -121,14 +136,8 @@ TEST_P(KernelTest, SumsAreTheExtendedSteps) {
         std::vector<double> Inputs(static_cast<std::size_t>(Count));
         for (double& X : Inputs)
             X = InputKind == 0 ? std::fabs(V.Next(0)) : V.Next(InputKind);
-        std::vector<std::vector<double>> Weights(static_cast<std::size_t>(NumNeurons));
         std::vector<const double*> W;
-        for (auto& Neuron : Weights) {
-            Neuron.resize(static_cast<std::size_t>(Count) + 1);
-            for (double& X : Neuron)
-                X = V.Next(WeightKind);
-            W.push_back(Neuron.data());
-        }
+        const auto Weights = DrawWeights(V, NumNeurons, Count, WeightKind, W);
         std::vector<double> Sums(static_cast<std::size_t>(NumNeurons), -1.0);
         KernelSums(GetParam(), W.data(), NumNeurons, Count, Inputs.data(), Sums.data());
         for (std::int32_t K = 0; K < NumNeurons; ++K) {
@@ -160,14 +169,8 @@ TEST_P(KernelTest, SumsOfOnesAreTheExtendedSteps) {
         std::vector<double> Inputs(static_cast<std::size_t>(Count));
         for (double& X : Inputs)
             X = V.Draw() % 8 < Density ? 1.0 : 0.0;
-        std::vector<std::vector<double>> Weights(static_cast<std::size_t>(NumNeurons));
         std::vector<const double*> W;
-        for (auto& Neuron : Weights) {
-            Neuron.resize(static_cast<std::size_t>(Count) + 1);
-            for (double& X : Neuron)
-                X = V.Next(WeightKind);
-            W.push_back(Neuron.data());
-        }
+        const auto Weights = DrawWeights(V, NumNeurons, Count, WeightKind, W);
         std::vector<double> Sums(static_cast<std::size_t>(NumNeurons), -1.0);
         if (GetParam() == TKernel::Avx512)
             Detail::SumsOfOnesAvx512(W.data(), NumNeurons, Count, Inputs.data(), Sums.data());
