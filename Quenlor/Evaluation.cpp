@@ -69,6 +69,40 @@ inline double OneIf(bool Reached) {
                                  (std::uint64_t{0} - static_cast<std::uint64_t>(Reached)));
 }
 
+// The threshold neurons' comparisons and the test for inputs of exactly 0 or 1 are made where
+// no caller's SSE settings reach them (a compare on the x87, or the bits), so that a network
+// of small binary layers computes on the x87 alone and need not read the SSE control register
+// (see TFloatSettingsGuard::SseLater).
+inline bool ZeroOrOne(double X) {
+    const std::uint64_t Bits = std::bit_cast<std::uint64_t>(X);
+    return (Bits << 1) == 0 || Bits == std::bit_cast<std::uint64_t>(1.0);
+}
+
+// Sum >= Threshold.
+inline bool Reaches(double Sum, double Threshold) {
+#if defined(__x86_64__)
+    if constexpr (NativeExtended) {
+        long double S = Sum, T = Threshold;
+        // Held on the x87's stack, the comparison cannot be narrowed to an SSE one.
+        __asm__("" : "+t"(S), "+u"(T));
+        return S >= T;
+    }
+#endif
+    return Sum >= Threshold;
+}
+
+// X * W >= Threshold for X exactly 0 or 1, where the product is exact.
+inline bool ProductReaches(double X, double W, double Threshold) {
+#if defined(__x86_64__)
+    if constexpr (NativeExtended) {
+        long double P = static_cast<long double>(X) * static_cast<long double>(W), T = Threshold;
+        __asm__("" : "+t"(P), "+u"(T));
+        return P >= T;
+    }
+#endif
+    return X * W >= Threshold;
+}
+
 // A neuron's sum: its Count inputs in order, each step in extended precision but for the first
 // when ExactFirst (Inputs[0] exactly 0.0 or 1.0), which is exact in double arithmetic too.
 inline double NeuronSum(const double* W, std::int32_t Count, const double* Inputs,
@@ -90,23 +124,23 @@ inline double ActivationOf(double Sum, double Threshold) {
 inline double NeuronOutput(const TNeuron& Neuron, double Sum) {
     const double* W = Neuron.Weights.data();
     if (Neuron.BinaryOutput)
-        return OneIf(Sum >= W[0]);
+        return OneIf(Reaches(Sum, W[0]));
     return Detail::Logistic(ActivationOf(Sum, W[0]));
 }
 
 // A layer of few inputs per neuron, one neuron at a time and all inline: for such a layer the
 // bookkeeping of the side-by-side paths costs more than it spares. With Binary (the last layer
 // of a binary network) a logistic neuron's output is given as 1.0 when above 0, else 0.0.
+// Threshold neurons compute on the x87 alone; Settings is told before a logistic one.
 inline void EvaluateSmallLayer(const TNeuron* N, std::int32_t NumNeurons, std::int32_t NumInputs,
-                               const double* Inputs, double* Outputs, bool Binary) {
-    // Every first step is 0 + Inputs[0] * W. With Inputs[0] exactly 0.0 or 1.0 (what a binary
-    // neuron gives) the product is exact, so double arithmetic gives the extended step's bits,
-    // signed zeros included; a one-input neuron (the window's output layer) then needs no
-    // extended step at all.
+                               const double* Inputs, double* Outputs, bool Binary,
+                               Detail::TFloatSettingsGuard& Settings) {
+    // With Inputs[0] exactly 0.0 or 1.0 (what a binary neuron gives) the first product is
+    // exact, so a one-input threshold neuron (the window's output layer) compares it with its
+    // threshold and needs no extended step at all.
     const double X0 = NumInputs > 0 ? Inputs[0] : 0.0;
-    const bool ExactFirst = X0 == 0.0 || X0 == 1.0;
     std::int32_t J = 0;
-    if (ExactFirst) {
+    if (ZeroOrOne(X0)) {
         // Four neurons at a time behind one test that all four are one-input binary ones.
         for (; J + 4 <= NumNeurons; J += 4) {
             const TNeuron* Q = N + J;
@@ -116,7 +150,7 @@ inline void EvaluateSmallLayer(const TNeuron* N, std::int32_t NumNeurons, std::i
                 break;
             for (std::int32_t K = 0; K < 4; ++K) {
                 const double* W = Q[K].Weights.data();
-                Outputs[J + K] = OneIf(X0 * W[1] >= W[0]);
+                Outputs[J + K] = OneIf(ProductReaches(X0, W[1], W[0]));
             }
         }
         for (; J < NumNeurons; ++J) {
@@ -126,13 +160,15 @@ inline void EvaluateSmallLayer(const TNeuron* N, std::int32_t NumNeurons, std::i
             // The sum 0 + X0 * W[1] differs from the product only by turning -0 into +0, which
             // compares the same.
             const double* W = Neuron.Weights.data();
-            Outputs[J] = OneIf(X0 * W[1] >= W[0]);
+            Outputs[J] = OneIf(ProductReaches(X0, W[1], W[0]));
         }
     }
     for (; J < NumNeurons; ++J) {
         const TNeuron& Neuron = N[J];
+        if (!Neuron.BinaryOutput)
+            Settings.UseSse();
         const double* W = Neuron.Weights.data();
-        const double Out = NeuronOutput(Neuron, NeuronSum(W, Neuron.NumInputs, Inputs, ExactFirst));
+        const double Out = NeuronOutput(Neuron, NeuronSum(W, Neuron.NumInputs, Inputs, false));
         Outputs[J] = Binary ? OneIf(Out > 0.0) : Out;
     }
 }
@@ -382,7 +418,7 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
 // --- TNeuralNet ---
 
 void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outputs) {
-    const Detail::TFloatSettingsGuard Settings;
+    Detail::TFloatSettingsGuard Settings(Detail::TFloatSettingsGuard::SseLater);
     if (Inputs.size() != static_cast<std::size_t>(NumInputs))
         return;
     Detail::RequireLength(Outputs.size(), NumOutputs, "The output vector");
@@ -400,16 +436,17 @@ void TNeuralNet::Evaluate(std::span<const double> Inputs, std::span<double> Outp
             // vector included.
             if (K == NumLayers - 1 && K > 0 && Layer.NumNeurons == NumOutputs) {
                 EvaluateSmallLayer(Layer.Neurons.data(), Layer.NumNeurons, Layer.InputsPerNeuron,
-                                   Current, Out, BinaryOutput);
+                                   Current, Out, BinaryOutput, Settings);
                 return;
             }
             double* Next = Scratch + (K % 2) * WidestLayer;
             EvaluateSmallLayer(Layer.Neurons.data(), Layer.NumNeurons, Layer.InputsPerNeuron,
-                               Current, Next, false);
+                               Current, Next, false, Settings);
             Current = Next;
             continue;
         }
         double* Next = Scratch + (K % 2) * WidestLayer;
+        Settings.UseSse();
         // Behind the first layer of a binary network every input is 0.0 or 1.0.
         Layer.EvaluateUnchecked(Current, Next, BinaryOutput && K > 0);
         Current = Next;

@@ -20,17 +20,33 @@ inline std::atomic<bool> GuardFloatSettings{true};
 // Put at the start of each entry point that computes: reads the settings (a couple of register
 // reads), and only when the caller's differ from the library's sets these and gives the
 // caller's back on the way out, so a caller that changed nothing pays no write.
+//
+// On x86-64 reading the SSE control register costs several times what a short evaluation does
+// on some processors, so an entry point whose common path computes on the x87 alone may take
+// the guard with SseLater: the x87's settings are read at once, the SSE register only when
+// UseSse() is called, which must come before any SSE arithmetic or comparison whose result is
+// kept (or that could trap on a caller's unmasked exception). Elsewhere SseLater reads
+// everything at once, as the plain guard does.
 class TFloatSettingsGuard {
   public:
+    enum TSseLater { SseLater };
+
     TFloatSettingsGuard() noexcept {
         if (!GuardFloatSettings.load(std::memory_order_relaxed))
             return;
-        Saved = Read();
-        const TState Wanted = LibraryState(Saved);
-        if (!(Wanted == Saved)) {
-            Enter(Wanted);
-            Changed = true;
+        Begin(true);
+    }
+    explicit TFloatSettingsGuard(TSseLater) noexcept {
+        if (!GuardFloatSettings.load(std::memory_order_relaxed)) {
+            SseRead = true;
+            return;
         }
+        Begin(!SplitReads);
+    }
+    // Before SSE arithmetic, under a guard taken with SseLater.
+    void UseSse() noexcept {
+        if (!SseRead) [[unlikely]]
+            BeginSse();
     }
     ~TFloatSettingsGuard() {
         if (Changed)
@@ -41,42 +57,58 @@ class TFloatSettingsGuard {
 
   private:
 #if defined(__x86_64__) || defined(__i386__)
-    struct TState {
-        std::uint32_t Csr = 0;        // the SSE control and status register
-        std::uint16_t X87Control = 0; // the x87 control word
-        bool operator==(const TState&) const = default;
-    };
-    static TState Read() noexcept {
-        TState S;
-        S.Csr = _mm_getcsr();
-        __asm__ volatile("fnstcw %0" : "=m"(S.X87Control));
-        return S;
+    static constexpr bool SplitReads = true;
+    // SSE: rounding (bits 13-14) to nearest, flush to zero (15) and denormals are zero (6)
+    // off, every exception masked (7-12). The status flags stay as they are.
+    static std::uint32_t LibraryCsr(std::uint32_t Csr) noexcept {
+        return (Csr & ~std::uint32_t{0xE040}) | 0x1F80u;
     }
-    // The x87's whole environment is kept, its exception flags too: an exception the caller
-    // left pending and unmasked would otherwise go off at the first x87 instruction here, and
-    // one of the library's steps at the caller's next. fnstenv neither waits for a pending
-    // exception nor leaves one armed (it masks them all).
-    void Enter(const TState& S) noexcept {
-        __asm__ volatile("fnstenv %0" : "=m"(X87Environment));
-        _mm_setcsr(S.Csr);
-        __asm__ volatile("fldcw %0" : : "m"(S.X87Control));
+    // x87: precision (bits 8-9) 64 bits, rounding (10-11) to nearest, exceptions masked (0-5).
+    static std::uint16_t LibraryControl(std::uint16_t Control) noexcept {
+        return static_cast<std::uint16_t>((Control & ~0x0F3Fu) | 0x033Fu);
+    }
+    void Begin(bool WithSse) noexcept {
+        __asm__ volatile("fnstcw %0" : "=m"(SavedControl));
+        const std::uint16_t Wanted = LibraryControl(SavedControl);
+        if (Wanted != SavedControl) {
+            // The x87's whole environment is kept, its exception flags too: an exception the
+            // caller left pending and unmasked would otherwise go off at the first x87
+            // instruction here, and one of the library's steps at the caller's next. fnstenv
+            // neither waits for a pending exception nor leaves one armed (it masks them all).
+            __asm__ volatile("fnstenv %0" : "=m"(X87Environment));
+            __asm__ volatile("fldcw %0" : : "m"(Wanted));
+            X87Changed = true;
+            Changed = true;
+        }
+        if (WithSse)
+            BeginSse();
+    }
+    void BeginSse() noexcept {
+        SseRead = true;
+        SavedCsr = _mm_getcsr();
+        const std::uint32_t Wanted = LibraryCsr(SavedCsr);
+        if (Wanted != SavedCsr) {
+            _mm_setcsr(Wanted);
+            SseChanged = true;
+            Changed = true;
+        }
     }
     void Leave() noexcept {
-        _mm_setcsr(Saved.Csr);
-        __asm__ volatile("fldenv %0" : : "m"(X87Environment));
+        if (SseChanged)
+            _mm_setcsr(SavedCsr);
+        if (X87Changed)
+            __asm__ volatile("fldenv %0" : : "m"(X87Environment));
     }
     // The layout of fnstenv in 64-bit and 32-bit protected mode: 28 bytes.
     struct TX87Environment {
         unsigned char Bytes[28];
     } X87Environment;
-    static TState LibraryState(const TState& S) noexcept {
-        // SSE: rounding (bits 13-14) to nearest, flush to zero (15) and denormals are zero (6)
-        // off, every exception masked (7-12). The status flags stay as they are.
-        // x87: precision (bits 8-9) 64 bits, rounding (10-11) to nearest, exceptions masked
-        // (0-5).
-        return {(S.Csr & ~std::uint32_t{0xE040}) | 0x1F80u,
-                static_cast<std::uint16_t>((S.X87Control & ~0x0F3Fu) | 0x033Fu)};
-    }
+    std::uint32_t SavedCsr = 0;
+    std::uint16_t SavedControl = 0;
+    bool X87Changed = false;
+    bool SseChanged = false;
+    bool SseRead = false;
+    bool Changed = false;
 #elif defined(__aarch64__)
     struct TState {
         std::uint64_t Control = 0; // FPCR
@@ -89,9 +121,6 @@ class TFloatSettingsGuard {
     }
     static void Write(const TState& S) noexcept {
         __asm__ volatile("msr fpcr, %0" : : "r"(S.Control));
-    }
-    void Enter(const TState& S) noexcept {
-        Write(S);
     }
     void Leave() noexcept {
         Write(Saved);
@@ -114,9 +143,6 @@ class TFloatSettingsGuard {
     static void Write(const TState& S) noexcept {
         std::fesetround(S.Rounding);
     }
-    void Enter(const TState& S) noexcept {
-        Write(S);
-    }
     void Leave() noexcept {
         Write(Saved);
     }
@@ -124,8 +150,23 @@ class TFloatSettingsGuard {
         return {FE_TONEAREST};
     }
 #endif
+#if !(defined(__x86_64__) || defined(__i386__))
+    // One register holds every setting: read at once.
+    static constexpr bool SplitReads = false;
+    void Begin(bool) noexcept {
+        SseRead = true;
+        Saved = Read();
+        const TState Wanted = LibraryState(Saved);
+        if (!(Wanted == Saved)) {
+            Write(Wanted);
+            Changed = true;
+        }
+    }
+    void BeginSse() noexcept {}
     TState Saved;
+    bool SseRead = false;
     bool Changed = false;
+#endif
 };
 
 } // namespace Quenlor::Detail

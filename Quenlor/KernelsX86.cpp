@@ -303,19 +303,20 @@ template <int Chains, bool Ones>
     const V Bv = Rh - R0;                                                                          \
     const V Rl = (R0 - (Rh - Bv)) + (Yl - Bv);                                                     \
     const double* C = Exp2Series;                                                                  \
-    const V Tail =                                                                                 \
-        Fma(Rh, Fma(Rh, Fma(Rh, Fma(Rh, Set(C[5]), Set(C[4])), Set(C[3])), Set(C[2])), Set(C[1])); \
+    const V R2 = Rh * Rh;                                                                          \
+    const V Series = Fma(R2 * R2, Fma(Rh, Set(C[5]), Set(C[4])),                                   \
+                         Fma(R2, Fma(Rh, Set(C[3]), Set(C[2])), Fma(Rh, Set(C[1]), Set(C[0]))));   \
     const V A1 = Rh * Ln2DD[0];                                                                    \
     const V A1e = Fms(Rh, Set(Ln2DD[0]), A1);                                                      \
-    const V Qlo = (A1e + Fma(Rl, Fma(Set(2.0 * C[0]), Rh, Set(Ln2DD[0])), Rh * Ln2DD[1])) +        \
-                  (Rh * Rh) * Fma(Rh, Tail, Set(C[0]));                                            \
+    const V Qlo =                                                                                  \
+        (A1e + Fma(Rl, Fma(Set(2.0 * C[0]), Rh, Set(Ln2DD[0])), Rh * Ln2DD[1])) + R2 * Series;     \
     const I Index = M & 127;                                                                       \
     const V Th = Gather(PowerTableDD.High, Index);                                                 \
     const V Tl = Gather(PowerTableDD.Low, Index);                                                  \
     const V Mh = Th * A1;                                                                          \
     const V Me = Fms(Th, A1, Mh);                                                                  \
     const V Ph0 = Th + Mh;                                                                         \
-    const V Pl0 = ((Th - Ph0) + Mh) + (Me + Fma(Th, Qlo, Fma(Tl, A1 + Qlo, Tl)));                  \
+    const V Pl0 = Fma(Th, Qlo, ((Th - Ph0) + Mh) + (Me + Fma(Tl, A1, Tl)));                        \
     /* 2^(M >> 7), the shift made on M + 1023 * 128 > 0 */                                         \
     const V Scale = Real((M + 1023 * 128) >> 7 << 52);                                             \
     const V Ph = Ph0 * Scale;                                                                      \
@@ -390,6 +391,11 @@ using I = __m256i;
 
 [[QUENLOR_AVX512]] void LogisticsAvx512(double* Values, std::int32_t Count) {
     using namespace V512;
+    // One value waits less on the scalar steps, which need no gather.
+    if (Count == 1) {
+        Values[0] = LogisticFma(Values[0]);
+        return;
+    }
     for (std::int32_t J = 0; J < Count; J += 8) {
         const auto Lanes = static_cast<__mmask8>((1u << std::min<std::int32_t>(8, Count - J)) - 1);
         alignas(64) double Activations[8];
@@ -410,6 +416,10 @@ using I = __m256i;
 
 [[QUENLOR_AVX2]] void LogisticsAvx2(double* Values, std::int32_t Count) {
     using namespace V256;
+    if (Count == 1) {
+        Values[0] = LogisticFma(Values[0]);
+        return;
+    }
     for (std::int32_t J = 0; J < Count; J += 4) {
         const int N = std::min<std::int32_t>(4, Count - J);
         const __m256i Lanes =

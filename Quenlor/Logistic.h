@@ -212,7 +212,7 @@ inline bool LogisticNearly(double Activation, double& Out) {
 // Where the processor has a fused multiply-add this path replaces the extended one above; it
 // decides an activation in [-680, 680] when every value within LogisticDoubleMargin (relatively)
 // of its own value V rounds to one double, which is then the chain's answer: the chain's r lies
-// within 3 * 2^-64 of the exact logistic L (see LogisticMargin), and V within 2^-66 of L.
+// within 3 * 2^-64 of the exact logistic L (see LogisticMargin), and V within 2^-66.8 of L.
 //
 // Error of V, relative, step by step (u = 2^-53 is the rounding of one double operation):
 // - Y = -a * log2(SigmoidBase) as Yh + Yl: Yh * high part exact (fma), the rest (|a| < 2^9.5,
@@ -221,17 +221,20 @@ inline bool LogisticNearly(double Activation, double& Out) {
 //   R = R0 + Yl normalised exactly (TwoSum) into Rh + Rl, |Rh| < 2^-7.99, |Rl| <= 2^-61.
 // - 2^R - 1 = c1 R + c2 R^2 + ... + c7 R^7 (c_k = ln2^k / k!; the next term is below 2^-83):
 //   c1 Rh exact as A1 + its fma residue; c1 to 2^-107 (double-double); Rh^2 (c2 + ...) is
-//   below 2^-17.9 and carries three roundings (Rh^2, the fma chain, the product): 2^-69.5; the
-//   cross term 2 c2 Rh Rl and the small sums add under 2^-70. Q = A1 + Qlo within 2^-68.9.
+//   below 2^-17.9 and carries five roundings at full weight (Rh^2; in the series, the first
+//   pair's fma and the two that join the pairs, each under 2^-53 of a value near c2; the
+//   product): 2^-68.6; the cross term 2 c2 Rh Rl and the small sums add under 2^-70. Q = A1 +
+//   Qlo within 2^-68.1.
 // - The table: 2^(j/128) as a double-double (Th + Tl, to 2^-105). P = Th (1 + Q) + Tl (1 + Q):
 //   Th * A1 exact (fma), Th + Mh exact (FastTwoSum, |Th| >= 1 > |Mh|), the low part's sum of
-//   terms below 2^-16.9 rounds under 2^-69; with Q's error times Th < 2: P within 2^-67.6
-//   relatively. Scaling by 2^(M >> 7) is exact: |M >> 7| <= 982 keeps every part normal.
+//   terms below 2^-16.9 rounds under 2^-69; Tl Qlo, left out, is under 2^-53 * 2^-17.8; with
+//   Q's error times Th < 2: P within 2^-67.3 relatively. Scaling by 2^(M >> 7) is exact:
+//   |M >> 7| <= 982 keeps every part normal.
 // - S = 1 + P (TwoSum, the low parts added, then FastTwoSum: under 2^-68.9 from adding a low
 //   part up to 2^-16 of S), an error of P weighs P / (1 + P) < 1.
 // - V = 1 / S: Vh = 1 / Sh, the residue 1 - Vh Sh exact (fma), Vl = Vh (E - Vh Sl): the
 //   neglected square and the roundings are under 2^-100.
-// So |V - L| < 2^-67 L. The chain's r lies within 3 * 2^-64 + 2^-67 < 3.2 * 2^-64 of V,
+// So |V - L| < 2^-66.8 L. The chain's r lies within 3 * 2^-64 + 2^-66.8 < 3.3 * 2^-64 of V,
 // and the margin of 4 * 2^-64 leaves room for the roundings of the two bounds themselves (2^-104
 // each). Between one and two results in a hundred are sent on to the exact chain.
 inline constexpr double LogisticDoubleMargin = 0x1p-62;
@@ -279,20 +282,25 @@ inline bool LogisticDoubleDouble(double Activation, double& Out) {
     const double Bv = Rh - R0;
     const double Rl = (R0 - (Rh - Bv)) + (Yl - Bv);
     const double* C = Exp2Series;
-    const double Tail = __builtin_fma(
-        Rh, __builtin_fma(Rh, __builtin_fma(Rh, __builtin_fma(Rh, C[5], C[4]), C[3]), C[2]), C[1]);
+    // c2 + c3 R + ... + c7 R^5 in pairs weighed by R^2 and R^4 (Estrin's scheme), which waits on
+    // three steps rather than five.
+    const double R2 = Rh * Rh;
+    const double Series = __builtin_fma(
+        R2 * R2, __builtin_fma(Rh, C[5], C[4]),
+        __builtin_fma(R2, __builtin_fma(Rh, C[3], C[2]), __builtin_fma(Rh, C[1], C[0])));
     const double A1 = Rh * Ln2DD[0];
     const double A1e = __builtin_fma(Rh, Ln2DD[0], -A1);
     const double Qlo = A1e +
                        __builtin_fma(Rl, __builtin_fma(2.0 * C[0], Rh, Ln2DD[0]), Rh * Ln2DD[1]) +
-                       (Rh * Rh) * __builtin_fma(Rh, Tail, C[0]);
+                       R2 * Series;
     const double Th = PowerTableDD.High[M & 127];
     const double Tl = PowerTableDD.Low[M & 127];
     const double Mh = Th * A1;
     const double Me = __builtin_fma(Th, A1, -Mh);
     const double Ph0 = Th + Mh;
-    const double Pl0 =
-        ((Th - Ph0) + Mh) + (Me + __builtin_fma(Th, Qlo, __builtin_fma(Tl, A1 + Qlo, Tl)));
+    // The low part: what does not wait on Qlo first, then Th Qlo in one fused step (Tl Qlo is
+    // left out: under 2^-70.8 of P).
+    const double Pl0 = __builtin_fma(Th, Qlo, ((Th - Ph0) + Mh) + (Me + __builtin_fma(Tl, A1, Tl)));
     const auto Scale = std::bit_cast<double>(static_cast<std::uint64_t>((M >> 7) + 1023) << 52);
     const double Ph = Ph0 * Scale;
     const double Pl = Pl0 * Scale;

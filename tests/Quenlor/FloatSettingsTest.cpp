@@ -69,6 +69,28 @@ std::vector<std::uint64_t> Computed() {
         Put(Out[0]);
         Put(Out[1]);
     }
+    {
+        // One-input threshold neurons behind a binary one compare a subnormal product with a
+        // subnormal threshold: four side by side, then one alone.
+        const std::int32_t Sizes[] = {1, 5};
+        TNeuralNet Net(1, Sizes, true, Source);
+        const double Weights[] = {-1.0,        1.0,         0x1p-1072,  0x1p-1073,
+                                  0x1p-1073,   0x1p-1072,   0x1p-1074,  0x1p-1074,
+                                  -0x1p-1074,  -0x1p-1073,  0x1p-1072,  0x1p-1073};
+        Net.PutWeights(Weights);
+        for (const double X : {1.0, 0.0}) {
+            const double In[] = {X};
+            double Out[5];
+            Net.Evaluate(In, Out);
+            for (const double Y : Out)
+                Put(Y);
+        }
+    }
+    // Draws of subnormal size, which flushing would make zeros.
+    for (int K = 0; K < 8; ++K) {
+        Put(GaussianDraw(0x1p-1060, Source));
+        Put(UniformDraw(-0x1p-1062, 0x1p-1062, Source));
+    }
     const std::int32_t Sizes[] = {3, 1};
     TPopulation Population(2, Sizes, false, 12, 77, TStart::Gaussian(0.7));
     TEvolutionSettings Settings;
