@@ -340,8 +340,9 @@ TEST(LogisticDoubleDouble, SameBitsAsTheChain) {
     }
     for (const double A : {0.0, -0.0, 1.0, -1.0, 2.0, 680.0, -680.0, 0x1p-1074}) {
         double Fast;
-        if (Detail::LogisticDoubleDouble(A, Fast))
+        if (Detail::LogisticDoubleDouble(A, Fast)) {
             EXPECT_EQ(Bits(Fast), Bits(Detail::LogisticExact(A))) << std::hexfloat << A;
+        }
     }
     double Out;
     for (const double A :
