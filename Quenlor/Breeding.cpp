@@ -4,6 +4,8 @@
 #include <Quenlor/Errors.h>
 #include <Quenlor/Random.h>
 
+#include "BreedingBlock.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -49,14 +51,15 @@ inline std::size_t SumsAtMost(const std::int32_t* Reached, std::size_t Size, std
 }
 
 // One draw for a pick of 0 to Total; a pick that chooses nobody leaves the slot as it was.
-void PickParent(std::span<const TChromosome> Population, const TWheel& Wheel, std::int32_t Total,
+// Genes(J) is member J's first gene.
+template <class TGenes>
+void PickParent(std::size_t Size, const TGenes& Genes, const TWheel& Wheel, std::int32_t Total,
                 TRandom& Source, TParentSlot& Slot) {
     auto Pick = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
-    const std::size_t Size = Population.size();
     if (Wheel.Owners != nullptr) {
         const std::size_t Chosen = Wheel.Owners[Pick];
         if (Chosen < Size) {
-            Slot.Genes = Population[Chosen].Genes.data();
+            Slot.Genes = Genes(Chosen);
             Slot.Fitness = Wheel.Fitness[Chosen];
         }
         return;
@@ -68,7 +71,7 @@ void PickParent(std::span<const TChromosome> Population, const TWheel& Wheel, st
         // the population instead of a count through it, which made a generation O(N^2).
         const std::size_t Chosen = SumsAtMost(Wheel.Reached, Size, Pick);
         if (Chosen < Size) {
-            Slot.Genes = Population[Chosen].Genes.data();
+            Slot.Genes = Genes(Chosen);
             Slot.Fitness = Wheel.Fitness[Chosen];
         }
         return;
@@ -76,7 +79,7 @@ void PickParent(std::span<const TChromosome> Population, const TWheel& Wheel, st
     for (std::size_t J = 0; J < Size; ++J) {
         const std::int32_t F = Wheel.Fitness[J];
         if (Pick < F && F > 0) {
-            Slot.Genes = Population[J].Genes.data();
+            Slot.Genes = Genes(J);
             Slot.Fitness = F;
             return;
         }
@@ -209,17 +212,18 @@ void RequireGenes(std::span<const TChromosome> Members, std::int32_t NumGenes, c
                                    " genes, the gene count is " + std::to_string(NumGenes));
 }
 
-// The draws of one generation: child I is written to ChildGenes(I), which overlaps no parent.
-// Once mutated, child I is handed to Made(I, Child).
-template <class TChildGenes, class TMade>
-void BreedInto(std::span<const TChromosome> Parents, std::int32_t NumGenes, double Crossover,
-               double Mutation, TRandom& Source, TChildGenes ChildGenes, TMade Made) {
-    const std::size_t Size = Parents.size();
+// The draws of one generation of Size parents, parent J's genes from ParentGenes(J) and its
+// score ParentFitness(J): child I is written to ChildGenes(I), which overlaps no parent. Once
+// mutated, child I is handed to Made(I, Child).
+template <class TParentGenes, class TParentFitness, class TChildGenes, class TMade>
+void BreedInto(std::size_t Size, TParentGenes ParentGenes, TParentFitness ParentFitness,
+               std::int32_t NumGenes, double Crossover, double Mutation, TRandom& Source,
+               TChildGenes ChildGenes, TMade Made) {
     const auto G = static_cast<std::size_t>(NumGenes);
     std::int32_t Total = 0;
-    for (const TChromosome& Member : Parents)
-        if (Member.Fitness > 0)
-            Total = WrapAdd(Total, Member.Fitness);
+    for (std::size_t J = 0; J < Size; ++J)
+        if (ParentFitness(J) > 0)
+            Total = WrapAdd(Total, ParentFitness(J));
 
     // The genes of a slot before its first copy.
     static constexpr std::array<double, KeptZeros> ZerosKept{};
@@ -241,7 +245,7 @@ void BreedInto(std::span<const TChromosome> Parents, std::int32_t NumGenes, doub
     bool Sorted = true;
     std::int64_t Sum = 0;
     for (std::size_t J = 0; J < Size; ++J) {
-        Fitness[J] = Parents[J].Fitness;
+        Fitness[J] = ParentFitness(J);
         Sum += Fitness[J];
         Sorted = Sorted && Fitness[J] >= 0 && Sum <= std::numeric_limits<std::int32_t>::max();
         Reached[J] = static_cast<std::int32_t>(Sum);
@@ -270,8 +274,8 @@ void BreedInto(std::span<const TChromosome> Parents, std::int32_t NumGenes, doub
     TParentSlot A{Zeros};
     TParentSlot B{Zeros};
     for (std::size_t I = 0; I < Size; ++I) {
-        PickParent(Parents, Wheel, Total, Draw, A);
-        PickParent(Parents, Wheel, Total, Draw, B);
+        PickParent(Size, ParentGenes, Wheel, Total, Draw, A);
+        PickParent(Size, ParentGenes, Wheel, Total, Draw, B);
         double* Child = ChildGenes(I);
         if (Draw.Next() <= CrossoverLimit) {
             const auto Point = static_cast<std::size_t>(RoundDrawTimes(Draw.Next(), NumGenes));
@@ -286,7 +290,38 @@ void BreedInto(std::span<const TChromosome> Parents, std::int32_t NumGenes, doub
     Source = Draw;
 }
 
+auto ChromosomeGenes(std::span<const TChromosome> Members) {
+    return [Members](std::size_t J) { return Members[J].Genes.data(); };
+}
+
+auto ChromosomeFitness(std::span<const TChromosome> Members) {
+    return [Members](std::size_t J) { return Members[J].Fitness; };
+}
+
 } // namespace
+
+namespace Detail {
+
+void BreedBlock(std::span<const double> Parents, std::span<const std::int32_t> Fitness,
+                std::span<double> Children, std::int32_t NumGenes, double Crossover,
+                double Mutation, TRandom& Source) {
+    const auto G = static_cast<std::size_t>(NumGenes);
+    if (NumGenes < 0 || Parents.size() != Fitness.size() * G || Children.size() != Parents.size())
+        throw EInvalidArgument("BreedPopulation: " + std::to_string(Fitness.size()) +
+                               " members of " + std::to_string(NumGenes) + " genes in blocks of " +
+                               std::to_string(Parents.size()) + " and " +
+                               std::to_string(Children.size()) + " genes");
+    if (Fitness.empty())
+        return;
+    const double* From = Parents.data();
+    double* To = Children.data();
+    BreedInto(
+        Fitness.size(), [From, G](std::size_t J) { return From + J * G; },
+        [Fitness](std::size_t J) { return Fitness[J]; }, NumGenes, Crossover, Mutation, Source,
+        [To, G](std::size_t I) { return To + I * G; }, [](std::size_t, const double*) {});
+}
+
+} // namespace Detail
 
 void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, double Crossover,
                      double Mutation, TRandom& Source) {
@@ -300,8 +335,8 @@ void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes, d
     std::vector<double> OnHeap;
     double* Children = GeneBuffer(OnStack, OnHeap, Population.size() * G);
     BreedInto(
-        Population, NumGenes, Crossover, Mutation, Source,
-        [Children, G](std::size_t I) { return Children + I * G; },
+        Population.size(), ChromosomeGenes(Population), ChromosomeFitness(Population), NumGenes,
+        Crossover, Mutation, Source, [Children, G](std::size_t I) { return Children + I * G; },
         [](std::size_t, const double*) {});
     for (std::size_t I = 0; I < Population.size(); ++I) {
         std::copy_n(Children + I * G, G, Population[I].Genes.begin());
@@ -322,8 +357,8 @@ void BreedPopulation(std::span<const TChromosome> Parents, std::span<TChromosome
     if (Parents.empty())
         return;
     BreedInto(
-        Parents, NumGenes, Crossover, Mutation, Source,
-        [Children](std::size_t I) { return Children[I].Genes.data(); },
+        Parents.size(), ChromosomeGenes(Parents), ChromosomeFitness(Parents), NumGenes, Crossover,
+        Mutation, Source, [Children](std::size_t I) { return Children[I].Genes.data(); },
         [](std::size_t, const double*) {});
     for (TChromosome& Child : Children)
         Child.Fitness = 0;
@@ -347,7 +382,8 @@ void BreedPopulation(std::span<const TChromosome> Parents, std::span<TNeuralNet>
     std::vector<double> OnHeap;
     double* Child = GeneBuffer(OnStack, OnHeap, G);
     BreedInto(
-        Parents, NumGenes, Crossover, Mutation, Source, [Child](std::size_t) { return Child; },
+        Parents.size(), ChromosomeGenes(Parents), ChromosomeFitness(Parents), NumGenes, Crossover,
+        Mutation, Source, [Child](std::size_t) { return Child; },
         [Children, G](std::size_t I, const double* Genes) {
             Children[I].PutWeights(std::span<const double>(Genes, G));
             Children[I].Fitness = 0;

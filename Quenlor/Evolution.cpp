@@ -1,9 +1,8 @@
 #include <Quenlor/Evolution.h>
 
+#include "BreedingBlock.h"
 #include "FloatSettings.h"
 
-#include <Quenlor/Breeding.h>
-#include <Quenlor/Chromosome.h>
 #include <Quenlor/Errors.h>
 #include <Quenlor/Extended.h>
 
@@ -31,7 +30,9 @@ namespace {
 
 // Threads that share out the members of a generation, kept for a whole evolution so that a
 // generation does not pay for starting threads. Which thread scores a member never matters:
-// each member's score is computed on its own network.
+// each member's score is computed on a network that holds that member's genes alone. The
+// calling thread is worker 0, the threads started here 1 and on: Job(Member, Worker) lets a
+// worker keep a network of its own.
 //
 // A generation ends when all its members are scored, not when every worker has woken up: on a
 // busy machine a worker may be scheduled only after the others have done its share. Members are
@@ -39,13 +40,15 @@ namespace {
 // claims nothing of a round that is over.
 class TWorkers {
   public:
+    using TJob = std::function<void(std::size_t Member, std::size_t Worker)>;
+
     // A thread that cannot start stops and joins those already started, so that the error
     // reaches the caller instead of ending the process with joinable threads.
     explicit TWorkers(std::int32_t Extra) {
         try {
             Threads.reserve(static_cast<std::size_t>(Extra));
             for (std::int32_t T = 0; T < Extra; ++T)
-                Threads.emplace_back([this] { Work(); });
+                Threads.emplace_back([this, T] { Work(static_cast<std::size_t>(T) + 1); });
         } catch (const std::exception& E) {
             const std::size_t Started = Threads.size();
             Stop();
@@ -59,7 +62,7 @@ class TWorkers {
     ~TWorkers() { Stop(); }
 
     // Runs Job(0) .. Job(Count - 1) on the calling thread and the workers; Job must not throw.
-    void Run(std::size_t Count, const std::function<void(std::size_t)>& Job) {
+    void Run(std::size_t Count, const TJob& Job) {
         std::uint32_t This = 0;
         {
             const std::lock_guard Lock(Mutex);
@@ -71,7 +74,7 @@ class TWorkers {
             Claims.store(std::uint64_t{This} << 32);
         }
         Start.notify_all();
-        Drain(This, Count, &Job);
+        Drain(This, Count, &Job, 0);
         // A worker's last member usually ends within microseconds of ours: waiting for it
         // without sleeping spares the wake-up, which costs more than a short member.
         for (int Spin = 0; Spin < SpinLimit && Completed.load() != Count; ++Spin)
@@ -96,14 +99,14 @@ class TWorkers {
     // Scores members of round This until none is left to claim. Job is followed only after a
     // claim of round This succeeds: a worker that woke after its round ended holds a Job that
     // is gone.
-    void Drain(std::uint32_t This, std::size_t Count, const std::function<void(std::size_t)>* Job) {
+    void Drain(std::uint32_t This, std::size_t Count, const TJob* Job, std::size_t Worker) {
         for (;;) {
             std::uint64_t Claim = Claims.load();
             do {
                 if (Claim >> 32 != This || (Claim & 0xffffffffu) >= Count)
                     return;
             } while (!Claims.compare_exchange_weak(Claim, Claim + 1));
-            (*Job)(static_cast<std::size_t>(Claim & 0xffffffffu));
+            (*Job)(static_cast<std::size_t>(Claim & 0xffffffffu), Worker);
             if (Completed.fetch_add(1) + 1 == Count) {
                 const std::lock_guard Lock(Mutex);
                 Done.notify_all();
@@ -111,10 +114,10 @@ class TWorkers {
         }
     }
 
-    void Work() {
+    void Work(std::size_t Worker) {
         std::uint32_t Seen = 0;
         for (;;) {
-            const std::function<void(std::size_t)>* Job = nullptr;
+            const TJob* Job = nullptr;
             std::size_t Count = 0;
             // The next generation follows within a breeding's time: look for it a while
             // before sleeping, for the same reason as in Run.
@@ -130,7 +133,7 @@ class TWorkers {
                 Job = CurrentJob;
                 Count = JobCount;
             }
-            Drain(Seen, Count, Job);
+            Drain(Seen, Count, Job, Worker);
         }
     }
 
@@ -138,7 +141,7 @@ class TWorkers {
     std::condition_variable Start, Done;
     std::uint32_t Round = 0;
     bool Quit = false;
-    const std::function<void(std::size_t)>* CurrentJob = nullptr;
+    const TJob* CurrentJob = nullptr;
     std::size_t JobCount = 0;
     std::atomic<std::uint64_t> Claims{0}; // the round above, the next member below
     std::atomic<std::size_t> Completed{0};
@@ -152,9 +155,10 @@ class TWorkers {
 };
 
 void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Settings) {
-    if (Population.Nets.empty() || Population.Chromosomes.size() != Population.Nets.size())
-        throw EInvalidArgument("Evolve: the population needs as many chromosomes as networks, "
-                               "and at least one of each");
+    if (Population.Fitness.size() != static_cast<std::size_t>(Population.Size()))
+        throw EInvalidArgument("Evolve: the population holds " +
+                               std::to_string(Population.Fitness.size()) + " fitness values for " +
+                               std::to_string(Population.Size()) + " members");
     CheckOperators(Settings.Operators, Population.Size());
     if (Settings.Threads < 1)
         throw EInvalidArgument("Evolve: the thread count must be at least 1, got " +
@@ -163,7 +167,8 @@ void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Sett
         throw EInvalidArgument("Evolve: the generation limit must be at least 1, got " +
                                std::to_string(Settings.MaxGenerations));
     // Scores kept from an earlier call make its generation bred first, not evaluated again.
-    if (!Population.Scores.empty() && Population.Scores.size() != Population.Nets.size())
+    if (!Population.Scores.empty() &&
+        Population.Scores.size() != static_cast<std::size_t>(Population.Size()))
         throw EInvalidArgument("Evolve: the population holds " +
                                std::to_string(Population.Scores.size()) + " scores for " +
                                std::to_string(Population.Size()) + " members");
@@ -193,7 +198,7 @@ void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Sett
 }
 
 // Refuses scores that the operators cannot breed from, naming the first such member; with the
-// roulette, hands each network its whole score as Fitness. Nothing changes unless all pass.
+// roulette, hands each member its whole score as Fitness. Nothing changes unless all pass.
 void AcceptScores(TPopulation& Population, std::span<const double> Scores,
                   const TOperators& Operators) {
     const bool Roulette = Operators.Selection == TSelection::Roulette;
@@ -204,7 +209,7 @@ void AcceptScores(TPopulation& Population, std::span<const double> Scores,
             WholeScore(Scores[I], I);
     }
     for (std::size_t I = 0; I < Scores.size(); ++I)
-        Population.Nets[I].Fitness = Roulette ? static_cast<std::int32_t>(Scores[I]) : 0;
+        Population.Fitness[I] = Roulette ? static_cast<std::int32_t>(Scores[I]) : 0;
 }
 
 TGenerationReport Report(std::int64_t Generation, std::span<const double> Scores) {
@@ -264,7 +269,6 @@ void EnterHallOfFame(TPopulation& Population, std::span<const double> Scores,
     std::stable_sort(Order.begin(), Order.end(), [&](std::int32_t A, std::int32_t B) {
         return Scores[static_cast<std::size_t>(A)] > Scores[static_cast<std::size_t>(B)];
     });
-    std::vector<double> Genes(static_cast<std::size_t>(Population.NumGenes()));
     for (const std::int32_t I : Order) {
         TFameEntry Candidate;
         Candidate.Score = Scores[static_cast<std::size_t>(I)];
@@ -273,11 +277,11 @@ void EnterHallOfFame(TPopulation& Population, std::span<const double> Scores,
         // The rest of the generation scores no higher: none of it would enter either.
         if (Hall.size() == Size && !BeforeInHallOfFame(Candidate, Hall.back()))
             break;
-        Population.Nets[static_cast<std::size_t>(I)].GetWeights(Genes);
+        const std::span<const double> Genes = Population.GenesOf(I);
         if (std::any_of(Hall.begin(), Hall.end(),
-                        [&](const TFameEntry& E) { return E.Genes == Genes; }))
+                        [&](const TFameEntry& E) { return std::ranges::equal(E.Genes, Genes); }))
             continue;
-        Candidate.Genes = Genes;
+        Candidate.Genes.assign(Genes.begin(), Genes.end());
         Hall.insert(std::upper_bound(Hall.begin(), Hall.end(), Candidate, BeforeInHallOfFame),
                     std::move(Candidate));
         if (Hall.size() > Size)
@@ -350,28 +354,35 @@ class TProgress {
     bool Written = false;
 };
 
-void Breed(TPopulation& Population, std::span<const double> Scores, const TOperators& Operators) {
+// Breeds the next generation into Spare (resized to the population's block) and swaps it in;
+// a refusal leaves the population as it was. Every member's Fitness is then 0.
+void Breed(TPopulation& Population, std::span<const double> Scores, const TOperators& Operators,
+           std::vector<double>& Spare) {
     const std::int32_t G = Population.NumGenes();
-    GetChromosomes(Population.Nets, Population.Chromosomes, G);
+    std::vector<double>& Genes = Detail::TPopulationAccess::Genes(Population);
+    Spare.resize(Genes.size());
     if (IsPlainBreeding(Operators))
-        BreedPopulation(Population.Chromosomes, G, Operators.CrossoverRate, Operators.MutationRate,
-                        Population.Source);
+        Detail::BreedBlock(Genes, Population.Fitness, Spare, G, Operators.CrossoverRate,
+                           Operators.MutationRate, Population.Source);
     else
-        BreedGeneration(Population.Chromosomes, Scores, G, Operators, Population.Source);
-    PutChromosomes(Population.Nets, Population.Chromosomes);
+        Detail::BreedGenerationBlock(Genes, Scores, Spare, G, Operators, Population.Source);
+    Genes.swap(Spare);
+    std::fill(Population.Fitness.begin(), Population.Fitness.end(), 0);
 }
 
 template <class TScore>
 TEvolutionResult Loop(TPopulation& Population, const TEvolutionSettings& Settings,
                       const TGenerationCallback& Callback, TScore ScoreAll) {
-    std::vector<double> Scores(Population.Nets.size());
+    std::vector<double> Scores(static_cast<std::size_t>(Population.Size()));
+    // The block each generation is bred into; it holds the generation before once swapped.
+    std::vector<double> Spare;
     TProgress Progress(Settings);
     auto Previous = std::chrono::steady_clock::now();
     if (!Population.Scores.empty()) {
         // The generation an earlier call scored goes on as if that call had never stopped:
         // bred from its scores, which the operators must still accept.
         AcceptScores(Population, Population.Scores, Settings.Operators);
-        Breed(Population, Population.Scores, Settings.Operators);
+        Breed(Population, Population.Scores, Settings.Operators, Spare);
         ++Population.Generation;
         Population.Scores.clear();
     }
@@ -402,7 +413,7 @@ TEvolutionResult Loop(TPopulation& Population, const TEvolutionSettings& Setting
             Result.Stop = TStopReason::Evaluations;
         else {
             Progress.Update(Population.Record.back(), false);
-            Breed(Population, Scores, Settings.Operators);
+            Breed(Population, Scores, Settings.Operators, Spare);
             ++Population.Generation;
             continue;
         }
@@ -421,20 +432,33 @@ TEvolutionResult Evolve(TPopulation& Population, const TFitnessFunction& Fitness
     CheckSettings(Population, Settings);
     if (!Fitness)
         throw EInvalidArgument("Evolve: no fitness function");
-    const std::size_t Size = Population.Nets.size();
+    const auto Size = static_cast<std::size_t>(Population.Size());
+    const auto Row = static_cast<std::size_t>(Population.NumGenes());
     const auto Extra = static_cast<std::int32_t>(
         std::min<std::size_t>(static_cast<std::size_t>(Settings.Threads) - 1, Size - 1));
+    // One network per worker, loaded with each member's genes in turn: the population itself
+    // holds genes only.
+    std::vector<TNeuralNet> Evaluators;
+    Evaluators.reserve(static_cast<std::size_t>(Extra) + 1);
+    for (std::int32_t T = 0; T <= Extra; ++T)
+        Evaluators.push_back(Population.Network(0));
+    const auto Score = [&](std::size_t I, std::size_t Worker) {
+        TNeuralNet& Net = Evaluators[Worker];
+        Net.PutWeights(Population.Genes().subspan(I * Row, Row));
+        Net.Fitness = Population.Fitness[I];
+        return Fitness(Net);
+    };
     if (Extra == 0)
         return Loop(Population, Settings, Callback, [&](std::span<double> Scores) {
             for (std::size_t I = 0; I < Size; ++I)
-                Scores[I] = Fitness(Population.Nets[I]);
+                Scores[I] = Score(I, 0);
         });
     TWorkers Workers(Extra);
     std::vector<std::exception_ptr> Errors(Size);
     return Loop(Population, Settings, Callback, [&](std::span<double> Scores) {
-        const std::function<void(std::size_t)> Job = [&](std::size_t I) {
+        const TWorkers::TJob Job = [&](std::size_t I, std::size_t Worker) {
             try {
-                Scores[I] = Fitness(Population.Nets[I]);
+                Scores[I] = Score(I, Worker);
             } catch (...) {
                 Errors[I] = std::current_exception();
             }
@@ -452,14 +476,10 @@ TEvolutionResult Evolve(TPopulation& Population, const TPopulationFitness& Fitne
     if (!Fitness)
         throw EInvalidArgument("Evolve: no fitness function");
     const std::int32_t G = Population.NumGenes();
-    const auto Row = static_cast<std::size_t>(G);
-    std::vector<double> Genes(Population.Nets.size() * Row);
     return Loop(Population, Settings, Callback, [&](std::span<double> Scores) {
-        for (std::size_t I = 0; I < Population.Nets.size(); ++I)
-            Population.Nets[I].GetWeights(std::span<double>(Genes).subspan(I * Row, Row));
         // A score the function leaves unset is refused as not a number.
         std::fill(Scores.begin(), Scores.end(), std::numeric_limits<double>::quiet_NaN());
-        Fitness(Genes, G, Scores);
+        Fitness(Population.Genes(), G, Scores);
     });
 }
 

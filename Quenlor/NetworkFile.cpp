@@ -86,6 +86,20 @@ class TReader {
     // A weight: a finite double.
     double Real(const std::string& What) { return Number(What, true); }
 
+    // Real, with the value's name made by What() only when it is refused: a population's
+    // millions of weights would otherwise each build a name.
+    template <class TWhat> double RealNamed(const TWhat& What) {
+        const std::string_view W = Word();
+        double Value = 0.0;
+        if (!W.empty()) {
+            const auto [End, Error] = std::from_chars(W.data(), W.data() + W.size(), Value);
+            if (Error == std::errc() && End == W.data() + W.size() && std::isfinite(Value))
+                return Value;
+            Fail(What() + " is not a finite number: " + Quoted(W));
+        }
+        Fail("the file is cut short: " + What() + " is missing");
+    }
+
     // Any double, not-a-number ("nan") included.
     double AnyNumber(const std::string& What) { return Number(What, false, true); }
 
@@ -194,19 +208,12 @@ TNeuralNet Build(const TShape& Shape, std::span<const double> Weights) {
     return MakeNetwork(Shape.NumInputs, Shape.LayerSizes, Shape.BinaryOutput, Weights);
 }
 
-// At least what a population of Members networks of Shape holds once built: per member its
-// network (the objects, the weights and the layers' scratch space) and its chromosome, without
-// what the allocator adds. Exact in 64 bits for any shape and count a file can declare.
+// At least what a population of Members members of Shape holds once read: per member its genes
+// and its Fitness, without what the allocator adds. Exact in 64 bits for any shape and count a
+// file can declare.
 std::uint64_t LeastPopulationBytes(const TShape& Shape, std::int64_t Members) {
-    std::uint64_t Neurons = 0, Widest = 0;
-    for (const std::int32_t Size : Shape.LayerSizes) {
-        Neurons += static_cast<std::uint64_t>(Size);
-        Widest = std::max<std::uint64_t>(Widest, static_cast<std::uint64_t>(Size));
-    }
     const auto Weights = static_cast<std::uint64_t>(Shape.NumWeights);
-    const std::uint64_t PerMember =
-        sizeof(TNeuralNet) + sizeof(TChromosome) + Shape.LayerSizes.size() * sizeof(TNeuronLayer) +
-        Neurons * sizeof(TNeuron) + (2 * Weights + 2 * Widest) * sizeof(double);
+    const std::uint64_t PerMember = Weights * sizeof(double) + sizeof(std::int32_t);
     return PerMember * static_cast<std::uint64_t>(Members);
 }
 
@@ -227,7 +234,7 @@ void RequireMemory(TReader& In, const TShape& Shape, std::int64_t Members, std::
 
 void ReadWeights(TReader& In, std::span<double> Weights, const std::string& Whose) {
     for (std::size_t K = 0; K < Weights.size(); ++K)
-        Weights[K] = In.Real(Whose + "weight " + std::to_string(K));
+        Weights[K] = In.RealNamed([&] { return Whose + "weight " + std::to_string(K); });
 }
 
 void WriteNumber(std::string& Out, double Value) {
@@ -236,13 +243,21 @@ void WriteNumber(std::string& Out, double Value) {
     Out.append(Buffer, End);
 }
 
-void WriteShape(std::string& Out, const TNeuralNet& Net) {
+void WriteShape(std::string& Out, std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
+                bool BinaryOutput) {
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal + std::string.
-    Out.append("inputs ").append(std::to_string(Net.NumInputs));
-    Out.append("\nlayers ").append(std::to_string(Net.NumLayers));
+    Out.append("inputs ").append(std::to_string(NumInputs));
+    Out.append("\nlayers ").append(std::to_string(LayerSizes.size()));
+    for (const std::int32_t Size : LayerSizes)
+        Out.append(" ").append(std::to_string(Size));
+    Out += BinaryOutput ? "\nmode binary\n" : "\nmode logistic\n";
+}
+
+void WriteShape(std::string& Out, const TNeuralNet& Net) {
+    std::vector<std::int32_t> Sizes;
     for (const TNeuronLayer& Layer : Net.Layers)
-        Out.append(" ").append(std::to_string(Layer.NumNeurons));
-    Out += Net.BinaryOutput ? "\nmode binary\n" : "\nmode logistic\n";
+        Sizes.push_back(Layer.NumNeurons);
+    WriteShape(Out, Net.NumInputs, Sizes, Net.BinaryOutput);
 }
 
 // Writes Weights, a line per Line values; refuses what could not be read back.
@@ -404,13 +419,13 @@ std::string PopulationToText(const TPopulation& Population) {
                                  : Scored ? ScoredPopulationVersion
                                           : FormatVersion;
     std::string Out = std::string(PopulationHeader) + " " + std::to_string(Version) + "\n";
-    WriteShape(Out, Population.Nets.front());
+    WriteShape(Out, Population.NumInputs(), Population.LayerSizes(), Population.BinaryOutput());
     const std::int32_t G = Population.NumGenes();
     Out += "members " + std::to_string(Population.Size()) + "\ngenes " + std::to_string(G) +
            "\nseed " + std::to_string(Population.Source.Seed()) + "\ngeneration " +
            std::to_string(Population.Generation) + "\n";
     if (Scored || Recorded) {
-        if (Scored && Population.Scores.size() != Population.Nets.size())
+        if (Scored && Population.Scores.size() != static_cast<std::size_t>(Population.Size()))
             throw EInvalidArgument("the population holds " +
                                    std::to_string(Population.Scores.size()) + " scores for " +
                                    std::to_string(Population.Size()) + " members");
@@ -423,9 +438,8 @@ std::string PopulationToText(const TPopulation& Population) {
             Out += I + 1 == Population.Scores.size() ? '\n' : ' ';
         }
     }
-    std::vector<double> Genes(static_cast<std::size_t>(G));
-    for (std::size_t I = 0; I < Population.Nets.size(); ++I) {
-        Population.Nets[I].GetWeights(Genes);
+    for (std::int32_t I = 0; I < Population.Size(); ++I) {
+        const std::span<const double> Genes = Population.GenesOf(I);
         WriteWeights(Out, Genes, Genes.empty() ? 1 : Genes.size(),
                      "member " + std::to_string(I) + "'s ");
     }
@@ -444,7 +458,7 @@ std::string PopulationToText(const TPopulation& Population) {
         Out += "fame " + std::to_string(Population.HallOfFame.size()) + "\n";
         for (std::size_t K = 0; K < Population.HallOfFame.size(); ++K) {
             const TFameEntry& E = Population.HallOfFame[K];
-            if (E.Genes.size() != Genes.size())
+            if (E.Genes.size() != static_cast<std::size_t>(G))
                 throw EInvalidArgument("hall of fame entry " + std::to_string(K) + " holds " +
                                        std::to_string(E.Genes.size()) + " genes, not " +
                                        std::to_string(G));
@@ -490,17 +504,19 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
         if (Count != 0 && Count != Members)
             In.Fail("the score count must be 0 or the member count, " + std::to_string(Members) +
                     ", got " + std::to_string(Count));
+        Scores.reserve(static_cast<std::size_t>(Count));
         for (std::int64_t I = 0; I < Count; ++I)
             Scores.push_back(In.Score("member " + std::to_string(I) + "'s score"));
     }
-    // Each member's network is built as its genes are read: the reading holds no more than the
-    // text and the population it becomes.
-    std::vector<TNeuralNet> Nets;
-    Nets.reserve(static_cast<std::size_t>(Members));
-    std::vector<double> Row(static_cast<std::size_t>(Genes));
+    // The genes go straight into the block the population takes over: the reading holds no
+    // more than the text and the population it becomes.
+    const auto Row = static_cast<std::size_t>(Genes);
+    std::vector<double> Block(static_cast<std::size_t>(Members) * Row);
     for (std::int64_t I = 0; I < Members; ++I) {
-        ReadWeights(In, Row, "member " + std::to_string(I) + "'s ");
-        Nets.push_back(Build(Shape, Row));
+        double* const Member = Block.data() + static_cast<std::size_t>(I) * Row;
+        for (std::size_t K = 0; K < Row; ++K)
+            Member[K] = In.RealNamed(
+                [&] { return "member " + std::to_string(I) + "'s weight " + std::to_string(K); });
     }
     std::vector<TGenerationRecord> Record;
     std::vector<TFameEntry> Hall;
@@ -509,7 +525,8 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
         Hall = ReadHallOfFame(In, Generation + 1, Members, Genes);
     }
     In.ExpectEnd();
-    TPopulation Population(std::move(Nets), Seed);
+    TPopulation Population(Shape.NumInputs, Shape.LayerSizes, Shape.BinaryOutput, std::move(Block),
+                           Seed);
     Population.Generation = Generation;
     Population.Scores = std::move(Scores);
     Population.Record = std::move(Record);

@@ -1,5 +1,6 @@
 #include <Quenlor/Operators.h>
 
+#include "BreedingBlock.h"
 #include "FloatSettings.h"
 
 #include <Quenlor/Arithmetic.h>
@@ -164,22 +165,37 @@ std::int32_t WholeScore(double Score, std::size_t I) {
     return static_cast<std::int32_t>(Score);
 }
 
-void BreedGeneration(std::span<TChromosome> Population, std::span<const double> Scores,
-                     std::int32_t NumGenes, const TOperators& Ops, TRandom& Source) {
+namespace {
+
+// SpinWheel on the members' whole scores.
+std::int32_t SpinWhole(std::span<const std::int32_t> Whole, std::int32_t Pick) {
+    for (std::size_t J = 0; J < Whole.size(); ++J) {
+        const std::int32_t F = Whole[J];
+        if (Pick < F && F > 0)
+            return static_cast<std::int32_t>(J);
+        Pick = WrapSub(Pick, F);
+    }
+    return -1;
+}
+
+// BreedGeneration of Scores.size() parents, parent J's genes from ParentGenes(J) (GeneCount(J)
+// of them), into the block that Children() gives once all is checked, child I from I * NumGenes,
+// which overlaps no parent.
+template <class TParentGenes, class TGeneCount, class TChildren>
+void BreedGenerationInto(TParentGenes ParentGenes, TGeneCount GeneCount,
+                         std::span<const double> Scores, std::int32_t NumGenes,
+                         const TOperators& Ops, TRandom& Source, TChildren Children) {
     const Detail::TFloatSettingsGuard Settings;
-    const auto Size = static_cast<std::int32_t>(Population.size());
-    CheckOperators(Ops, Size);
-    if (Scores.size() != Population.size())
-        throw EInvalidArgument("BreedGeneration: " + std::to_string(Scores.size()) +
-                               " scores for " + std::to_string(Population.size()) + " members");
+    const std::size_t Size = Scores.size();
+    CheckOperators(Ops, static_cast<std::int32_t>(Size));
     if (NumGenes < 0)
         throw EInvalidArgument("BreedGeneration: the gene count must not be negative, got " +
                                std::to_string(NumGenes));
-    for (std::size_t J = 0; J < Population.size(); ++J) {
-        if (Population[J].Genes.size() != static_cast<std::size_t>(NumGenes))
+    for (std::size_t J = 0; J < Size; ++J) {
+        if (GeneCount(J) != static_cast<std::size_t>(NumGenes))
             throw EInvalidArgument("BreedGeneration: member " + std::to_string(J) + " has " +
-                                   std::to_string(Population[J].Genes.size()) +
-                                   " genes, the gene count is " + std::to_string(NumGenes));
+                                   std::to_string(GeneCount(J)) + " genes, the gene count is " +
+                                   std::to_string(NumGenes));
         if (std::isnan(Scores[J]))
             throw EInvalidArgument("The score of member " + std::to_string(J) + " is not a number");
     }
@@ -187,55 +203,51 @@ void BreedGeneration(std::span<TChromosome> Population, std::span<const double> 
     std::vector<std::int32_t> Whole;
     std::int32_t Total = 0;
     if (Roulette) {
-        Whole.resize(Population.size());
-        for (std::size_t J = 0; J < Population.size(); ++J) {
+        Whole.resize(Size);
+        for (std::size_t J = 0; J < Size; ++J) {
             Whole[J] = WholeScore(Scores[J], J);
             if (Whole[J] > 0)
                 Total = WrapAdd(Total, Whole[J]);
         }
-        // The wheel reads the members' Fitness, as BreedPopulation's does.
-        for (std::size_t J = 0; J < Population.size(); ++J)
-            Population[J].Fitness = Whole[J];
     }
-    if (Population.empty())
+    if (Size == 0)
         return;
 
+    double* const Next = Children();
     const auto G = static_cast<std::size_t>(NumGenes);
     const auto Elites = static_cast<std::size_t>(Ops.Elitism);
-    std::vector<double> Next(Population.size() * G);
     if (Elites > 0) {
-        std::vector<std::size_t> Rank(Population.size());
+        std::vector<std::size_t> Rank(Size);
         std::iota(Rank.begin(), Rank.end(), std::size_t{0});
         std::stable_sort(Rank.begin(), Rank.end(),
                          [&Scores](std::size_t X, std::size_t Y) { return Scores[X] > Scores[Y]; });
         for (std::size_t E = 0; E < Elites; ++E)
-            std::copy_n(Population[Rank[E]].Genes.begin(), G, Next.begin() + E * G);
+            std::copy_n(ParentGenes(Rank[E]), G, Next + E * G);
     }
 
     const std::vector<double> Zeros(G, 0.0);
     TSlot A{Zeros.data()};
     TSlot B{Zeros.data()};
-    const std::span<const TChromosome> Parents(Population.data(), Population.size());
     const auto Pick = [&](TSlot& Slot) {
         if (Roulette) {
             const auto Draw = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
-            const std::int32_t Chosen = SpinWheel(Parents, Draw);
+            const std::int32_t Chosen = SpinWhole(Whole, Draw);
             if (Chosen >= 0) {
-                Slot.Genes = Population[static_cast<std::size_t>(Chosen)].Genes.data();
+                Slot.Genes = ParentGenes(static_cast<std::size_t>(Chosen));
                 Slot.Score = Scores[static_cast<std::size_t>(Chosen)];
             }
         } else {
             const std::size_t Chosen = Tournament(Scores, Ops.TournamentSize, Source);
-            Slot.Genes = Population[Chosen].Genes.data();
+            Slot.Genes = ParentGenes(Chosen);
             Slot.Score = Scores[Chosen];
         }
     };
     const std::int64_t CrossoverLimit = SeedLimit(Ops.CrossoverRate);
     const std::int64_t MutationLimit = SeedLimit(Ops.MutationRate);
-    for (std::size_t I = Elites; I < Population.size(); ++I) {
+    for (std::size_t I = Elites; I < Size; ++I) {
         Pick(A);
         Pick(B);
-        double* Child = Next.data() + I * G;
+        double* Child = Next + I * G;
         if (Source.Next() <= CrossoverLimit) {
             if (Ops.Crossover == TCrossover::OnePoint) {
                 const auto Point =
@@ -253,10 +265,49 @@ void BreedGeneration(std::span<TChromosome> Population, std::span<const double> 
             if (Source.Next() <= MutationLimit)
                 Child[K] = Mutated(Child[K], Ops, Source);
     }
+}
+
+} // namespace
+
+void BreedGeneration(std::span<TChromosome> Population, std::span<const double> Scores,
+                     std::int32_t NumGenes, const TOperators& Ops, TRandom& Source) {
+    CheckOperators(Ops, static_cast<std::int32_t>(Population.size()));
+    if (Scores.size() != Population.size())
+        throw EInvalidArgument("BreedGeneration: " + std::to_string(Scores.size()) +
+                               " scores for " + std::to_string(Population.size()) + " members");
+    std::vector<double> Next;
+    BreedGenerationInto([Population](std::size_t J) { return Population[J].Genes.data(); },
+                        [Population](std::size_t J) { return Population[J].Genes.size(); }, Scores,
+                        NumGenes, Ops, Source,
+                        [&] {
+                            Next.resize(Population.size() * static_cast<std::size_t>(NumGenes));
+                            return Next.data();
+                        });
+    const auto G = static_cast<std::size_t>(std::max(NumGenes, 0));
     for (std::size_t I = 0; I < Population.size(); ++I) {
         std::copy_n(Next.begin() + I * G, G, Population[I].Genes.begin());
         Population[I].Fitness = 0;
     }
 }
+
+namespace Detail {
+
+void BreedGenerationBlock(std::span<const double> Parents, std::span<const double> Scores,
+                          std::span<double> Children, std::int32_t NumGenes, const TOperators& Ops,
+                          TRandom& Source) {
+    CheckOperators(Ops, static_cast<std::int32_t>(Scores.size()));
+    const auto G = static_cast<std::size_t>(std::max(NumGenes, 0));
+    if (Parents.size() != Scores.size() * G || Children.size() != Parents.size())
+        throw EInvalidArgument("BreedGeneration: " + std::to_string(Scores.size()) +
+                               " members of " + std::to_string(NumGenes) + " genes in blocks of " +
+                               std::to_string(Parents.size()) + " and " +
+                               std::to_string(Children.size()) + " genes");
+    const double* From = Parents.data();
+    BreedGenerationInto([From, G](std::size_t J) { return From + J * G; },
+                        [G](std::size_t) { return G; }, Scores, NumGenes, Ops, Source,
+                        [Children] { return Children.data(); });
+}
+
+} // namespace Detail
 
 } // namespace Quenlor

@@ -2,7 +2,10 @@
 
 #include <Quenlor/Errors.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,34 +52,76 @@ void DrawStartWeights(TNeuralNet& Net, const TStart& Start, TRandom& Source) {
     Net.PutWeights(Weights);
 }
 
+void TPopulation::SetShape(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
+                           bool BinaryOutput) {
+    RequirePositive(NumInputs, "A network's input count");
+    if (LayerSizes.empty())
+        throw EInvalidArgument("A network needs at least one layer");
+    std::int64_t Count = 0;
+    std::int64_t PerNeuron = NumInputs;
+    for (std::size_t K = 0; K < LayerSizes.size(); ++K) {
+        RequirePositive(LayerSizes[K], "The size of layer " + std::to_string(K));
+        Count += static_cast<std::int64_t>(LayerSizes[K]) * (PerNeuron + 1);
+        if (Count >= std::numeric_limits<std::int32_t>::max())
+            throw EInvalidArgument("A network's weight count is too large: " +
+                                   std::to_string(Count));
+        PerNeuron = LayerSizes[K];
+    }
+    Inputs = NumInputs;
+    Layers.assign(LayerSizes.begin(), LayerSizes.end());
+    Binary = BinaryOutput;
+    GeneCount = static_cast<std::int32_t>(Count);
+}
+
 TPopulation::TPopulation(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
                          bool BinaryOutput, std::int32_t Size, std::uint32_t Seed,
                          const TStart& Start)
     : Source(Seed) {
     CheckStart(Start);
     RequirePositive(Size, "A population's size");
-    RequirePositive(NumInputs, "A network's input count");
-    if (LayerSizes.empty())
-        throw EInvalidArgument("A network needs at least one layer");
-    for (std::size_t K = 0; K < LayerSizes.size(); ++K)
-        RequirePositive(LayerSizes[K], "The size of layer " + std::to_string(K));
-    Nets.reserve(static_cast<std::size_t>(Size));
-    for (std::int32_t I = 0; I < Size; ++I)
-        Nets.emplace_back(NumInputs, LayerSizes, BinaryOutput, Source);
-    for (TNeuralNet& Net : Nets)
-        DrawStartWeights(Net, Start, Source);
-    Chromosomes.reserve(static_cast<std::size_t>(Size));
-    for (std::int32_t I = 0; I < Size; ++I)
-        Chromosomes.emplace_back(Nets.front().GetNumberOfWeights());
+    SetShape(NumInputs, LayerSizes, BinaryOutput);
+    const auto Row = static_cast<std::size_t>(GeneCount);
+    Block.resize(static_cast<std::size_t>(Size) * Row);
+    // Building a network draws each weight as Random(2) - 1, neuron by neuron in flat order;
+    // members follow one another, and so do their genes here.
+    for (double& W : Block)
+        W = static_cast<double>(Source.Random(2) - 1);
+    if (Start.Kind != TStart::TKind::Rule)
+        for (double& W : Block)
+            W = Start.Kind == TStart::TKind::Uniform ? UniformDraw(Start.Low, Start.High, Source)
+                                                     : GaussianDraw(Start.Deviation, Source);
+    Fitness.assign(static_cast<std::size_t>(Size), 0);
 }
 
-TPopulation::TPopulation(std::vector<TNeuralNet> Nets, std::uint32_t Seed) : Source(Seed) {
+TPopulation::TPopulation(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
+                         bool BinaryOutput, std::vector<double> Genes, std::uint32_t Seed)
+    : Source(Seed) {
+    SetShape(NumInputs, LayerSizes, BinaryOutput);
+    const auto Row = static_cast<std::size_t>(GeneCount);
+    if (Genes.empty() || Genes.size() % Row != 0)
+        throw EInvalidArgument("A population of " + std::to_string(Row) +
+                               " genes a member needs a whole number of members, at least one, "
+                               "got " +
+                               std::to_string(Genes.size()) + " values");
+    if (Genes.size() / Row > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw EInvalidArgument("A population's size is too large: " +
+                               std::to_string(Genes.size() / Row));
+    for (std::size_t K = 0; K < Genes.size(); ++K)
+        if (!std::isfinite(Genes[K]))
+            throw EInvalidArgument("Gene " + std::to_string(K % Row) + " of member " +
+                                   std::to_string(K / Row) + " is not a finite number");
+    Block = std::move(Genes);
+    Fitness.assign(Block.size() / Row, 0);
+}
+
+TPopulation::TPopulation(std::span<const TNeuralNet> Nets, std::uint32_t Seed) : Source(Seed) {
     if (Nets.empty())
         throw EInvalidArgument("A population's size must be at least 1, got 0");
     const TNeuralNet& First = Nets.front();
-    RequirePositive(First.NumInputs, "A network's input count");
-    for (std::size_t K = 0; K < First.Layers.size(); ++K)
-        RequirePositive(First.Layers[K].NumNeurons, "The size of layer " + std::to_string(K));
+    std::vector<std::int32_t> Sizes;
+    for (const TNeuronLayer& Layer : First.Layers)
+        Sizes.push_back(Layer.NumNeurons);
+    SetShape(First.NumInputs, Sizes, First.BinaryOutput);
     for (std::size_t I = 1; I < Nets.size(); ++I) {
         const TNeuralNet& Net = Nets[I];
         bool Same = Net.NumInputs == First.NumInputs && Net.BinaryOutput == First.BinaryOutput &&
@@ -87,33 +132,41 @@ TPopulation::TPopulation(std::vector<TNeuralNet> Nets, std::uint32_t Seed) : Sou
             throw EInvalidArgument("Network " + std::to_string(I) +
                                    " differs in shape or mode from network 0");
     }
-    this->Nets = std::move(Nets);
-    Chromosomes.reserve(this->Nets.size());
-    for (std::size_t I = 0; I < this->Nets.size(); ++I)
-        Chromosomes.emplace_back(NumGenes());
+    const auto Row = static_cast<std::size_t>(GeneCount);
+    Block.resize(Nets.size() * Row);
+    Fitness.resize(Nets.size());
+    for (std::size_t I = 0; I < Nets.size(); ++I) {
+        Nets[I].GetWeights(std::span<double>(Block).subspan(I * Row, Row));
+        Fitness[I] = Nets[I].Fitness;
+    }
 }
 
 void TPopulation::PutGenes(std::span<const double> Genes) {
     const auto Row = static_cast<std::size_t>(NumGenes());
-    if (Genes.size() != Nets.size() * Row)
-        throw EInvalidArgument("PutGenes: " + std::to_string(Nets.size()) + " members of " +
-                               std::to_string(Row) + " genes need " +
-                               std::to_string(Nets.size() * Row) + " values, got " +
-                               std::to_string(Genes.size()));
+    if (Genes.size() != Block.size())
+        throw EInvalidArgument("PutGenes: " + std::to_string(Size()) + " members of " +
+                               std::to_string(Row) + " genes need " + std::to_string(Block.size()) +
+                               " values, got " + std::to_string(Genes.size()));
     for (std::size_t K = 0; K < Genes.size(); ++K)
         if (!std::isfinite(Genes[K]))
             throw EInvalidArgument("PutGenes: gene " + std::to_string(K % Row) + " of member " +
                                    std::to_string(K / Row) + " is not a finite number");
-    for (std::size_t I = 0; I < Nets.size(); ++I)
-        Nets[I].PutWeights(Genes.subspan(I * Row, Row));
+    std::copy(Genes.begin(), Genes.end(), Block.begin());
     Scores.clear();
 }
 
-std::vector<std::int32_t> TPopulation::LayerSizes() const {
-    std::vector<std::int32_t> Sizes;
-    for (const TNeuronLayer& Layer : Nets.front().Layers)
-        Sizes.push_back(Layer.NumNeurons);
-    return Sizes;
+std::span<const double> TPopulation::GenesOf(std::int32_t I) const {
+    if (I < 0 || I >= Size())
+        throw std::out_of_range("Member " + std::to_string(I) + " of a population of " +
+                                std::to_string(Size()));
+    const auto Row = static_cast<std::size_t>(GeneCount);
+    return std::span<const double>(Block).subspan(static_cast<std::size_t>(I) * Row, Row);
+}
+
+TNeuralNet TPopulation::Network(std::int32_t I) const {
+    TNeuralNet Net = MakeNetwork(Inputs, Layers, Binary, GenesOf(I));
+    Net.Fitness = Fitness.at(static_cast<std::size_t>(I));
+    return Net;
 }
 
 } // namespace Quenlor

@@ -300,12 +300,15 @@ void Evolved(TDigest& D, const Quenlor::TPopulation& Population,
              const Quenlor::TEvolutionResult& Result) {
     D.Whole(static_cast<std::int64_t>(Result.Stop));
     Report(D, Result.Last);
-    Members(D, Population.Chromosomes);
-    std::vector<double> Weights(static_cast<std::size_t>(Population.NumGenes()));
-    for (const Quenlor::TNeuralNet& Net : Population.Nets) {
-        Net.GetWeights(Weights);
-        D.Reals(Weights);
-        D.Whole(Net.Fitness);
+    // Each member as the last breeding left it, its score cleared (these runs breed after every
+    // generation but the last, which is scored only), then as the last scoring left it.
+    for (std::int32_t I = 0; I < Population.Size(); ++I) {
+        D.Reals(Population.GenesOf(I));
+        D.Whole(0);
+    }
+    for (std::int32_t I = 0; I < Population.Size(); ++I) {
+        D.Reals(Population.GenesOf(I));
+        D.Whole(Population.Fitness[static_cast<std::size_t>(I)]);
     }
     D.Whole(Population.Source.Seed());
     D.Whole(Population.Generation);

@@ -47,20 +47,27 @@ double WindowScore(TNeuralNet& Net) {
 void LoopOverhead(benchmark::State& State) {
     double Hand = 0, Loop = 0;
     const auto ByHand = [] {
-        TPopulation A(4, WindowLayers, true, WindowMembers, 1);
+        const TPopulation A(4, WindowLayers, true, WindowMembers, 1);
         const std::int32_t G = A.NumGenes();
+        std::vector<TNeuralNet> Nets;
+        std::vector<TChromosome> Chromosomes;
+        for (std::int32_t I = 0; I < A.Size(); ++I) {
+            Nets.push_back(A.Network(I));
+            Chromosomes.emplace_back(G);
+        }
+        TRandom Source = A.Source;
         const double Start = ProcessorSeconds();
         for (std::int64_t Generation = 1; Generation <= Generations; ++Generation) {
-            for (TNeuralNet& Net : A.Nets)
+            for (TNeuralNet& Net : Nets)
                 Net.Fitness = static_cast<std::int32_t>(WindowScore(Net));
             if (Generation == Generations)
                 break;
-            GetChromosomes(A.Nets, A.Chromosomes, G);
-            BreedPopulation(A.Chromosomes, G, A.Source);
-            PutChromosomes(A.Nets, A.Chromosomes);
+            GetChromosomes(Nets, Chromosomes, G);
+            BreedPopulation(Chromosomes, G, Source);
+            PutChromosomes(Nets, Chromosomes);
         }
         const double Time = ProcessorSeconds() - Start;
-        benchmark::DoNotOptimize(A.Source.Seed());
+        benchmark::DoNotOptimize(Source.Seed());
         return Time;
     };
     const auto ByLoop = [] {

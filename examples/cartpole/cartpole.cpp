@@ -185,8 +185,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (!SaveBest.empty())
-            Quenlor::SaveNetwork(Population.Nets[static_cast<std::size_t>(Result.Last.BestMember)],
-                                 SaveBest);
+            Quenlor::SaveNetwork(Population.Network(Result.Last.BestMember), SaveBest);
         std::printf("seed %lu: balanced %d steps in generation %lld\n", Seed, Goal,
                     static_cast<long long>(Result.Last.Generation));
         return 0;

@@ -186,11 +186,7 @@ template <class TFitness> TRun Evolve(std::uint32_t Seed, const TFitness& Fitnes
             Run.Reported.insert(Run.Reported.end(), R.Scores.begin(), R.Scores.end());
             return true;
         });
-    std::vector<double> Row(static_cast<std::size_t>(Population.NumGenes()));
-    for (const Quenlor::TNeuralNet& Net : Population.Nets) {
-        Net.GetWeights(Row);
-        Run.Genes.insert(Run.Genes.end(), Row.begin(), Row.end());
-    }
+    Run.Genes.assign(Population.Genes().begin(), Population.Genes().end());
     return Run;
 }
 

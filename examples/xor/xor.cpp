@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     }
     std::printf("seed %lu: XOR solved in generation %lld by network %d\n", Seed,
                 static_cast<long long>(Result.Last.Generation), Result.Last.BestMember);
-    Quenlor::TNeuralNet& Best = Population.Nets[static_cast<std::size_t>(Result.Last.BestMember)];
+    Quenlor::TNeuralNet Best = Population.Network(Result.Last.BestMember);
     for (const TCase& C : Cases)
         std::printf("%g xor %g = %g\n", C.A, C.B, Output(Best, C.A, C.B));
     return 0;

@@ -49,11 +49,7 @@ TPyReport ReportOf(const Quenlor::TGenerationReport& R) {
 
 py::array_t<double> Genes(const TPopulation& P) {
     const auto Count = static_cast<std::size_t>(P.NumGenes());
-    py::array_t<double> Out = NewMatrix(P.Nets.size(), Count);
-    const std::span<double> Rows = Writable(Out);
-    for (std::size_t I = 0; I < P.Nets.size(); ++I)
-        P.Nets[I].GetWeights(Rows.subspan(I * Count, Count));
-    return Out;
+    return MatrixArray(P.Genes(), static_cast<std::size_t>(P.Size()), Count);
 }
 
 // A pending Ctrl-C (or an error its handler raised) becomes an exception here, on the thread
@@ -141,11 +137,10 @@ Quenlor::TOperators EvolveOperators(const py::object& Operators, const py::kwarg
 
 // A population of its own with P's genes, fitness, source, generation and scores.
 TPopulation ClonePopulation(const TPopulation& P) {
-    std::vector<Quenlor::TNeuralNet> Nets;
-    Nets.reserve(P.Nets.size());
-    for (const Quenlor::TNeuralNet& Net : P.Nets)
-        Nets.push_back(Quenlor::CloneNetwork(Net));
-    TPopulation Copy(std::move(Nets), P.Source.Seed());
+    const std::span<const double> Genes = P.Genes();
+    TPopulation Copy(P.NumInputs(), P.LayerSizes(), P.BinaryOutput(),
+                     std::vector<double>(Genes.begin(), Genes.end()), P.Source.Seed());
+    Copy.Fitness = P.Fitness;
     Copy.Generation = P.Generation;
     Copy.Scores = P.Scores;
     Copy.Record = P.Record;
@@ -153,12 +148,8 @@ TPopulation ClonePopulation(const TPopulation& P) {
     return Copy;
 }
 
-// What a pickled population holds: everything an evolution's course depends on (the
-// chromosomes are scratch space, refilled every generation).
+// What a pickled population holds: everything an evolution's course depends on.
 py::tuple PopulationState(const TPopulation& P) {
-    std::vector<std::int32_t> Fitness;
-    for (const Quenlor::TNeuralNet& Net : P.Nets)
-        Fitness.push_back(Net.Fitness);
     const py::object Scores =
         P.Scores.empty() ? py::object(py::none()) : py::object(py::cast(P.Scores));
     py::list Record;
@@ -168,8 +159,8 @@ py::tuple PopulationState(const TPopulation& P) {
     py::list Hall;
     for (const Quenlor::TFameEntry& E : P.HallOfFame)
         Hall.append(py::make_tuple(E.Genes, E.Score, E.Generation, E.Member));
-    return py::make_tuple(P.Nets.front().NumInputs, P.LayerSizes(), P.Nets.front().BinaryOutput,
-                          Genes(P), Fitness, P.Source.Seed(), P.Generation, Scores, Record, Hall);
+    return py::make_tuple(P.NumInputs(), P.LayerSizes(), P.BinaryOutput(), Genes(P), P.Fitness,
+                          P.Source.Seed(), P.Generation, Scores, Record, Hall);
 }
 
 TPopulation PopulationFromState(const py::tuple& State) {
@@ -186,19 +177,18 @@ TPopulation PopulationFromState(const py::tuple& State) {
         throw py::value_error("a pickled Population holds a row of genes and a fitness per member");
     if (Generation < 0)
         throw py::value_error("a pickled Population's generation must be at least 0");
-    const auto Count = static_cast<std::size_t>(Rows.shape(1));
-    std::vector<Quenlor::TNeuralNet> Nets;
-    Nets.reserve(Fitness.size());
-    for (std::size_t I = 0; I < Fitness.size(); ++I) {
-        Nets.push_back(
-            Quenlor::MakeNetwork(Inputs, Layers, Binary, Values(Rows).subspan(I * Count, Count)));
-        Nets.back().Fitness = Fitness[I];
-    }
-    TPopulation P(std::move(Nets), State[5].cast<std::uint32_t>());
+    const std::span<const double> Genes = Values(Rows);
+    // A row of another length is refused as a network of the shape would refuse it.
+    if (!Fitness.empty())
+        Quenlor::MakeNetwork(Inputs, Layers, Binary,
+                             Genes.first(static_cast<std::size_t>(Rows.shape(1))));
+    TPopulation P(Inputs, Layers, Binary, std::vector<double>(Genes.begin(), Genes.end()),
+                  State[5].cast<std::uint32_t>());
+    P.Fitness = Fitness;
     P.Generation = Generation;
     if (!State[7].is_none()) {
         P.Scores = State[7].cast<std::vector<double>>();
-        if (P.Scores.size() != P.Nets.size())
+        if (P.Scores.size() != static_cast<std::size_t>(P.Size()))
             throw py::value_error("a pickled Population holds a score per member or none");
     }
     for (const py::handle L : State[8].cast<py::list>()) {
@@ -240,9 +230,9 @@ Quenlor::TEvolutionResult EvolveOnExecutor(TPopulation& P, const py::function& F
                              std::string(py::str(Executor.get_type().attr("__name__"))));
     const py::object ScorePopulation =
         py::module_::import("quenlor.executor").attr("score_population");
-    const std::int32_t Inputs = P.Nets.front().NumInputs;
+    const std::int32_t Inputs = P.NumInputs();
     const std::vector<std::int32_t> Layers = P.LayerSizes();
-    const bool Binary = P.Nets.front().BinaryOutput;
+    const bool Binary = P.BinaryOutput();
     const Quenlor::TPopulationFitness Scores = [&](std::span<const double> Genes,
                                                    std::int32_t Count, std::span<double> Out) {
         py::gil_scoped_acquire Held;
@@ -499,10 +489,10 @@ of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise 
         .def_property_readonly("layers", &TPopulation::LayerSizes,
                                "Each layer's neuron count, from the input side.")
         .def_property_readonly(
-            "inputs", [](const TPopulation& P) { return P.Nets.front().NumInputs; },
+            "inputs", [](const TPopulation& P) { return P.NumInputs(); },
             "The inputs of each network.")
         .def_property_readonly(
-            "binary", [](const TPopulation& P) { return P.Nets.front().BinaryOutput; },
+            "binary", [](const TPopulation& P) { return P.BinaryOutput(); },
             "True when the networks' neurons give 0 or 1.")
         .def_readonly("generation", &TPopulation::Generation,
                       "The generations bred so far: the next one evaluated is generation + 1.")
@@ -522,14 +512,8 @@ of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise 
             "Every member's genes: a 2-D array, members x genes (a copy). Setting it gives each "
             "member the row of its index (finite values) and forgets kept scores.")
         .def_property_readonly(
-            "fitness",
-            [](const TPopulation& P) {
-                std::vector<std::int32_t> F;
-                for (const auto& Net : P.Nets)
-                    F.push_back(Net.Fitness);
-                return F;
-            },
-            "Each network's Fitness as the last evaluation left it: its whole score with the "
+            "fitness", [](const TPopulation& P) { return P.Fitness; },
+            "Each member's Fitness as the last evaluation left it: its whole score with the "
             "roulette, 0 with the tournament (the scores themselves are in scores).")
         .def_property_readonly(
             "scores",
@@ -563,7 +547,7 @@ by elitism) does not enter again. save and load keep it.)doc")
                 if (I < 0 || I >= P.Size())
                     throw py::index_error("member " + std::to_string(I) + " of " +
                                           std::to_string(P.Size()));
-                return TPyNetwork(Quenlor::CloneNetwork(P.Nets[static_cast<std::size_t>(I)]));
+                return TPyNetwork(P.Network(I));
             },
             py::arg("member"), "A copy of member's network.")
         .def(

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ namespace {
 
 using namespace Quenlor;
 
-void PrintRow(const std::vector<double>& Row) {
+void PrintRow(std::span<const double> Row) {
     for (std::size_t I = 0; I < Row.size(); ++I)
         std::printf(I == 0 ? "%a" : " %a", Row[I]);
     std::printf("\n");
@@ -105,11 +106,8 @@ int EvolveMain(char** Argv) {
             return true;
         });
     std::printf("stop %d\n", static_cast<int>(Result.Stop));
-    std::vector<double> Genes(static_cast<std::size_t>(Population.NumGenes()));
-    for (const TNeuralNet& Net : Population.Nets) {
-        Net.GetWeights(Genes);
-        PrintRow(Genes);
-    }
+    for (std::int32_t I = 0; I < Population.Size(); ++I)
+        PrintRow(Population.GenesOf(I));
     return 0;
 }
 

@@ -10,12 +10,15 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <mutex>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -53,13 +56,21 @@ double RealScore(TNeuralNet& Net) {
 }
 
 std::vector<double> AllWeights(const TPopulation& P) {
-    std::vector<double> All;
-    for (const TNeuralNet& Net : P.Nets) {
-        std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
-        Net.GetWeights(W);
-        All.insert(All.end(), W.begin(), W.end());
-    }
-    return All;
+    return {P.Genes().begin(), P.Genes().end()};
+}
+
+// The one member of P whose genes are Net's weights, or -1 when none or several are.
+std::int32_t OnlyMemberWith(const TPopulation& P, const TNeuralNet& Net) {
+    std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+    Net.GetWeights(W);
+    std::int32_t Found = -1;
+    for (std::int32_t I = 0; I < P.Size(); ++I)
+        if (std::ranges::equal(P.GenesOf(I), W)) {
+            if (Found >= 0)
+                return -1;
+            Found = I;
+        }
+    return Found;
 }
 
 TOperators EveryChoice() {
@@ -76,12 +87,33 @@ TOperators EveryChoice() {
 
 } // namespace
 
-// The loop with its defaults is the hand-written generation: score, GetChromosomes,
-// BreedPopulation, PutChromosomes; the same weights and the same seed after every generation.
+// The loop with its defaults is the hand-written generation on networks and chromosomes: score,
+// GetChromosomes, BreedPopulation, PutChromosomes; the same weights and the same seed after every
+// generation.
 TEST(Evolution, DefaultsBreedAsTheHandWrittenLoop) {
+    struct THand {
+        std::vector<TNeuralNet> Nets;
+        std::vector<TChromosome> Chromosomes;
+        TRandom Source;
+        std::int32_t NumGenes() const { return Nets.front().GetNumberOfWeights(); }
+    };
+    const auto AllWeightsOf = [](const THand& H) {
+        std::vector<double> All;
+        for (const TNeuralNet& Net : H.Nets) {
+            std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+            Net.GetWeights(W);
+            All.insert(All.end(), W.begin(), W.end());
+        }
+        return All;
+    };
     for (const std::uint32_t Seed : {1u, 7u, 123456789u}) {
         TPopulation Loop(2, XorLayers, true, 30, Seed);
-        TPopulation Hand(2, XorLayers, true, 30, Seed);
+        // The networks that TPopulation's constructor drew before its genes were kept in a block.
+        THand Hand{{}, {}, TRandom(Seed)};
+        for (int I = 0; I < 30; ++I)
+            Hand.Nets.emplace_back(2, XorLayers, true, Hand.Source);
+        for (int I = 0; I < 30; ++I)
+            Hand.Chromosomes.emplace_back(Hand.NumGenes());
         TEvolutionSettings Settings;
         Settings.MaxGenerations = 25;
         int Reports = 0;
@@ -92,7 +124,7 @@ TEST(Evolution, DefaultsBreedAsTheHandWrittenLoop) {
                 // The hand loop's generation R.Generation, scored and compared before breeding.
                 for (std::size_t I = 0; I < Hand.Nets.size(); ++I)
                     Hand.Nets[I].Fitness = static_cast<std::int32_t>(XorScore(Hand.Nets[I]));
-                EXPECT_EQ(AllWeights(Hand), AllWeights(Loop)) << "seed " << Seed;
+                EXPECT_EQ(AllWeightsOf(Hand), AllWeights(Loop)) << "seed " << Seed;
                 EXPECT_EQ(Hand.Source.Seed(), Loop.Source.Seed());
                 for (std::size_t I = 0; I < Hand.Nets.size(); ++I)
                     EXPECT_EQ(R.Scores[I], Hand.Nets[I].Fitness);
@@ -121,7 +153,8 @@ TEST(Evolution, XorSeedOneSolvesAsTheHandWrittenExampleDid) {
     EXPECT_EQ(Result.Last.Generation, 48);
     EXPECT_EQ(Result.Last.BestMember, 63);
     EXPECT_EQ(Result.Last.BestScore, 16);
-    EXPECT_EQ(XorScore(P.Nets[63]), 16); // the population is the generation that solved it
+    TNeuralNet Best = P.Network(63);
+    EXPECT_EQ(XorScore(Best), 16); // the population is the generation that solved it
 }
 
 // Every operator, 1 to 4 threads, per-member and whole-population evaluation: the same bits.
@@ -234,6 +267,9 @@ TEST(Evolution, BadScoresStopWithThePopulationUnbred) {
         Settings.Operators.Selection = C.Selection;
         Settings.Threads = C.Threads;
         Settings.MaxGenerations = 10;
+        // Every gene mutates, so that no two members share genes: the fitness tells members
+        // apart by them.
+        Settings.Operators.MutationRate = 1.0;
         // The state before generation 3: a run stopped by its callback at generation 3.
         TPopulation Expected(2, XorLayers, true, 12, 8);
         Evolve(Expected, XorScore, Settings,
@@ -246,8 +282,13 @@ TEST(Evolution, BadScoresStopWithThePopulationUnbred) {
             Evolve(
                 P,
                 [&](TNeuralNet& Net) {
-                    const auto M = static_cast<std::int32_t>(&Net - P.Nets.data());
-                    return Generation == 3 ? C.Score(M) : XorScore(Net);
+                    if (Generation != 3)
+                        return XorScore(Net);
+                    // The network is the worker's, loaded with a member's genes: the member is
+                    // found by them.
+                    const std::int32_t M = OnlyMemberWith(P, Net);
+                    EXPECT_GE(M, 0) << C.Name << ": genes shared by members";
+                    return C.Score(M);
                 },
                 Settings,
                 [&](const TGenerationReport& R) {
@@ -348,13 +389,12 @@ TEST(Evolution, RefusesBadShapes) {
 TEST(Evolution, APopulationOfGivenNetworksEvolvesAsTheOneItCopies) {
     TPopulation Original(2, XorLayers, true, 12, 5, TStart::Uniform(-1.0, 1.0));
     std::vector<TNeuralNet> Nets;
-    for (const TNeuralNet& Net : Original.Nets)
-        Nets.push_back(CloneNetwork(Net));
+    for (std::int32_t I = 0; I < Original.Size(); ++I)
+        Nets.push_back(Original.Network(I));
     SetRandSeed(3);
     TPopulation Copy(std::move(Nets), Original.Source.Seed());
     EXPECT_EQ(RandSeed(), 3u);
     EXPECT_EQ(Copy.Size(), 12);
-    EXPECT_EQ(Copy.Chromosomes.size(), 12u);
     EXPECT_EQ(Copy.Generation, 0);
     EXPECT_EQ(AllWeights(Copy), AllWeights(Original));
     TEvolutionSettings S;
@@ -631,4 +671,112 @@ TEST(Evolution, NamedOperators) {
     EXPECT_EQ(Evolve(P, Fraction, Settings).Last.Generation, 5);
     Settings.Operators = GameOperators();
     EXPECT_THROW(Evolve(P, Fraction, Settings), EInvalidArgument);
+}
+
+// A member is a row of the population's block: its genes, and the network that Network builds of
+// them, a copy of its own.
+TEST(Evolution, AMembersGenesAndNetworkComeFromThePopulationsBlock) {
+    const std::array<std::int32_t, 2> Layers{4, 2};
+    TPopulation P(3, Layers, false, 6, 11, TStart::Uniform(-1.0, 1.0));
+    const auto G = static_cast<std::size_t>(P.NumGenes());
+    ASSERT_EQ(G, 26u);
+    ASSERT_EQ(P.Genes().size(), 6 * G);
+    EXPECT_EQ((std::vector<std::int32_t>{4, 2}), P.LayerSizes());
+    EXPECT_EQ(P.NumInputs(), 3);
+    EXPECT_FALSE(P.BinaryOutput());
+    // Scored once with the roulette: each member's Fitness is its whole score.
+    TEvolutionSettings One;
+    One.MaxGenerations = 1;
+    const auto ByFirstWeight = [](TNeuralNet& Net) {
+        std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
+        Net.GetWeights(W);
+        return std::floor(W[0] * 10);
+    };
+    Evolve(P, ByFirstWeight, One);
+    for (std::int32_t I = 0; I < P.Size(); ++I) {
+        const std::span<const double> Row = P.GenesOf(I);
+        EXPECT_EQ(Row.data(), P.Genes().data() + static_cast<std::size_t>(I) * G);
+        EXPECT_EQ(Row.size(), G);
+        TNeuralNet Net = P.Network(I);
+        EXPECT_EQ(Net.NumInputs, 3);
+        EXPECT_EQ(Net.NumOutputs, 2);
+        EXPECT_FALSE(Net.BinaryOutput);
+        std::vector<double> W(G);
+        Net.GetWeights(W);
+        EXPECT_TRUE(std::ranges::equal(W, Row)) << I;
+        EXPECT_EQ(Net.Fitness, std::floor(Row[0] * 10)) << I;
+        EXPECT_EQ(Net.Fitness, P.Fitness[static_cast<std::size_t>(I)]) << I;
+        // A change to the copy stays there.
+        W.assign(G, 0.5);
+        Net.PutWeights(W);
+        EXPECT_NE(P.GenesOf(I)[0], 0.5);
+    }
+    for (const std::int32_t Outside : {-1, 6, std::numeric_limits<std::int32_t>::max()}) {
+        EXPECT_THROW(static_cast<void>(P.GenesOf(Outside)), std::out_of_range) << Outside;
+        EXPECT_THROW(static_cast<void>(P.Network(Outside)), std::out_of_range) << Outside;
+    }
+}
+
+// What a per-member fitness does to the network it is lent stays with that network: the member's
+// genes are the population's.
+TEST(Evolution, AFitnessThatChangesItsNetworkChangesNoMember) {
+    for (const std::int32_t Threads : {1, 2}) {
+        TPopulation P(2, XorLayers, true, 8, 21, TStart::Uniform(-1.0, 1.0));
+        const std::vector<double> Before = AllWeights(P);
+        TEvolutionSettings One;
+        One.MaxGenerations = 1;
+        One.Threads = Threads;
+        std::vector<double> Seen(8 * 9);
+        std::mutex Lock;
+        Evolve(
+            P,
+            [&](TNeuralNet& Net) {
+                std::vector<double> W(9);
+                Net.GetWeights(W);
+                const std::int32_t M = OnlyMemberWith(P, Net);
+                EXPECT_GE(M, 0);
+                {
+                    const std::lock_guard Held(Lock);
+                    if (M >= 0)
+                        std::ranges::copy(W, Seen.begin() + M * 9);
+                }
+                Net.PutWeights(std::vector<double>(9, 7.0));
+                return 1.0;
+            },
+            One);
+        EXPECT_EQ(AllWeights(P), Before) << Threads;
+        // Every member was scored on its own genes, not on what a member before it left.
+        EXPECT_EQ(Seen, Before) << Threads;
+    }
+}
+
+// A population made of a block of genes takes it as it is and draws nothing; a block that is not
+// a whole number of members of the shape, or holds a value that is not finite, is refused.
+TEST(Evolution, APopulationOfAGeneBlockTakesItOrRefusesIt) {
+    const TPopulation Drawn(2, XorLayers, true, 5, 17, TStart::Gaussian(1.0));
+    const std::vector<double> Block = AllWeights(Drawn);
+    SetRandSeed(3);
+    TPopulation Made(2, XorLayers, true, Block, 17);
+    EXPECT_EQ(RandSeed(), 3u);
+    EXPECT_EQ(Made.Size(), 5);
+    EXPECT_EQ(AllWeights(Made), Block);
+    EXPECT_EQ(Made.Fitness, std::vector<std::int32_t>(5, 0));
+    EXPECT_EQ(Made.Source.Seed(), 17u);
+
+    const double Inf = std::numeric_limits<double>::infinity();
+    const std::int32_t None[] = {0};
+    const std::vector<std::pair<const char*, std::function<void()>>> Refused = {
+        {"no genes", [] { TPopulation(2, XorLayers, true, std::vector<double>(), 1); }},
+        {"part of a member", [] { TPopulation(2, XorLayers, true, std::vector<double>(10), 1); }},
+        {"a value not finite",
+         [&] {
+             std::vector<double> Bad = Block;
+             Bad[40] = -Inf;
+             TPopulation(2, XorLayers, true, std::move(Bad), 1);
+         }},
+        {"no inputs", [&] { TPopulation(0, XorLayers, true, Block, 1); }},
+        {"a layer of no neurons", [&] { TPopulation(2, None, true, Block, 1); }},
+    };
+    for (const auto& [Name, Call] : Refused)
+        EXPECT_THROW(Call(), EInvalidArgument) << Name;
 }

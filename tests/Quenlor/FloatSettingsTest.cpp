@@ -116,12 +116,8 @@ std::vector<std::uint64_t> Computed() {
         Put(Line.Mean);
         Put(Line.Spread);
     }
-    for (const TNeuralNet& Net : Population.Nets) {
-        std::vector<double> Weights(static_cast<std::size_t>(Net.GetNumberOfWeights()));
-        Net.GetWeights(Weights);
-        for (const double W : Weights)
-            Put(W);
-    }
+    for (const double W : Population.Genes())
+        Put(W);
     const TNeuralNet Read =
         NetworkFromText("quenlor-network 1\ninputs 2\nlayers 1 1\nmode binary\nweights 3\n0.1 "
                         "2.2250738585072011e-308 -7.3e-310\nend\n",

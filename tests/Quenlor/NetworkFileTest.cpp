@@ -20,6 +20,8 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -305,36 +307,73 @@ TEST(NetworkFile, SavingKeepsTheOldFileAndRefusesWhatCannotTakeIt) {
     std::filesystem::remove_all(Dir);
 }
 
-// In a child process under a 1 GiB address-space limit: a population file whose members could
-// not fit is refused before any is built, saying how much it would need; a small one loads.
-// 0 when both do as they should.
+// The text of a population file of Members members of one input and one layer of Neurons
+// threshold neurons, every weight 0 or -1.
+std::string TinyMembers(std::int64_t Members, int Neurons) {
+    std::string Row;
+    for (int K = 0; K < 2 * Neurons; ++K)
+        Row += K % 2 == 0 ? "-1 " : "0 ";
+    Row.back() = '\n';
+    std::string T = "quenlor-population 1\ninputs 1\nlayers 1 " + std::to_string(Neurons) +
+                    "\nmode binary\nmembers " + std::to_string(Members) + "\ngenes " +
+                    std::to_string(2 * Neurons) + "\nseed 1\ngeneration 0\n";
+    T.reserve(T.size() + static_cast<std::size_t>(Members) * Row.size() + 4);
+    for (std::int64_t I = 0; I < Members; ++I)
+        T += Row;
+    T += "end\n";
+    return T;
+}
+
+// In a child process under a 256 MiB address-space limit: three million members of two genes
+// (15 MB of text) are built, evolved and loaded, as a population holds little more than its
+// genes (a network and a chromosome apiece, as populations once held them, came to some 900 MB);
+// a population file whose members could not fit is refused before any is read, saying how much
+// it would need. 0 when all do as they should.
 int LoadUnderAMemoryLimit() {
-    const auto Text = [](std::int64_t Members) {
-        std::string T = "quenlor-population 1\ninputs 1\nlayers 1 1\nmode binary\nmembers " +
-                        std::to_string(Members) + "\ngenes 2\nseed 1\ngeneration 0\n";
-        for (std::int64_t I = 0; I < Members; ++I)
-            T += "-1 0\n";
-        return T + "end\n";
-    };
-    const std::string Large = Text(6000000), Small = Text(1000);
-    const rlimit Limit{std::size_t{1} << 30, std::size_t{1} << 30};
+    constexpr std::int64_t Tiny = 3000000;
+    const rlimit Limit{std::size_t{1} << 28, std::size_t{1} << 28};
     if (setrlimit(RLIMIT_AS, &Limit) != 0)
         return 3;
     try {
-        PopulationFromText(Large, "large.txt");
+        const std::int32_t One[] = {1};
+        TPopulation Built(1, One, true, static_cast<std::int32_t>(Tiny), 1);
+        TEvolutionSettings Two;
+        Two.MaxGenerations = 2;
+        Evolve(
+            Built,
+            [](std::span<const double> Genes, std::int32_t G, std::span<double> Scores) {
+                for (std::size_t I = 0; I < Scores.size(); ++I)
+                    Scores[I] = Genes[I * static_cast<std::size_t>(G)] == 0.0 ? 1 : 0;
+            },
+            Two);
+        if (Built.Generation != 1 || Built.Size() != Tiny)
+            return 6;
+    } catch (const std::bad_alloc&) {
+        return 7;
+    }
+    try {
+        const TPopulation Loaded = PopulationFromText(TinyMembers(Tiny, 1), "small.txt");
+        if (Loaded.Size() != Tiny || Loaded.GenesOf(Tiny - 1)[0] != -1.0 ||
+            Loaded.GenesOf(Tiny - 1)[1] != 0.0)
+            return 5;
+    } catch (...) {
+        return 8;
+    }
+    try {
+        PopulationFromText(TinyMembers(1000000, 15), "large.txt");
         return 1;
     } catch (const EFileError& E) {
         const std::string What = E.what();
-        if (What.find("large.txt: line 5: its 6000000 members would need at least ") != 0 ||
+        if (What.find("large.txt: line 5: its 1000000 members would need at least ") != 0 ||
             What.find(" MiB this process can have") == std::string::npos)
             return 2;
     } catch (...) {
         return 4;
     }
-    return PopulationFromText(Small, "small.txt").Size() == 1000 ? 0 : 5;
+    return 0;
 }
 
-TEST(NetworkFile, APopulationThatCannotFitIsRefusedBeforeItIsBuilt) {
+TEST(NetworkFile, TinyMembersTakeLittleMemoryAndAPopulationThatCannotFitIsRefused) {
     QUENLOR_SKIP_UNDER_ADDRESS_LIMITS_THAT_CANNOT_BIND();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(LoadUnderAMemoryLimit()), ::testing::ExitedWithCode(0), "");

@@ -79,12 +79,6 @@ TEvolutionSettings RealSettings(std::int64_t Generations) {
     return Settings;
 }
 
-std::vector<double> GenesOf(const TNeuralNet& Net) {
-    std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
-    Net.GetWeights(W);
-    return W;
-}
-
 // The record without its times, which are the one thing two runs of a seed do not share.
 std::vector<TGenerationRecord> Timeless(std::vector<TGenerationRecord> Record) {
     for (TGenerationRecord& Line : Record)
@@ -167,9 +161,11 @@ TEST(Record, HallOfFameKeepsTheBestEverSeenInOrder) {
         Settings.HallOfFame = N;
         std::vector<TFameEntry> Seen;
         Evolve(P, QuarterScore, Settings, [&](const TGenerationReport& R) {
-            for (std::size_t I = 0; I < R.Scores.size(); ++I)
-                Seen.push_back(
-                    {GenesOf(P.Nets[I]), R.Scores[I], R.Generation, static_cast<std::int32_t>(I)});
+            for (std::size_t I = 0; I < R.Scores.size(); ++I) {
+                const auto M = static_cast<std::int32_t>(I);
+                const std::span<const double> Genes = P.GenesOf(M);
+                Seen.push_back({{Genes.begin(), Genes.end()}, R.Scores[I], R.Generation, M});
+            }
             return true;
         });
         std::sort(Seen.begin(), Seen.end(), [](const TFameEntry& A, const TFameEntry& B) {

@@ -41,10 +41,10 @@ template <typename TScore>
 Quenlor::TPopulationFitness Wholly(std::int32_t Inputs, std::vector<std::int32_t> Layers,
                                    bool Binary, TScore Score) {
     return [=](std::span<const double> Genes, std::int32_t G, std::span<double> Scores) {
-        Quenlor::TPopulation One(Inputs, Layers, Binary, 1, 0);
+        Quenlor::TNeuralNet One = Quenlor::TPopulation(Inputs, Layers, Binary, 1, 0).Network(0);
         for (std::size_t I = 0; I < Scores.size(); ++I) {
-            One.Nets[0].PutWeights(Genes.subspan(I * static_cast<std::size_t>(G)));
-            Scores[I] = Score(One.Nets[0]);
+            One.PutWeights(Genes.subspan(I * static_cast<std::size_t>(G)));
+            Scores[I] = Score(One);
         }
     };
 }

@@ -68,7 +68,7 @@ struct TEvolutionSettings {
 };
 
 /// What an evolution ended with. The population then holds the last generation evaluated,
-/// unbred: its best network is Population.Nets[Last.BestMember].
+/// unbred: its best network is Population.Network(Last.BestMember).
 struct TEvolutionResult {
     /// Why it stopped.
     TStopReason Stop = TStopReason::Generations;
@@ -77,8 +77,9 @@ struct TEvolutionResult {
 };
 
 /// A member's score: higher is better. Called once per member per generation, on any of the
-/// evaluating threads, so it must not touch shared state without a lock; the network is the
-/// member's own.
+/// evaluating threads, so it must not touch shared state without a lock. The network holds the
+/// member's genes and Fitness for this call only: each thread loads its one network with member
+/// after member, so a change to it is not kept and a reference to it must not outlive the call.
 using TFitnessFunction = std::function<double(TNeuralNet& Net)>;
 
 /// Every member's score at once: Genes holds the members' genes one after the other
@@ -91,7 +92,7 @@ using TPopulationFitness = std::function<void(std::span<const double> Genes, std
 using TGenerationCallback = std::function<bool(const TGenerationReport& Report)>;
 
 /// Evolves Population generation by generation: scores every member, reports, and unless it
-/// stops, breeds the next generation and loads it into the networks.
+/// stops, breeds the next generation in place of the members' genes.
 ///
 /// Each generation scored adds its line to Population.Record (and, when asked, its best members
 /// to Population.HallOfFame) once the callback has returned; a generation scored again after
@@ -105,9 +106,10 @@ using TGenerationCallback = std::function<bool(const TGenerationReport& Report)>
 /// evaluates MaxGenerations new generations: N generations and then M more are the same run as
 /// N + M at once, whatever the fitness function.
 ///
-/// With the default operators a generation is exactly GetChromosomes, BreedPopulation on
-/// Population.Source and PutChromosomes. Once a generation is scored, each network's Fitness is
-/// its whole score with the roulette, 0 with the tournament.
+/// With the default operators a generation is exactly BreedPopulation on Population.Source of
+/// chromosomes that hold the members' genes and, as Fitness, their whole scores. Once a generation
+/// is scored, each member's Fitness is its whole score with the roulette, 0 with the tournament;
+/// breeding sets it to 0.
 ///
 /// Errors: bad settings or operators (EInvalidArgument) are refused before anything runs, and so
 /// is a population whose generation count would pass the largest std::int64_t within
