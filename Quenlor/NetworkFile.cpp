@@ -225,9 +225,7 @@ void RequireMemory(TReader& In, const TShape& Shape, std::int64_t Members, std::
     const std::uint64_t Needed = LeastPopulationBytes(Shape, Members) + TextBytes;
     if (Reachable == 0 || Needed <= Reachable)
         return;
-    const auto MiB = [](std::uint64_t Bytes) {
-        return std::to_string((Bytes + (1u << 20) - 1) >> 20);
-    };
+    const auto MiB = [](std::uint64_t Bytes) { return std::to_string(MebibytesUp(Bytes)); };
     In.Fail("its " + std::to_string(Members) + " members would need at least " + MiB(Needed) +
             " MiB, more than the " + MiB(Reachable) + " MiB this process can have");
 }

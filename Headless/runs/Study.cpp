@@ -251,7 +251,7 @@ std::string StudyMemoryRefusal(const TStudySettings& Settings, std::string_view 
     if (Reachable == 0 || Needed <= Reachable)
         return {};
     const auto MiB = [](std::uint64_t Bytes) {
-        return std::to_string((Bytes + (1u << 20) - 1) >> 20);
+        return std::to_string(Quenlor::MebibytesUp(Bytes));
     };
     return std::to_string(Workers) + (Workers == 1 ? " worker" : " workers") +
            " would need about " + MiB(Needed) + " MiB, more than the " + MiB(Reachable) +

@@ -10,4 +10,9 @@ namespace Quenlor {
 /// estimates with it to refuse work that cannot fit before they begin it.
 std::uint64_t ReachableMemoryBytes();
 
+/// Bytes in whole mebibytes, rounded up, as the refusals that compare with it give them.
+constexpr std::uint64_t MebibytesUp(std::uint64_t Bytes) {
+    return Bytes / (std::uint64_t{1} << 20) + (Bytes % (std::uint64_t{1} << 20) != 0 ? 1 : 0);
+}
+
 } // namespace Quenlor
