@@ -203,11 +203,6 @@ TShape ReadShape(TReader& In, std::int64_t MinSize) {
     return Shape;
 }
 
-// A network of the shape with these weights.
-TNeuralNet Build(const TShape& Shape, std::span<const double> Weights) {
-    return MakeNetwork(Shape.NumInputs, Shape.LayerSizes, Shape.BinaryOutput, Weights);
-}
-
 // At least what a population of Members members of Shape holds once read: per member its genes
 // and its Fitness, without what the allocator adds. Exact in 64 bits for any shape and count a
 // file can declare.
@@ -217,22 +212,32 @@ std::uint64_t LeastPopulationBytes(const TShape& Shape, std::int64_t Members) {
     return PerMember * static_cast<std::uint64_t>(Members);
 }
 
-// Refuses, before anything is built, a population that cannot fit the memory this process can
-// have beside the text it is read from: the allocator would otherwise end the reading part of
-// the way through, or the process.
-void RequireMemory(TReader& In, const TShape& Shape, std::int64_t Members, std::size_t TextBytes) {
+// Refuses, before anything is built, what cannot fit the memory this process can have beside
+// the text it is read from (Needed counts both; What names it): the allocator would otherwise
+// end the reading part of the way through, or the process.
+void RequireMemory(TReader& In, std::uint64_t Needed, const std::string& What) {
     const std::uint64_t Reachable = ReachableMemoryBytes();
-    const std::uint64_t Needed = LeastPopulationBytes(Shape, Members) + TextBytes;
     if (Reachable == 0 || Needed <= Reachable)
         return;
     const auto MiB = [](std::uint64_t Bytes) { return std::to_string(MebibytesUp(Bytes)); };
-    In.Fail("its " + std::to_string(Members) + " members would need at least " + MiB(Needed) +
-            " MiB, more than the " + MiB(Reachable) + " MiB this process can have");
+    In.Fail(What + " would need at least " + MiB(Needed) + " MiB, more than the " + MiB(Reachable) +
+            " MiB this process can have");
 }
 
-void ReadWeights(TReader& In, std::span<double> Weights, const std::string& Whose) {
+// At least what a network of Shape holds once built: its weights and its neurons.
+std::uint64_t LeastNetworkBytes(const TShape& Shape) {
+    std::uint64_t Neurons = 0;
+    for (const std::int32_t Size : Shape.LayerSizes)
+        Neurons += static_cast<std::uint64_t>(Size);
+    return static_cast<std::uint64_t>(Shape.NumWeights) * sizeof(double) +
+           Neurons * sizeof(TNeuron);
+}
+
+// Weights named from First on in messages.
+void ReadWeights(TReader& In, std::span<double> Weights, const std::string& Whose,
+                 std::size_t First = 0) {
     for (std::size_t K = 0; K < Weights.size(); ++K)
-        Weights[K] = In.RealNamed([&] { return Whose + "weight " + std::to_string(K); });
+        Weights[K] = In.RealNamed([&] { return Whose + "weight " + std::to_string(First + K); });
 }
 
 void WriteNumber(std::string& Out, double Value) {
@@ -402,10 +407,20 @@ TNeuralNet NetworkFromText(std::string_view Text, const std::string& Name) {
     if (Count != Shape.NumWeights)
         In.Fail("the weight count " + std::to_string(Count) + " does not match the shape's " +
                 std::to_string(Shape.NumWeights));
-    std::vector<double> Weights(static_cast<std::size_t>(Count));
-    ReadWeights(In, Weights, "");
+    RequireMemory(In, LeastNetworkBytes(Shape) + Text.size(),
+                  "its " + std::to_string(Count) + " weights");
+    // Read into the network's own weights, neuron by neuron in the flat order: no second copy
+    // of them sits beside the network and the text.
+    TNeuralNet Net = MakeNetwork(Shape.NumInputs, Shape.LayerSizes, Shape.BinaryOutput);
+    std::size_t Next = 0;
+    for (TNeuronLayer& Layer : Net.Layers)
+        for (TNeuron& Neuron : Layer.Neurons) {
+            ReadWeights(In, std::span<double>(Neuron.Weights.data(), Neuron.Weights.size()), "",
+                        Next);
+            Next += Neuron.Weights.size();
+        }
     In.ExpectEnd();
-    return Build(Shape, Weights);
+    return Net;
 }
 
 std::string PopulationToText(const TPopulation& Population) {
@@ -480,7 +495,8 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
     const std::int64_t Members =
         In.Whole("the member count", 1, std::numeric_limits<std::int32_t>::max());
     In.RequireRoom(Members * Shape.NumWeights, "genes in all");
-    RequireMemory(In, Shape, Members, Text.size());
+    RequireMemory(In, LeastPopulationBytes(Shape, Members) + Text.size(),
+                  "its " + std::to_string(Members) + " members");
     In.Expect("genes");
     const std::int64_t Genes = In.Whole("the gene count", 0, Shape.NumWeights);
     if (Genes != Shape.NumWeights)

@@ -202,6 +202,11 @@ void TNeuralNet::PutWeights(std::span<const double> FlatWeights) {
 }
 
 TNeuralNet MakeNetwork(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
+                       bool BinaryOutput) {
+    return TNeuralNet(NumInputs, LayerSizes, BinaryOutput, nullptr);
+}
+
+TNeuralNet MakeNetwork(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
                        bool BinaryOutput, std::span<const double> Weights) {
     // The count is settled before anything is allocated: a shape of a few numbers may ask for
     // gigabytes.

@@ -324,11 +324,25 @@ std::string TinyMembers(std::int64_t Members, int Neurons) {
     return T;
 }
 
+// A network file of one input and Neurons threshold neurons, every weight 0; with Cut, only
+// the header.
+std::string WideNetwork(std::int64_t Neurons, bool Cut = false) {
+    std::string T = "quenlor-network 1\ninputs 1\nlayers 1 " + std::to_string(Neurons) +
+                    "\nmode binary\nweights " + std::to_string(2 * Neurons) + "\n";
+    if (Cut)
+        return T;
+    T.reserve(T.size() + static_cast<std::size_t>(Neurons) * 4 + 4);
+    for (std::int64_t I = 0; I < 2 * Neurons; ++I)
+        T += "0 ";
+    T += "end\n";
+    return T;
+}
+
 // In a child process under a 256 MiB address-space limit: three million members of two genes
 // (15 MB of text) are built, evolved and loaded, as a population holds little more than its
 // genes (a network and a chromosome apiece, as populations once held them, came to some 900 MB);
 // a population file whose members could not fit is refused before any is read, saying how much
-// it would need. 0 when all do as they should.
+// it would need, and so is a network file. 0 when all do as they should.
 int LoadUnderAMemoryLimit() {
     constexpr std::int64_t Tiny = 3000000;
     const rlimit Limit{std::size_t{1} << 28, std::size_t{1} << 28};
@@ -360,6 +374,25 @@ int LoadUnderAMemoryLimit() {
         return 8;
     }
     try {
+        // 16 million weights in 32 MB of text: over 400 MB as a network.
+        NetworkFromText(WideNetwork(8000000), "wide.net");
+        return 9;
+    } catch (const EFileError& E) {
+        const std::string What = E.what();
+        if (What.find("wide.net: line 5: its 16000000 weights would need at least ") != 0 ||
+            What.find(" MiB this process can have") == std::string::npos)
+            return 10;
+    } catch (...) {
+        return 11;
+    }
+    try {
+        const TNeuralNet Net = NetworkFromText(WideNetwork(1000000), "fits.net");
+        if (Net.GetNumberOfWeights() != 2000000)
+            return 12;
+    } catch (...) {
+        return 13;
+    }
+    try {
         PopulationFromText(TinyMembers(1000000, 15), "large.txt");
         return 1;
     } catch (const EFileError& E) {
@@ -373,7 +406,7 @@ int LoadUnderAMemoryLimit() {
     return 0;
 }
 
-TEST(NetworkFile, TinyMembersTakeLittleMemoryAndAPopulationThatCannotFitIsRefused) {
+TEST(NetworkFile, TinyMembersTakeLittleMemoryAndWhatCannotFitIsRefused) {
     QUENLOR_SKIP_UNDER_ADDRESS_LIMITS_THAT_CANNOT_BIND();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(LoadUnderAMemoryLimit()), ::testing::ExitedWithCode(0), "");

@@ -131,6 +131,8 @@ class TNeuralNet {
 
   private:
     friend TNeuralNet MakeNetwork(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
+                                  bool BinaryOutput);
+    friend TNeuralNet MakeNetwork(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
                                   bool BinaryOutput, std::span<const double> Weights);
     // Draws from Source, or leaves every weight 0.0 when it is null.
     TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes, bool BinaryOutput,
@@ -148,6 +150,12 @@ class TNeuralNet {
     // True while every layer's neurons still view their places in Block.
     bool WeightsInBlock() const noexcept;
 };
+
+/// A network of the shape that the constructor takes with every weight 0.0 and Fitness 0, to be
+/// given its weights afterwards (PutWeights, or neuron by neuron). Draws nothing from any random
+/// source. Throws EInvalidArgument for a shape that the constructor refuses.
+TNeuralNet MakeNetwork(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
+                       bool BinaryOutput);
 
 /// A network of the shape that the constructor takes, with Weights (in the flat order of
 /// GetWeights) as its weights and Fitness 0. Draws nothing from any random source. Throws
