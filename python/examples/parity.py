@@ -4,7 +4,7 @@ Each of the 32 inputs of five bits should give 1 when an odd number of its bits 
 otherwise; 32 right answers solve the problem. Population 100, at most 200,000 evaluations (2,000
 generations).
 
-A network's score is its count of right answers plus a part under 1/2 that grows as its wrong
+A network's score is its count of right answers plus a part of at most 1/2 that grows as its wrong
 answers come nearer to right: for each wrong input, how far the output neuron's sum lies on the
 wrong side of its threshold, and a tenth of how far the nearest hidden neuron's sum is from
 flipping. The count alone is flat for hundreds of generations at a time; the small part tells

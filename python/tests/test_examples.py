@@ -71,7 +71,7 @@ def test_parity_stops_at_its_budget_and_reports_a_solution(tmp_path):
     assert last[0] == "155" and last[5] == "15500"
 
 
-def test_parity_score_is_the_right_answers_then_a_part_under_a_half(monkeypatch):
+def test_parity_score_is_the_right_answers_then_a_part_of_at_most_a_half(monkeypatch):
     # The part beyond the count only orders networks of the same count: a network with a wrong
     # answer must stay below the target of 32, and one with all right must reach it.
     monkeypatch.syspath_prepend(str(EXAMPLES))
