@@ -6,6 +6,7 @@ import pathlib
 import re
 import subprocess
 
+import numpy as np
 import pytest
 
 import quenlor
@@ -58,13 +59,39 @@ def test_example_ends_with_its_seed_line_and_writes_the_record(name, tmp_path):
 
 
 def test_parity_stops_at_its_budget_and_reports_a_solution(tmp_path):
-    # Seed 18 solves it in generation 248: a budget of exactly its 24,800 evaluations is enough,
+    # Seed 14 solves it in generation 156: a budget of exactly its 15,600 evaluations is enough,
     # one generation less is not, and the record ends at the budget.
-    assert run_example("parity", "--seed", 18, "--evaluations", 24800) == [
-        "seed 18: solved in generation 248"
+    assert run_example("parity", "--seed", 14, "--evaluations", 15600) == [
+        "seed 14: solved in generation 156"
     ]
     log = tmp_path / "run.csv"
-    lines = run_example("parity", "--seed", 18, "--evaluations", 24799, "--log", log)
-    assert lines == ["seed 18: not solved"]
+    lines = run_example("parity", "--seed", 14, "--evaluations", 15599, "--log", log)
+    assert lines == ["seed 14: not solved"]
     last = log.read_text().splitlines()[-1].split(",")
-    assert last[0] == "247" and last[5] == "24700"
+    assert last[0] == "155" and last[5] == "15500"
+
+
+def test_parity_score_is_the_right_answers_then_a_part_of_at_most_a_half(monkeypatch):
+    # The part beyond the count only orders networks of the same count: a network with a wrong
+    # answer must stay below the target of 32, and one with all right must reach it.
+    monkeypatch.syspath_prepend(str(EXAMPLES))
+    import parity
+
+    random = quenlor.Random(5)
+    networks = [
+        quenlor.Network(5, [6, 1], random=random, start=quenlor.Start.uniform(-1, 1))
+        for _ in range(200)
+    ]
+    # XOR of the five bits by counting: hidden neuron k fires when at least k bits are 1, and
+    # the output adds them with alternating signs: all 32 right, none off.
+    counting = [[k - 0.5, 1, 1, 1, 1, 1] for k in range(1, 6)] + [[6, 0, 0, 0, 0, 0]]
+    networks.append(
+        quenlor.Network.from_weights(
+            5, [6, 1], np.array(sum(counting, []) + [0.5, 1, -1, 1, -1, 1, 0], dtype=float)
+        )
+    )
+    for net in networks:
+        right = np.count_nonzero(net.evaluate_many(parity.INPUTS)[:, 0] == parity.ODD)
+        score = parity.score(net)
+        assert right < score <= right + 0.5
+    assert parity.score(networks[-1]) == 32.5
