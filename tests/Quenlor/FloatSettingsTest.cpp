@@ -74,9 +74,9 @@ std::vector<std::uint64_t> Computed() {
         // subnormal threshold: four side by side, then one alone.
         const std::int32_t Sizes[] = {1, 5};
         TNeuralNet Net(1, Sizes, true, Source);
-        const double Weights[] = {-1.0,        1.0,         0x1p-1072,  0x1p-1073,
-                                  0x1p-1073,   0x1p-1072,   0x1p-1074,  0x1p-1074,
-                                  -0x1p-1074,  -0x1p-1073,  0x1p-1072,  0x1p-1073};
+        const double Weights[] = {-1.0,       1.0,        0x1p-1072, 0x1p-1073,
+                                  0x1p-1073,  0x1p-1072,  0x1p-1074, 0x1p-1074,
+                                  -0x1p-1074, -0x1p-1073, 0x1p-1072, 0x1p-1073};
         Net.PutWeights(Weights);
         for (const double X : {1.0, 0.0}) {
             const double In[] = {X};
