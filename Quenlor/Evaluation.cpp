@@ -103,13 +103,11 @@ inline bool ProductReaches(double X, double W, double Threshold) {
     return X * W >= Threshold;
 }
 
-// A neuron's sum: its Count inputs in order, each step in extended precision but for the first
-// when ExactFirst (Inputs[0] exactly 0.0 or 1.0), which is exact in double arithmetic too.
-inline double NeuronSum(const double* W, std::int32_t Count, const double* Inputs,
-                        bool ExactFirst) {
+// A neuron's sum: its Count inputs in order, each step in extended precision.
+inline double NeuronSum(const double* W, std::int32_t Count, const double* Inputs) {
     if (Count < 1)
         return 0.0;
-    double Sum = ExactFirst ? 0.0 + Inputs[0] * W[1] : AddProduct(0.0, Inputs[0], W[1]);
+    double Sum = AddProduct(0.0, Inputs[0], W[1]);
     for (std::int32_t I = 2; I <= Count; ++I)
         Sum = AddProduct(Sum, Inputs[I - 1], W[I]);
     return Sum;
@@ -168,7 +166,7 @@ inline void EvaluateSmallLayer(const TNeuron* N, std::int32_t NumNeurons, std::i
         if (!Neuron.BinaryOutput)
             Settings.UseSse();
         const double* W = Neuron.Weights.data();
-        const double Out = NeuronOutput(Neuron, NeuronSum(W, Neuron.NumInputs, Inputs, false));
+        const double Out = NeuronOutput(Neuron, NeuronSum(W, Neuron.NumInputs, Inputs));
         Outputs[J] = Binary ? OneIf(Out > 0.0) : Out;
     }
 }
@@ -197,7 +195,7 @@ double TNeuron::Evaluate(std::span<const double> Inputs) const {
 }
 
 double TNeuron::EvaluateUnchecked(const double* Inputs) const {
-    return Output(NeuronSum(Weights.data(), NumInputs, Inputs, false));
+    return Output(NeuronSum(Weights.data(), NumInputs, Inputs));
 }
 
 double TNeuron::Output(double Sum) const {
@@ -340,7 +338,7 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
             std::array<const double*, Group> W;
             if (!GatherWeights(N + J, Here, InputsPerNeuron, W.data())) {
                 for (std::int32_t K = J; K < J + Here; ++K)
-                    Outputs[K] = NeuronSum(N[K].Weights.data(), N[K].NumInputs, Inputs, false);
+                    Outputs[K] = NeuronSum(N[K].Weights.data(), N[K].NumInputs, Inputs);
             } else if (Kernel == Detail::TKernel::Avx512) {
                 Detail::SumsAvx512(W.data(), Here, InputsPerNeuron, Inputs, Outputs + J);
             } else {
@@ -411,7 +409,7 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
         Outputs[J + 3] = S3;
     }
     for (; J < NumNeurons; ++J)
-        Outputs[J] = NeuronSum(N[J].Weights.data(), N[J].NumInputs, Inputs, false);
+        Outputs[J] = NeuronSum(N[J].Weights.data(), N[J].NumInputs, Inputs);
     OutputsOfSums(Outputs);
 }
 
