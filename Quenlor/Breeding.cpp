@@ -155,16 +155,18 @@ constexpr std::size_t KeptZeros = 256;
 // The largest total whose picks are looked up in a table (on the stack).
 constexpr std::int32_t TableTotal = 1023;
 
+auto ChromosomeGenes(std::span<const TChromosome> Members) {
+    return [Members](std::size_t J) { return Members[J].Genes.data(); };
+}
+
+auto ChromosomeFitness(std::span<const TChromosome> Members) {
+    return [Members](std::size_t J) { return Members[J].Fitness; };
+}
+
 } // namespace
 
 std::int32_t SpinWheel(std::span<const TChromosome> Population, std::int32_t Pick) {
-    for (std::size_t J = 0; J < Population.size(); ++J) {
-        const std::int32_t F = Population[J].Fitness;
-        if (Pick < F && F > 0)
-            return static_cast<std::int32_t>(J);
-        Pick = WrapSub(Pick, F);
-    }
-    return -1;
+    return Detail::SpinFitness(Population.size(), ChromosomeFitness(Population), Pick);
 }
 
 void BreedPopulation(std::span<TChromosome> Population, std::int32_t NumGenes) {
@@ -288,14 +290,6 @@ void BreedInto(std::size_t Size, TParentGenes ParentGenes, TParentFitness Parent
         Made(I, Child);
     }
     Source = Draw;
-}
-
-auto ChromosomeGenes(std::span<const TChromosome> Members) {
-    return [Members](std::size_t J) { return Members[J].Genes.data(); };
-}
-
-auto ChromosomeFitness(std::span<const TChromosome> Members) {
-    return [Members](std::size_t J) { return Members[J].Fitness; };
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <Quenlor/Arithmetic.h>
 #include <Quenlor/Operators.h>
 #include <Quenlor/Population.h>
 #include <Quenlor/Random.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -17,6 +19,19 @@ namespace Quenlor::Detail {
 struct TPopulationAccess {
     static std::vector<double>& Genes(TPopulation& Population) { return Population.Block; }
 };
+
+// The member of Size on whom the roulette's Pick falls, Fitness(J) giving member J's whole
+// score (SpinWheel); -1 for none.
+template <class TFitness>
+std::int32_t SpinFitness(std::size_t Size, const TFitness& Fitness, std::int32_t Pick) {
+    for (std::size_t J = 0; J < Size; ++J) {
+        const std::int32_t F = Fitness(J);
+        if (Pick < F && F > 0)
+            return static_cast<std::int32_t>(J);
+        Pick = WrapSub(Pick, F);
+    }
+    return -1;
+}
 
 // BreedPopulation from Parents (Fitness.size() members, parent J's score Fitness[J]) into
 // Children, a block of the same size that overlaps no parent. Throws EInvalidArgument, before any

@@ -75,7 +75,7 @@ TNeuron::TNeuron(std::int32_t NumInputs, bool BinaryOutput, TRandom* Source)
     Weights.resize(static_cast<std::size_t>(NumInputs) + 1);
     if (Source != nullptr)
         for (double& W : Weights)
-            W = static_cast<double>(Source->Random(2) - 1);
+            W = Detail::RuleWeight(*Source);
 }
 
 TNeuron& TNeuron::operator=(const TNeuron& Other) {
@@ -146,8 +146,8 @@ TNeuralNet::TNeuralNet(std::int32_t NumInputs, std::span<const std::int32_t> Lay
         }
 }
 
-std::int32_t TNeuralNet::WeightCount(std::int32_t NumInputs,
-                                     std::span<const std::int32_t> LayerSizes) {
+std::int32_t Detail::ShapeWeightCount(std::int32_t NumInputs,
+                                      std::span<const std::int32_t> LayerSizes) {
     RequireCount(NumInputs, "A network's input count");
     if (LayerSizes.empty())
         throw EInvalidArgument("A network needs at least one layer");
@@ -161,6 +161,11 @@ std::int32_t TNeuralNet::WeightCount(std::int32_t NumInputs,
         Inputs = Size;
     }
     return static_cast<std::int32_t>(Total);
+}
+
+std::int32_t TNeuralNet::WeightCount(std::int32_t NumInputs,
+                                     std::span<const std::int32_t> LayerSizes) {
+    return Detail::ShapeWeightCount(NumInputs, LayerSizes);
 }
 
 bool TNeuralNet::WeightsInBlock() const noexcept {

@@ -167,27 +167,15 @@ std::int32_t WholeScore(double Score, std::size_t I) {
 
 namespace {
 
-// SpinWheel on the members' whole scores.
-std::int32_t SpinWhole(std::span<const std::int32_t> Whole, std::int32_t Pick) {
-    for (std::size_t J = 0; J < Whole.size(); ++J) {
-        const std::int32_t F = Whole[J];
-        if (Pick < F && F > 0)
-            return static_cast<std::int32_t>(J);
-        Pick = WrapSub(Pick, F);
-    }
-    return -1;
-}
-
 // BreedGeneration of Scores.size() parents, parent J's genes from ParentGenes(J) (GeneCount(J)
 // of them), into the block that Children() gives once all is checked, child I from I * NumGenes,
-// which overlaps no parent.
+// which overlaps no parent. The callers have checked the operators, in the library's
+// floating-point settings.
 template <class TParentGenes, class TGeneCount, class TChildren>
 void BreedGenerationInto(TParentGenes ParentGenes, TGeneCount GeneCount,
                          std::span<const double> Scores, std::int32_t NumGenes,
                          const TOperators& Ops, TRandom& Source, TChildren Children) {
-    const Detail::TFloatSettingsGuard Settings;
     const std::size_t Size = Scores.size();
-    CheckOperators(Ops, static_cast<std::int32_t>(Size));
     if (NumGenes < 0)
         throw EInvalidArgument("BreedGeneration: the gene count must not be negative, got " +
                                std::to_string(NumGenes));
@@ -231,7 +219,8 @@ void BreedGenerationInto(TParentGenes ParentGenes, TGeneCount GeneCount,
     const auto Pick = [&](TSlot& Slot) {
         if (Roulette) {
             const auto Draw = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
-            const std::int32_t Chosen = SpinWhole(Whole, Draw);
+            const std::int32_t Chosen = Detail::SpinFitness(
+                Size, [&Whole](std::size_t J) { return Whole[J]; }, Draw);
             if (Chosen >= 0) {
                 Slot.Genes = ParentGenes(static_cast<std::size_t>(Chosen));
                 Slot.Score = Scores[static_cast<std::size_t>(Chosen)];
@@ -271,6 +260,7 @@ void BreedGenerationInto(TParentGenes ParentGenes, TGeneCount GeneCount,
 
 void BreedGeneration(std::span<TChromosome> Population, std::span<const double> Scores,
                      std::int32_t NumGenes, const TOperators& Ops, TRandom& Source) {
+    const Detail::TFloatSettingsGuard Settings;
     CheckOperators(Ops, static_cast<std::int32_t>(Population.size()));
     if (Scores.size() != Population.size())
         throw EInvalidArgument("BreedGeneration: " + std::to_string(Scores.size()) +
@@ -295,6 +285,7 @@ namespace Detail {
 void BreedGenerationBlock(std::span<const double> Parents, std::span<const double> Scores,
                           std::span<double> Children, std::int32_t NumGenes, const TOperators& Ops,
                           TRandom& Source) {
+    const Detail::TFloatSettingsGuard Settings;
     CheckOperators(Ops, static_cast<std::int32_t>(Scores.size()));
     const auto G = static_cast<std::size_t>(std::max(NumGenes, 0));
     if (Parents.size() != Scores.size() * G || Children.size() != Parents.size())

@@ -2,6 +2,8 @@
 
 #include <Quenlor/Errors.h>
 
+#include "Evaluation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -57,20 +59,12 @@ void TPopulation::SetShape(std::int32_t NumInputs, std::span<const std::int32_t>
     RequirePositive(NumInputs, "A network's input count");
     if (LayerSizes.empty())
         throw EInvalidArgument("A network needs at least one layer");
-    std::int64_t Count = 0;
-    std::int64_t PerNeuron = NumInputs;
-    for (std::size_t K = 0; K < LayerSizes.size(); ++K) {
+    for (std::size_t K = 0; K < LayerSizes.size(); ++K)
         RequirePositive(LayerSizes[K], "The size of layer " + std::to_string(K));
-        Count += static_cast<std::int64_t>(LayerSizes[K]) * (PerNeuron + 1);
-        if (Count >= std::numeric_limits<std::int32_t>::max())
-            throw EInvalidArgument("A network's weight count is too large: " +
-                                   std::to_string(Count));
-        PerNeuron = LayerSizes[K];
-    }
+    GeneCount = Detail::ShapeWeightCount(NumInputs, LayerSizes);
     Inputs = NumInputs;
     Layers.assign(LayerSizes.begin(), LayerSizes.end());
     Binary = BinaryOutput;
-    GeneCount = static_cast<std::int32_t>(Count);
 }
 
 TPopulation::TPopulation(std::int32_t NumInputs, std::span<const std::int32_t> LayerSizes,
@@ -82,10 +76,10 @@ TPopulation::TPopulation(std::int32_t NumInputs, std::span<const std::int32_t> L
     SetShape(NumInputs, LayerSizes, BinaryOutput);
     const auto Row = static_cast<std::size_t>(GeneCount);
     Block.resize(static_cast<std::size_t>(Size) * Row);
-    // Building a network draws each weight as Random(2) - 1, neuron by neuron in flat order;
-    // members follow one another, and so do their genes here.
+    // Building a network draws its weights neuron by neuron in flat order; members follow one
+    // another, and so do their genes here.
     for (double& W : Block)
-        W = static_cast<double>(Source.Random(2) - 1);
+        W = Detail::RuleWeight(Source);
     if (Start.Kind != TStart::TKind::Rule)
         for (double& W : Block)
             W = Start.Kind == TStart::TKind::Uniform ? UniformDraw(Start.Low, Start.High, Source)

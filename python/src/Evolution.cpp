@@ -135,17 +135,10 @@ Quenlor::TOperators EvolveOperators(const py::object& Operators, const py::kwarg
     return py::type::of<Quenlor::TOperators>()(Operators, **Old).cast<Quenlor::TOperators>();
 }
 
-// A population of its own with P's genes, fitness, source, generation and scores.
+// A population of its own with P's genes, fitness, source, generation, scores, record and
+// hall of fame: all of it is held by value.
 TPopulation ClonePopulation(const TPopulation& P) {
-    const std::span<const double> Genes = P.Genes();
-    TPopulation Copy(P.NumInputs(), P.LayerSizes(), P.BinaryOutput(),
-                     std::vector<double>(Genes.begin(), Genes.end()), P.Source.Seed());
-    Copy.Fitness = P.Fitness;
-    Copy.Generation = P.Generation;
-    Copy.Scores = P.Scores;
-    Copy.Record = P.Record;
-    Copy.HallOfFame = P.HallOfFame;
-    return Copy;
+    return P;
 }
 
 // What a pickled population holds: everything an evolution's course depends on.
