@@ -5,6 +5,7 @@
 #include <Quenlor/Random.h>
 
 #include "BreedingBlock.h"
+#include "FloatSettings.h"
 
 #include <algorithm>
 #include <array>
@@ -221,6 +222,8 @@ template <class TParentGenes, class TParentFitness, class TChildGenes, class TMa
 void BreedInto(std::size_t Size, TParentGenes ParentGenes, TParentFitness ParentFitness,
                std::int32_t NumGenes, double Crossover, double Mutation, TRandom& Source,
                TChildGenes ChildGenes, TMade Made) {
+    // The rates' conversions may be inexact: not a trap for a caller who unmasked that.
+    const Detail::TFloatSettingsGuard Settings;
     const auto G = static_cast<std::size_t>(NumGenes);
     std::int32_t Total = 0;
     for (std::size_t J = 0; J < Size; ++J)

@@ -1,10 +1,10 @@
 #include <Quenlor/Evolution.h>
 
 #include "BreedingBlock.h"
+#include "ExactMoments.h"
 #include "FloatSettings.h"
 
 #include <Quenlor/Errors.h>
-#include <Quenlor/Extended.h>
 
 #include <algorithm>
 #include <atomic>
@@ -178,11 +178,15 @@ void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Sett
     constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
     if (Population.Generation < 0 ||
         Population.Generation > Largest - Settings.MaxGenerations - Held)
-        throw EInvalidArgument("Evolve: the population is at generation " +
-                               std::to_string(Population.Generation + Held) + ", and " +
-                               std::to_string(Settings.MaxGenerations) +
-                               " more would pass the largest generation, " +
-                               std::to_string(Largest));
+        throw EInvalidArgument(
+            "Evolve: the population is at generation " +
+            // Unsigned where it is largest: the sum must not wrap.
+            (Population.Generation < 0
+                 ? std::to_string(Population.Generation + Held)
+                 : std::to_string(static_cast<std::uint64_t>(Population.Generation) +
+                                  static_cast<std::uint64_t>(Held))) +
+            ", and " + std::to_string(Settings.MaxGenerations) +
+            " more would pass the largest generation, " + std::to_string(Largest));
     if (std::isnan(Settings.TargetScore))
         throw EInvalidArgument("Evolve: the target score is not a number");
     // A budget below one generation could evaluate nothing: that is a mistake, not a run.
@@ -197,10 +201,17 @@ void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Sett
         throw EInvalidArgument("Evolve: the progress line's delay must be at least 0 seconds");
 }
 
+// CheckSettings in the library's settings: its comparisons of a not-a-number must not trap.
+void Check(const TPopulation& Population, const TEvolutionSettings& Settings) {
+    const Detail::TFloatSettingsGuard Guard;
+    CheckSettings(Population, Settings);
+}
+
 // Refuses scores that the operators cannot breed from, naming the first such member; with the
 // roulette, hands each member its whole score as Fitness. Nothing changes unless all pass.
 void AcceptScores(TPopulation& Population, std::span<const double> Scores,
                   const TOperators& Operators) {
+    const Detail::TFloatSettingsGuard Settings;
     const bool Roulette = Operators.Selection == TSelection::Roulette;
     for (std::size_t I = 0; I < Scores.size(); ++I) {
         if (std::isnan(Scores[I]))
@@ -217,16 +228,13 @@ TGenerationReport Report(std::int64_t Generation, std::span<const double> Scores
     TGenerationReport R;
     R.Generation = Generation;
     R.Scores = Scores;
-    TExtended Sum;
     std::size_t Best = 0;
-    for (std::size_t I = 0; I < Scores.size(); ++I) {
-        Sum = Sum + TExtended(Scores[I]);
+    for (std::size_t I = 0; I < Scores.size(); ++I)
         if (Scores[I] > Scores[Best])
             Best = I;
-    }
     R.BestMember = static_cast<std::int32_t>(Best);
     R.BestScore = Scores[Best];
-    R.MeanScore = (Sum / TExtended::FromUnsigned(Scores.size())).ToDouble();
+    R.MeanScore = Detail::ExactMean(Scores);
     return R;
 }
 
@@ -236,23 +244,22 @@ TGenerationRecord RecordLine(std::int64_t Generation, std::span<const double> Sc
     const Detail::TFloatSettingsGuard Settings;
     TGenerationRecord Line;
     Line.Generation = Generation;
-    const TExtended Count = TExtended::FromUnsigned(Scores.size());
-    TExtended Sum;
     Line.Best = Line.Worst = Scores[0];
     for (const double X : Scores) {
-        Sum = Sum + TExtended(X);
         Line.Best = std::max(Line.Best, X);
         Line.Worst = std::min(Line.Worst, X);
     }
-    const TExtended Mean = Sum / Count;
-    TExtended Squares;
-    for (const double X : Scores) {
-        const TExtended D = TExtended(X) - Mean;
-        Squares = Squares + D * D;
-    }
-    Line.Mean = Mean.ToDouble();
-    Line.Spread = std::sqrt((Squares / Count).ToDouble());
+    const Detail::TMoments Moments = Detail::ExactMoments(Scores);
+    Line.Mean = Moments.Mean;
+    Line.Spread = Moments.Spread;
     return Line;
+}
+
+// The wall time from Then to Now in seconds; the conversion is inexact, which must not trap.
+double SecondsBetween(std::chrono::steady_clock::time_point Then,
+                      std::chrono::steady_clock::time_point Now) {
+    const Detail::TFloatSettingsGuard Settings;
+    return std::chrono::duration<double>(Now - Then).count();
 }
 
 // Offers a scored generation's members to the hall of fame, best first, as TEvolutionSettings
@@ -290,7 +297,9 @@ void EnterHallOfFame(TPopulation& Population, std::span<const double> Scores,
 }
 
 // Adds a scored generation's line to the record; one scored again after its genes were
-// replaced takes the place of its earlier line.
+// replaced takes the place of its earlier line, and the members of the generations it replaces
+// leave the hall of fame: an entry names its member by generation and index, which now belong
+// to other genes.
 void AddRecordLine(TPopulation& Population, TGenerationRecord Line) {
     std::vector<TGenerationRecord>& Record = Population.Record;
     const std::int64_t Before = Record.empty() ? 0 : Record.back().Evaluations;
@@ -299,6 +308,8 @@ void AddRecordLine(TPopulation& Population, TGenerationRecord Line) {
     while (!Record.empty() && Record.back().Generation >= Line.Generation)
         Record.pop_back();
     Record.push_back(Line);
+    std::erase_if(Population.HallOfFame,
+                  [&](const TFameEntry& E) { return E.Generation >= Line.Generation; });
 }
 
 // The progress line on standard error, kept to a terminal and out of every result: it reads
@@ -307,7 +318,7 @@ class TProgress {
   public:
     explicit TProgress(const TEvolutionSettings& Settings)
         : Shown(Settings.Progress && ::isatty(STDERR_FILENO) == 1),
-          After(std::chrono::duration<double>(Settings.ProgressAfter)) {}
+          After(Duration(Settings.ProgressAfter)) {}
     TProgress(const TProgress&) = delete;
     TProgress& operator=(const TProgress&) = delete;
     ~TProgress() {
@@ -318,6 +329,7 @@ class TProgress {
     void Update(const TGenerationRecord& Line, bool Last) {
         if (!Shown)
             return;
+        const Detail::TFloatSettingsGuard Settings;
         const auto Now = std::chrono::steady_clock::now();
         if (Now - Start < After || (!Last && Written && Now - Previous < Every))
             return;
@@ -333,6 +345,10 @@ class TProgress {
     }
 
   private:
+    static std::chrono::duration<double> Duration(double Seconds) {
+        const Detail::TFloatSettingsGuard Settings;
+        return std::chrono::duration<double>(Seconds);
+    }
     static void Write(const char* Text) {
         // A terminal that takes no more is not worth an error: the line is only a view.
         for (std::size_t Left = std::strlen(Text); Left > 0;) {
@@ -395,7 +411,7 @@ TEvolutionResult Loop(TPopulation& Population, const TEvolutionSettings& Setting
         // as before this generation, record and hall of fame included.
         TGenerationRecord Line = RecordLine(R.Generation, Scores);
         const auto Now = std::chrono::steady_clock::now();
-        Line.Seconds = std::chrono::duration<double>(Now - Previous).count();
+        Line.Seconds = SecondsBetween(Previous, Now);
         Previous = Now;
         AddRecordLine(Population, Line);
         if (Settings.HallOfFame > 0)
@@ -429,7 +445,7 @@ TEvolutionResult Loop(TPopulation& Population, const TEvolutionSettings& Setting
 
 TEvolutionResult Evolve(TPopulation& Population, const TFitnessFunction& Fitness,
                         const TEvolutionSettings& Settings, const TGenerationCallback& Callback) {
-    CheckSettings(Population, Settings);
+    Check(Population, Settings);
     if (!Fitness)
         throw EInvalidArgument("Evolve: no fitness function");
     const auto Size = static_cast<std::size_t>(Population.Size());
@@ -472,7 +488,7 @@ TEvolutionResult Evolve(TPopulation& Population, const TFitnessFunction& Fitness
 
 TEvolutionResult Evolve(TPopulation& Population, const TPopulationFitness& Fitness,
                         const TEvolutionSettings& Settings, const TGenerationCallback& Callback) {
-    CheckSettings(Population, Settings);
+    Check(Population, Settings);
     if (!Fitness)
         throw EInvalidArgument("Evolve: no fitness function");
     const std::int32_t G = Population.NumGenes();

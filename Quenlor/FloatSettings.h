@@ -12,7 +12,27 @@
 #include <cfenv>
 #endif
 
+#if defined(__clang__)
+// Arithmetic depends on the settings the guard writes: without this, clang may move it past the
+// guard's restore, into the caller's settings.
+#pragma STDC FENV_ACCESS ON
+#endif
+
 namespace Quenlor::Detail {
+
+// X as the double it was rounded to: a product passed through here cannot be fused with a
+// following addition, whatever contraction the compiler was told to allow.
+inline double Rounded(double X) noexcept {
+#if defined(__x86_64__)
+    __asm__("" : "+x"(X));
+#elif defined(__aarch64__)
+    __asm__("" : "+w"(X));
+#else
+    volatile double Stored = X;
+    X = Stored;
+#endif
+    return X;
+}
 
 // Off only in tests that show what a caller's settings would do without the guard.
 inline std::atomic<bool> GuardFloatSettings{true};

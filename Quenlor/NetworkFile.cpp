@@ -34,6 +34,12 @@ constexpr std::int64_t ScoredPopulationVersion = 2;
 constexpr std::int64_t RecordedPopulationVersion = 3;
 constexpr std::int64_t MaxLayers = 1024;
 
+// A * B for counts of at least 0, the largest count when that would pass it.
+std::int64_t Times(std::int64_t A, std::int64_t B) {
+    constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
+    return B != 0 && A > Largest / B ? Largest : A * B;
+}
+
 // Reads a text word by word, knowing the line of each word, and throws EFileError with the
 // file's name and that line.
 class TReader {
@@ -280,7 +286,7 @@ void WriteWeights(std::string& Out, std::span<const double> Weights, std::size_t
 std::vector<TGenerationRecord> ReadRecord(TReader& In, std::int64_t Held) {
     In.Expect("record");
     const std::int64_t Lines = In.Whole("the record's line count", 0, Held);
-    In.RequireRoom(Lines * 7, "record values");
+    In.RequireRoom(Times(Lines, 7), "record values");
     std::vector<TGenerationRecord> Record;
     for (std::int64_t K = 0; K < Lines; ++K) {
         const std::string Which = "record line " + std::to_string(K);
@@ -299,9 +305,11 @@ std::vector<TGenerationRecord> ReadRecord(TReader& In, std::int64_t Held) {
             In.Fail(Which + ": the scores must be worst <= mean <= best");
         if (R.Spread < 0)
             In.Fail(Which + ": the spread must be at least 0");
+        // The loop stops counting at the largest count, so lines there may repeat it.
+        constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
         const std::int64_t Counted = Record.empty() ? 0 : Record.back().Evaluations;
-        R.Evaluations = In.Whole(Which + "'s evaluations", Counted + 1,
-                                 std::numeric_limits<std::int64_t>::max());
+        R.Evaluations =
+            In.Whole(Which + "'s evaluations", Counted == Largest ? Largest : Counted + 1, Largest);
         R.Seconds = In.Real(Which + "'s seconds");
         if (R.Seconds < 0)
             In.Fail(Which + ": the seconds must be at least 0");
@@ -316,7 +324,7 @@ std::vector<TFameEntry> ReadHallOfFame(TReader& In, std::int64_t Held, std::int6
     In.Expect("fame");
     const std::int64_t Count =
         In.Whole("the hall of fame's size", 0, std::numeric_limits<std::int32_t>::max());
-    In.RequireRoom(Count * (Genes + 3), "hall of fame values");
+    In.RequireRoom(Times(Count, Genes + 3), "hall of fame values");
     std::vector<TFameEntry> Hall;
     for (std::int64_t K = 0; K < Count; ++K) {
         const std::string Which = "hall of fame entry " + std::to_string(K);
@@ -482,6 +490,9 @@ std::string PopulationToText(const TPopulation& Population) {
                          "hall of fame entry " + std::to_string(K) + "'s ");
         }
     }
+    // What the reader would refuse is refused here, before a file that cannot be read back
+    // takes the place of a good one.
+    CheckPopulationState(Population, "the population cannot be written: ");
     Out += "end\n";
     return Out;
 }
@@ -494,7 +505,7 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
     In.Expect("members");
     const std::int64_t Members =
         In.Whole("the member count", 1, std::numeric_limits<std::int32_t>::max());
-    In.RequireRoom(Members * Shape.NumWeights, "genes in all");
+    In.RequireRoom(Times(Members, Shape.NumWeights), "genes in all");
     RequireMemory(In, LeastPopulationBytes(Shape, Members) + Text.size(),
                   "its " + std::to_string(Members) + " members");
     In.Expect("genes");

@@ -55,6 +55,12 @@ std::size_t Tournament(std::span<const double> Scores, std::int32_t Size, TRando
     return Best;
 }
 
+// A gene stays finite: a step that would carry it past the largest double leaves it there.
+double Finite(double Gene) {
+    constexpr double Largest = std::numeric_limits<double>::max();
+    return Gene > Largest ? Largest : Gene < -Largest ? -Largest : Gene;
+}
+
 double Mutated(double Gene, const TOperators& Ops, TRandom& Source) {
     switch (Ops.Mutation) {
     case TMutation::Replace:
@@ -63,11 +69,11 @@ double Mutated(double Gene, const TOperators& Ops, TRandom& Source) {
         return UniformDraw(Ops.MutationLow, Ops.MutationHigh, Source);
     case TMutation::AddUniform: {
         const double Unit = 2.0 * Source.Random() - 1.0; // exact: draws are multiples of 2^-32
-        const double Step = Ops.MutationStep * Unit;
-        return Gene + Step;
+        const double Step = Detail::Rounded(Ops.MutationStep * Unit);
+        return Finite(Gene + Step);
     }
     case TMutation::AddGaussian:
-        return Gene + GaussianDraw(Ops.MutationStep, Source);
+        return Finite(Gene + GaussianDraw(Ops.MutationStep, Source));
     }
     return Gene;
 }
@@ -94,8 +100,17 @@ TOperators RealValuedOperators() {
 double UniformDraw(double Low, double High, TRandom& Source) {
     const Detail::TFloatSettingsGuard Settings;
     const double Width = High - Low;
-    const double Scaled = Source.Random() * Width;
-    const double Value = Low + Scaled;
+    const double Unit = Source.Random();
+    double Value = 0.0;
+    if (std::isfinite(Width)) {
+        Value = Low + Detail::Rounded(Unit * Width);
+    } else {
+        // An interval wider than the largest double: its half-width is finite, and so is each
+        // of the two halves of the step.
+        const double HalfWidth = Detail::Rounded(High * 0.5) - Detail::Rounded(Low * 0.5);
+        const double HalfStep = Detail::Rounded(Unit * HalfWidth);
+        Value = (Low + HalfStep) + HalfStep;
+    }
     // Rounding can reach the upper end; the interval is open there.
     return Value < High ? Value : std::nextafter(High, -std::numeric_limits<double>::infinity());
 }
@@ -107,7 +122,8 @@ double GaussianDraw(double Deviation, TRandom& Source) {
     double Sum = 0.0;
     for (int K = 0; K < 12; ++K)
         Sum += Source.Random();
-    return Deviation * (Sum - 6.0);
+    // Rounded: a caller's addition of the step must not fuse with this product.
+    return Detail::Rounded(Deviation * (Sum - 6.0));
 }
 
 void CheckOperators(const TOperators& Ops, std::int32_t PopulationSize) {
@@ -140,6 +156,11 @@ void CheckOperators(const TOperators& Ops, std::int32_t PopulationSize) {
     case TMutation::AddGaussian:
         if (!(std::isfinite(Ops.MutationStep) && Ops.MutationStep >= 0.0))
             throw EInvalidArgument("The mutation step must be a finite number of at least 0, got " +
+                                   Text(Ops.MutationStep));
+        // A Gaussian step reaches 6 times the step: that must be a number.
+        if (Ops.Mutation == TMutation::AddGaussian && !(Ops.MutationStep <= MaxDeviation))
+            throw EInvalidArgument("The mutation step of add_gaussian must be at most " +
+                                   Text(MaxDeviation) + " (its steps reach 6 times it), got " +
                                    Text(Ops.MutationStep));
         break;
     default:

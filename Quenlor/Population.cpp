@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,13 @@ void CheckStart(const TStart& Start) {
         if (!(std::isfinite(Start.Deviation) && Start.Deviation >= 0.0))
             throw EInvalidArgument("A Gaussian start needs a finite deviation of at least 0, got " +
                                    std::to_string(Start.Deviation));
+        // Its draws reach 6 deviations, which must be finite weights.
+        if (Start.Deviation > MaxDeviation) {
+            char Text[80];
+            std::snprintf(Text, sizeof Text, "at most %.17g, got %.17g", MaxDeviation,
+                          Start.Deviation);
+            throw EInvalidArgument(std::string("A Gaussian start's deviation must be ") + Text);
+        }
         return;
     }
     throw EInvalidArgument("Unknown start");
@@ -161,6 +169,67 @@ TNeuralNet TPopulation::Network(std::int32_t I) const {
     TNeuralNet Net = MakeNetwork(Inputs, Layers, Binary, GenesOf(I));
     Net.Fitness = Fitness.at(static_cast<std::size_t>(I));
     return Net;
+}
+
+void CheckPopulationState(const TPopulation& P, const std::string& Where) {
+    const auto Fail = [&](const std::string& Problem) { throw EInvalidArgument(Where + Problem); };
+    const auto Members = static_cast<std::size_t>(P.Size());
+    if (!P.Scores.empty() && P.Scores.size() != Members)
+        Fail("the population holds " + std::to_string(P.Scores.size()) + " scores for " +
+             std::to_string(Members) + " members");
+    for (std::size_t I = 0; I < P.Scores.size(); ++I)
+        if (std::isnan(P.Scores[I]))
+            Fail("member " + std::to_string(I) + "'s score is not a number");
+    constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
+    if (P.Generation < 0 || P.Generation == Largest)
+        Fail("the generation must be from 0 to " + std::to_string(Largest - 1) + ", got " +
+             std::to_string(P.Generation));
+    const std::int64_t Held = P.Generation + 1;
+    for (std::size_t K = 0; K < P.Record.size(); ++K) {
+        const TGenerationRecord& R = P.Record[K];
+        const std::string Which = "record line " + std::to_string(K);
+        const std::int64_t Previous = K == 0 ? 0 : P.Record[K - 1].Generation;
+        if (R.Generation < 1 || R.Generation > Held)
+            Fail(Which + "'s generation must be from 1 to " + std::to_string(Held) + ", got " +
+                 std::to_string(R.Generation));
+        if (R.Generation <= Previous)
+            Fail(Which + "'s generation, " + std::to_string(R.Generation) +
+                 ", does not follow the line before, " + std::to_string(Previous));
+        if (std::isnan(R.Best) || std::isnan(R.Worst))
+            Fail(Which + "'s best or worst score is not a number");
+        if (R.Worst > R.Best || (!std::isnan(R.Mean) && (R.Mean < R.Worst || R.Mean > R.Best)))
+            Fail(Which + ": the scores must be worst <= mean <= best");
+        if (R.Spread < 0)
+            Fail(Which + ": the spread must be at least 0");
+        const std::int64_t Counted = K == 0 ? 0 : P.Record[K - 1].Evaluations;
+        if (R.Evaluations < 1 || (R.Evaluations <= Counted && R.Evaluations != Largest))
+            Fail(Which + "'s evaluations, " + std::to_string(R.Evaluations) +
+                 ", must be more than the line before's, " + std::to_string(Counted));
+        if (!(std::isfinite(R.Seconds) && R.Seconds >= 0))
+            Fail(Which + ": the seconds must be a finite number of at least 0");
+    }
+    const auto Genes = static_cast<std::size_t>(P.NumGenes());
+    for (std::size_t K = 0; K < P.HallOfFame.size(); ++K) {
+        const TFameEntry& E = P.HallOfFame[K];
+        const std::string Which = "hall of fame entry " + std::to_string(K);
+        if (E.Generation < 1 || E.Generation > Held)
+            Fail(Which + "'s generation must be from 1 to " + std::to_string(Held) + ", got " +
+                 std::to_string(E.Generation));
+        if (E.Member < 0 || static_cast<std::size_t>(E.Member) >= Members)
+            Fail(Which + "'s member must be from 0 to " + std::to_string(Members - 1) + ", got " +
+                 std::to_string(E.Member));
+        if (std::isnan(E.Score))
+            Fail(Which + "'s score is not a number");
+        if (E.Genes.size() != Genes)
+            Fail(Which + " holds " + std::to_string(E.Genes.size()) + " genes, not " +
+                 std::to_string(Genes));
+        for (std::size_t G = 0; G < Genes; ++G)
+            if (!std::isfinite(E.Genes[G]))
+                Fail(Which + "'s weight " + std::to_string(G) + " is not a finite number");
+        if (K > 0 && !BeforeInHallOfFame(P.HallOfFame[K - 1], E))
+            Fail(Which + " is out of order: the hall of fame goes by score (highest first), "
+                         "then generation, then member");
+    }
 }
 
 } // namespace Quenlor

@@ -8,6 +8,7 @@
 #include <Quenlor/Breeding.h>
 #include <Quenlor/Chromosome.h>
 #include <Quenlor/Evolution.h>
+#include <Quenlor/FloatingPoint.h>
 #include <Quenlor/NeuralNet.h>
 #include <Quenlor/Operators.h>
 #include <Quenlor/Population.h>
@@ -551,9 +552,11 @@ constexpr TSelfTestDigest Recorded[] = {
 };
 // clang-format on
 
+// In the library's floating-point settings: the families' own steps (neighbours of subnormals
+// and of the largest double among them) must neither trap nor round otherwise in a caller's.
 std::uint64_t Compute(const TFamily& Family, const TSelfTestFault& Fault) {
     TDigest D(Family.Name == Fault.Family);
-    Family.Compute(D);
+    Quenlor::InLibraryFloatSettings([&] { Family.Compute(D); });
     return D.Value;
 }
 

@@ -4,6 +4,8 @@
 #include "../../Quenlor/FloatSettings.h"
 
 #include <Quenlor/Arithmetic.h>
+#include <Quenlor/Breeding.h>
+#include <Quenlor/Chromosome.h>
 #include <Quenlor/Evolution.h>
 #include <Quenlor/NetworkFile.h>
 #include <Quenlor/NeuralNet.h>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cfenv>
 #include <cstdint>
@@ -34,7 +37,7 @@ namespace {
 // weights), the draws of
 // the starts and operators, a real-valued evolution's reports, decimal weights read from a file
 // and the rounding of halves.
-std::vector<std::uint64_t> Computed() {
+std::vector<std::uint64_t> Computed(bool WithRound = true) {
     std::vector<std::uint64_t> Bits;
     const auto Put = [&Bits](double X) { Bits.push_back(std::bit_cast<std::uint64_t>(X)); };
     TRandom Source(2024);
@@ -126,8 +129,34 @@ std::vector<std::uint64_t> Computed() {
     Read.GetWeights(Weights);
     for (const double W : Weights)
         Put(W);
-    for (const long double X : {0.5L, 1.5L, 2.5L, -2.5L, 2.4L, 2.6L, -2.6L})
-        Bits.push_back(static_cast<std::uint64_t>(Round(X)));
+    // Chromosomes bred by the plain rates, whose conversions to seed limits are inexact.
+    std::vector<TChromosome> Members;
+    for (int K = 0; K < 6; ++K)
+        Members.emplace_back(5);
+    for (TChromosome& C : Members) {
+        for (double& G : C.Genes)
+            G = UniformDraw(-2.0, 2.0, Source);
+        C.Fitness = static_cast<std::int32_t>(Source.Random(9));
+    }
+    BreedPopulation(Members, 5, 0.7, 0.3, Source);
+    for (const TChromosome& C : Members)
+        for (const double G : C.Genes)
+            Put(G);
+    // Draws across the whole range, and a record of extreme scores: sums past the largest
+    // double, a spread of about it.
+    for (int K = 0; K < 4; ++K)
+        Put(UniformDraw(-1e308, 1e308, Source));
+    TPopulation Extremes(1, std::array<std::int32_t, 1>{1}, false, 6, 3);
+    std::int32_t Next = 0;
+    Evolve(
+        Extremes, [&Next](TNeuralNet&) { return Next++ % 2 == 0 ? 1e308 : -0x1p-1074; }, Settings);
+    for (const TGenerationRecord& Line : Extremes.Record) {
+        Put(Line.Mean);
+        Put(Line.Spread);
+    }
+    if (WithRound)
+        for (const long double X : {0.5L, 1.5L, 2.5L, -2.5L, 2.4L, 2.6L, -2.6L})
+            Bits.push_back(static_cast<std::uint64_t>(Round(X)));
     return Bits;
 }
 
@@ -200,14 +229,15 @@ std::vector<TCallerSetting> CallerSettingsToTry() {
 // The results under a caller's setting, and the settings found on return, with the process's
 // defaults put back whatever happened.
 std::vector<std::uint64_t> ComputedUnder(const TCallerSetting& Setting,
-                                         std::vector<unsigned char>* Returned = nullptr) {
+                                         std::vector<unsigned char>* Returned = nullptr,
+                                         bool WithRound = true) {
     std::fenv_t Default;
     std::fegetenv(&Default);
     Setting.Set();
     const std::vector<unsigned char> Before = CallerSettings();
     std::vector<std::uint64_t> Bits;
     try {
-        Bits = Computed();
+        Bits = Computed(WithRound);
     } catch (...) {
         std::fesetenv(&Default);
         throw;
@@ -230,6 +260,20 @@ TEST(FloatSettings, TheCallersSettingsChangeNoResultAndAreGivenBack) {
             << Setting.Name << ": the caller's settings were not given back";
     }
     EXPECT_EQ(Computed(), Expected);
+}
+
+// Every exception unmasked, inexact and invalid included: nothing the library computes traps
+// (only Round, an inline step of the caller's own code, converts inexactly in the caller's
+// settings and is left out).
+TEST(FloatSettings, NoLibraryStepTrapsWithEveryExceptionUnmasked) {
+    const std::vector<std::uint64_t> Expected = Computed(false);
+    const TCallerSetting Every = {"every exception unmasked", [] {
+                                      std::feclearexcept(FE_ALL_EXCEPT);
+                                      feenableexcept(FE_ALL_EXCEPT);
+                                  }};
+    std::vector<unsigned char> Returned;
+    EXPECT_EQ(ComputedUnder(Every, &Returned, false), Expected);
+    EXPECT_FALSE(Returned.empty()) << "the caller's settings were not given back";
 }
 
 // Without the guard the same settings do change results: the cases above can tell.

@@ -1,6 +1,7 @@
 #include <Quenlor/Breeding.h>
 #include <Quenlor/Errors.h>
 #include <Quenlor/Operators.h>
+#include <Quenlor/Population.h>
 
 #include <gtest/gtest.h>
 
@@ -192,4 +193,54 @@ TEST(Operators, RefusesWhatItCannotBreed) {
     EXPECT_THROW(BreedGeneration(P, std::vector<double>{1, std::nan(""), 3}, 2, Tournament, Source),
                  EInvalidArgument);
     EXPECT_EQ(Source.Seed(), Before);
+}
+
+// Numbers at the ends of the doubles: an interval wider than the largest double still spreads
+// its draws, a step whose draws would not be finite is refused when given, and genes that a
+// step would carry past the largest double stay there.
+TEST(Operators, ExtremeNumbersGiveFiniteGenesOrAreRefused) {
+    constexpr double Max = std::numeric_limits<double>::max();
+    TRandom Source(5);
+    std::vector<double> Drawn;
+    for (int K = 0; K < 36; ++K) {
+        const double X = UniformDraw(-1e308, 1e308, Source);
+        EXPECT_TRUE(X >= -1e308 && X < 1e308) << X;
+        Drawn.push_back(X);
+    }
+    std::sort(Drawn.begin(), Drawn.end());
+    EXPECT_EQ(std::unique(Drawn.begin(), Drawn.end()), Drawn.end()) << "repeated draws";
+    EXPECT_LT(Drawn.front(), -1e307);
+    EXPECT_GT(Drawn.back(), 1e307);
+
+    TOperators Gaussian;
+    Gaussian.Mutation = TMutation::AddGaussian;
+    Gaussian.MutationStep = 1e308;
+    EXPECT_THROW(CheckOperators(Gaussian, 4), EInvalidArgument);
+    Gaussian.MutationStep = MaxDeviation;
+    EXPECT_NO_THROW(CheckOperators(Gaussian, 4));
+    EXPECT_TRUE(std::isfinite(6 * MaxDeviation));
+    EXPECT_FALSE(std::isfinite(6 * std::nextafter(MaxDeviation, Max)));
+    EXPECT_THROW(CheckStart(TStart::Gaussian(1.7e308)), EInvalidArgument);
+    EXPECT_NO_THROW(CheckStart(TStart::Gaussian(MaxDeviation)));
+
+    for (const TMutation Mutation : {TMutation::AddUniform, TMutation::AddGaussian}) {
+        TOperators Ops;
+        Ops.Selection = TSelection::Tournament;
+        Ops.Mutation = Mutation;
+        Ops.MutationRate = 1;
+        Ops.MutationStep = Mutation == TMutation::AddGaussian ? MaxDeviation : Max;
+        auto P = Population(6, 4, 7);
+        for (auto& C : P)
+            std::fill(C.Genes.begin(), C.Genes.end(), 0.9 * Max);
+        std::size_t AtTheEnd = 0;
+        for (int G = 0; G < 20; ++G) {
+            BreedGeneration(P, std::vector<double>(6, 1.0), 4, Ops, Source);
+            for (const auto& C : P)
+                for (const double Gene : C.Genes) {
+                    ASSERT_TRUE(std::isfinite(Gene)) << static_cast<int>(Mutation);
+                    AtTheEnd += std::abs(Gene) == Max;
+                }
+        }
+        EXPECT_GT(AtTheEnd, 0u) << "no step reached the end: the test shows nothing";
+    }
 }

@@ -4,6 +4,7 @@
 #include <Quenlor/NetworkFile.h>
 #include <Quenlor/Record.h>
 
+#include "../../Quenlor/ExactMoments.h"
 #include "Genes.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -118,16 +121,10 @@ TEST(Record, LinesAreTheStatisticsOfTheScores) {
             Line.Generation = R.Generation;
             Line.Best = *std::max_element(R.Scores.begin(), R.Scores.end());
             Line.Worst = *std::min_element(R.Scores.begin(), R.Scores.end());
-            TExtended Sum;
-            for (const double X : R.Scores)
-                Sum = Sum + TExtended(X);
-            const TExtended N = TExtended::FromUnsigned(R.Scores.size());
-            const TExtended Mean = Sum / N;
-            TExtended Squares;
-            for (const double X : R.Scores)
-                Squares = Squares + (TExtended(X) - Mean) * (TExtended(X) - Mean);
-            Line.Mean = Mean.ToDouble();
-            Line.Spread = std::sqrt((Squares / N).ToDouble());
+            // The moments' arithmetic is checked against exact sums on its own.
+            const Detail::TMoments Moments = Detail::ExactMoments(R.Scores);
+            Line.Mean = Moments.Mean;
+            Line.Spread = Moments.Spread;
             Line.Evaluations = 21 * R.Generation;
             Expected.push_back(Line);
             return true;
@@ -305,6 +302,127 @@ TEST(Record, AGenerationScoredAgainReplacesItsLine) {
     EXPECT_EQ(P.Record[2].Spread, 0); // every member the same
     const std::string Text = PopulationToText(P);
     EXPECT_EQ(PopulationToText(PopulationFromText(Text, "again")), Text);
+}
+
+// Whatever the loop leaves, a save reads back: members scored again after new genes (ties in
+// the hall of fame with the generation they replace), a mean of equal scores, and evaluations
+// counted up to the largest count.
+TEST(Record, EveryPopulationTheLoopLeavesSavesAndLoadsAgain) {
+    const auto RoundTrip = [](const TPopulation& P, const char* What) {
+        const std::string Text = PopulationToText(P);
+        EXPECT_EQ(FileErrorOf(Text, true), "(accepted)") << What;
+        EXPECT_EQ(PopulationToText(PopulationFromText(Text, "again")), Text) << What;
+    };
+    {
+        // A hall of fame with room to spare, and scores that tie across the restart.
+        TPopulation P(3, Layers, false, 5, 4, TStart::Uniform(-1, 1));
+        TEvolutionSettings Settings = RealSettings(1);
+        Settings.HallOfFame = 10;
+        const TFitnessFunction Same = [](TNeuralNet&) { return 1.0; };
+        Evolve(P, Same, Settings);
+        ASSERT_EQ(P.HallOfFame.size(), 5u);
+        std::vector<double> Fresh(P.Genes().begin(), P.Genes().end());
+        for (double& G : Fresh)
+            G = -G;
+        P.PutGenes(Fresh);
+        Evolve(P, Same, Settings);
+        ASSERT_EQ(P.HallOfFame.size(), 5u) << "generation 1's first members are gone with it";
+        for (std::int32_t I = 0; I < 5; ++I)
+            EXPECT_TRUE(
+                std::ranges::equal(P.HallOfFame[static_cast<std::size_t>(I)].Genes, P.GenesOf(I)));
+        RoundTrip(P, "scored again");
+    }
+    {
+        // 100,000 equal fractions: the mean is that fraction, in the report and the record.
+        TPopulation P(1, std::array<std::int32_t, 1>{1}, false, 100000, 3);
+        std::vector<double> Means;
+        Evolve(
+            P, [](TNeuralNet&) { return 0.1; }, RealSettings(1),
+            [&](const TGenerationReport& R) {
+                Means.push_back(R.MeanScore);
+                return true;
+            });
+        EXPECT_EQ(Means, std::vector<double>{0.1});
+        EXPECT_EQ(P.Record.back().Mean, 0.1);
+        EXPECT_EQ(P.Record.back().Spread, 0.0);
+        RoundTrip(P, "equal scores");
+    }
+    {
+        // Evaluations stop at the largest count; the lines there repeat it.
+        TPopulation P(3, Layers, false, 4, 6);
+        Evolve(P, QuarterScore, RealSettings(1));
+        P.Record.back().Evaluations = std::numeric_limits<std::int64_t>::max() - 5;
+        Evolve(P, QuarterScore, RealSettings(3));
+        ASSERT_EQ(P.Record.size(), 4u);
+        EXPECT_EQ(P.Record[2].Evaluations, std::numeric_limits<std::int64_t>::max());
+        EXPECT_EQ(P.Record[3].Evaluations, std::numeric_limits<std::int64_t>::max());
+        RoundTrip(P, "evaluations saturated");
+    }
+}
+
+// What the file reader refuses, the state check refuses in a population held in memory, and a
+// save then writes nothing that could not be read back.
+TEST(Record, TheStateCheckRefusesWhatTheReaderRefuses) {
+    const std::string Good =
+        "quenlor-population 3\ninputs 1\nlayers 1 1\nmode binary\nmembers 2\n"
+        "genes 2\nseed 5\ngeneration 2\nscores 0\n0 1\n-1 0\nrecord 2\n"
+        "1 3 2 1 1 2 0.5\n2 4 3 1 2 4 0.25\nfame 2\n2 0 4 0 1\n1 1 3 -1 0\nend\n";
+    const TPopulation Loaded = PopulationFromText(Good, "good");
+    EXPECT_NO_THROW(CheckPopulationState(Loaded, ""));
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    struct TCase {
+        const char* Error;
+        std::function<void(TPopulation&)> Damage;
+    };
+    const TCase Cases[] = {
+        {"record line 1's generation, 1, does not follow the line before, 2",
+         [](TPopulation& P) { std::swap(P.Record[0], P.Record[1]); }},
+        {"record line 1's generation must be from 1 to 3, got 4",
+         [](TPopulation& P) { P.Record[1].Generation = 4; }},
+        {"record line 0: the scores must be worst <= mean <= best",
+         [](TPopulation& P) { P.Record[0].Mean = 3.5; }},
+        {"record line 0's best or worst score is not a number",
+         [=](TPopulation& P) { P.Record[0].Best = NaN; }},
+        {"record line 0: the spread must be at least 0",
+         [](TPopulation& P) { P.Record[0].Spread = -1; }},
+        {"record line 1's evaluations, 2, must be more than the line before's, 2",
+         [](TPopulation& P) { P.Record[1].Evaluations = 2; }},
+        {"record line 0: the seconds must be a finite number of at least 0",
+         [=](TPopulation& P) { P.Record[0].Seconds = NaN; }},
+        {"hall of fame entry 1 is out of order",
+         [](TPopulation& P) { std::swap(P.HallOfFame[0], P.HallOfFame[1]); }},
+        {"hall of fame entry 1 is out of order",
+         [](TPopulation& P) { P.HallOfFame[1] = P.HallOfFame[0]; }},
+        {"hall of fame entry 0's member must be from 0 to 1, got -1",
+         [](TPopulation& P) { P.HallOfFame[0].Member = -1; }},
+        {"hall of fame entry 0's generation must be from 1 to 3, got 0",
+         [](TPopulation& P) { P.HallOfFame[0].Generation = 0; }},
+        {"hall of fame entry 1's weight 0 is not a finite number",
+         [](TPopulation& P) {
+             P.HallOfFame[1].Genes[0] = std::numeric_limits<double>::infinity();
+         }},
+        {"hall of fame entry 0 holds 1 genes, not 2",
+         [](TPopulation& P) { P.HallOfFame[0].Genes.pop_back(); }},
+        {"member 1's score is not a number",
+         [=](TPopulation& P) {
+             P.Scores = {1.0, NaN};
+         }},
+        {"the population holds 1 scores for 2 members", [](TPopulation& P) { P.Scores = {1.0}; }},
+        {"the generation must be from 0 to 9223372036854775806, got 9223372036854775807",
+         [](TPopulation& P) { P.Generation = std::numeric_limits<std::int64_t>::max(); }},
+    };
+    for (const TCase& C : Cases) {
+        TPopulation P = Loaded;
+        C.Damage(P);
+        try {
+            CheckPopulationState(P, "here: ");
+            ADD_FAILURE() << "accepted: " << C.Error;
+        } catch (const EInvalidArgument& E) {
+            EXPECT_EQ(std::string(E.what()).substr(0, 6 + std::strlen(C.Error)),
+                      std::string("here: ") + C.Error);
+        }
+        EXPECT_THROW(PopulationToText(P), EInvalidArgument) << C.Error;
+    }
 }
 
 // The CSV has its header and reads back to the same bits, special values included; SaveRecord

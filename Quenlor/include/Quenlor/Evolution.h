@@ -19,8 +19,8 @@ struct TGenerationReport {
     double BestScore = 0.0;
     /// The member with the highest score; of several, the lowest index.
     std::int32_t BestMember = 0;
-    /// The mean score: the scores added in member order in extended precision, divided by the
-    /// members' count and rounded to a double.
+    /// The mean score: the exact mean of the scores, correctly rounded to a double (as
+    /// TGenerationRecord::Mean).
     double MeanScore = 0.0;
     /// Every member's score, member I at index I; valid during the callback only.
     std::span<const double> Scores;

@@ -59,8 +59,9 @@ enum class TMutation {
 /// double, and the largest double below High when that rounds up to High; AddUniform adds
 /// MutationStep * (2u - 1); AddGaussian adds MutationStep * (u1 + ... + u12 - 6), whose
 /// deviation is exactly 1 times MutationStep (a sum of twelve uniform draws; it never leaves
-/// [-6, 6] deviations). Only +, -, * and comparisons are used, so each result is the same on
-/// every machine.
+/// [-6, 6] deviations); a gene that either addition would carry past the largest double becomes
+/// that double, of its sign. Only +, -, * and comparisons are used, each product rounded before
+/// it is added, so each result is the same on every machine and with any compiler's contraction.
 ///
 /// Elitism: the Elitism best members (by score, ties to the lower index) go on unchanged to
 /// members 0 .. Elitism - 1 of the next generation, best first, and take no draws; children
@@ -103,12 +104,17 @@ TOperators GameOperators();
 TOperators RealValuedOperators();
 
 /// Low + u * (High - Low) for one draw u of Source, each step rounded to a double, and the
-/// largest double below High when that rounds up to High: a value from [Low, High).
+/// largest double below High when that rounds up to High: a value from [Low, High). When
+/// High - Low is wider than the largest double, (Low + s) + s with s = u * (High / 2 - Low / 2).
 double UniformDraw(double Low, double High, TRandom& Source);
 
 /// Deviation * (u1 + ... + u12 - 6) for twelve draws of Source: approximately normal, of
 /// deviation exactly Deviation, never beyond 6 deviations; exact on every machine.
 double GaussianDraw(double Deviation, TRandom& Source);
+
+/// The largest deviation whose Gaussian draws (up to 6 deviations) are all finite: a start or
+/// an add_gaussian step above it is refused.
+inline constexpr double MaxDeviation = 0x1.5555555555554p+1021;
 
 /// Throws EInvalidArgument, naming the setting, when Operators do not fit a population of
 /// PopulationSize members: a rate outside [0, 1], a tournament size below 1 or above the

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Quenlor {
@@ -132,5 +133,17 @@ class TPopulation {
     std::int32_t GeneCount = 0;
     std::vector<double> Block;
 };
+
+/// Throws EInvalidArgument, its message Where followed by the problem, when P holds what a
+/// population file cannot hold or an evolution cannot go on from: a Scores count other than the
+/// members' (none is fine), a score that is not a number, a generation outside 0 .. the largest
+/// std::int64_t less 1, a record whose generations do not increase within 1 .. Generation + 1,
+/// whose evaluations do not increase (the largest count may repeat: the loop stops counting there),
+/// whose scores are not worst <= mean <= best (a mean may be not-a-number), whose spread is below 0
+/// or whose seconds are not a finite number of at least 0, and a hall of fame whose entries are out
+/// of order (BeforeInHallOfFame), name a generation outside 1 .. Generation + 1 or a member outside
+/// the population, hold a score that is not a number or genes not of the population's count or not
+/// finite. SavePopulation refuses such a population, so that every file it writes can be read back.
+void CheckPopulationState(const TPopulation& P, const std::string& Where);
 
 } // namespace Quenlor

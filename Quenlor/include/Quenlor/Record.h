@@ -9,12 +9,13 @@ namespace Quenlor {
 
 /// One generation of an evolution's record, as the loop keeps it in TPopulation::Record.
 ///
-/// Best, Mean, Spread and Worst are computed from the generation's scores x_0 .. x_{N-1} in
-/// extended precision (<Quenlor/Extended.h>), in member order: M = (x_0 + ... + x_{N-1}) / N,
-/// Mean = M rounded to a double, Spread = sqrt of ((x_0 - M)^2 + ... + (x_{N-1} - M)^2) / N
-/// rounded to a double (the population's standard deviation, as numpy.std gives by default;
-/// the square root of a double is correctly rounded). The same scores give the same bits on
-/// every machine; a mean or spread of infinite scores may be not-a-number.
+/// Best and Worst are the generation's highest and lowest scores x_0 .. x_{N-1}; Mean is their
+/// mean M = (x_0 + ... + x_{N-1}) / N and Spread the square root of
+/// ((x_0 - M)^2 + ... + (x_{N-1} - M)^2) / N (the population's standard deviation, as
+/// numpy.std gives by default), each computed exactly and then correctly rounded to a double
+/// (halves to even). The same scores in any order give the same bits on every machine, the mean
+/// of equal scores is that score, and worst <= mean <= best; a mean or spread of infinite scores
+/// may be not-a-number.
 struct TGenerationRecord {
     /// The generation, counted from 1.
     std::int64_t Generation = 0;

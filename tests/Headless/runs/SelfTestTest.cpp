@@ -129,3 +129,14 @@ TEST(SelfTest, SeesRoundingDownwardWhereTheLibraryWouldNotSetItsOwn) {
         EXPECT_TRUE(Differs(Differences, Family)) << Family;
     EXPECT_TRUE(DifferencesUnder(Downward, true).empty());
 }
+
+// Overflow and underflow unmasked (as a caller may leave them), inexact and invalid too: the
+// self-test's own steps at the ends of the doubles run in the library's settings, trap nowhere
+// and give the recorded digests.
+TEST(SelfTest, PassesWithEveryExceptionUnmasked) {
+    const auto Unmasked = [] {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        feenableexcept(FE_ALL_EXCEPT);
+    };
+    EXPECT_TRUE(DifferencesUnder(Unmasked, true).empty());
+}

@@ -1,0 +1,278 @@
+#include "ExactMoments.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+#include <span>
+#include <stdexcept>
+
+namespace Quenlor::Detail {
+
+namespace {
+
+using TWide = unsigned __int128;
+
+// Whole numbers of many 64-bit limbs, least significant first. Only integer arithmetic runs
+// here: no rounding mode, flush setting or unmasked exception of the caller can touch it.
+//
+// Every finite double is m * 2^e with a whole m below 2^53 and e >= -1074, so a sum of scores is
+// a whole number of units 2^-1074 and a sum of their squares one of units 2^-2148. With fewer
+// than 2^32 scores of magnitude below 2^1024 the first needs under 1074 + 1024 + 32 bits, the
+// second under twice that: 35 and 68 limbs, and the square of the first 70.
+constexpr std::size_t SumLimbs = 35, SquareLimbs = 68, ProductLimbs = 72;
+
+using TSum = std::array<std::uint64_t, SumLimbs>;
+using TProduct = std::array<std::uint64_t, ProductLimbs>;
+
+// Adds V * 2^Shift.
+void AddShifted(std::span<std::uint64_t> Acc, TWide V, unsigned Shift) {
+    const std::size_t At = Shift / 64;
+    const unsigned Bit = Shift % 64;
+    const auto Lo = static_cast<std::uint64_t>(V), Hi = static_cast<std::uint64_t>(V >> 64);
+    const std::uint64_t Words[3] = {Lo << Bit, Bit == 0 ? Hi : (Hi << Bit) | (Lo >> (64 - Bit)),
+                                    Bit == 0 ? 0 : Hi >> (64 - Bit)};
+    std::uint64_t Carry = 0;
+    for (std::size_t K = At; K < Acc.size(); ++K) {
+        const std::size_t W = K - At;
+        if (W >= 3 && Carry == 0)
+            break;
+        const TWide Sum = TWide{Acc[K]} + (W < 3 ? Words[W] : 0) + Carry;
+        Acc[K] = static_cast<std::uint64_t>(Sum);
+        Carry = static_cast<std::uint64_t>(Sum >> 64);
+    }
+}
+
+int Compare(std::span<const std::uint64_t> A, std::span<const std::uint64_t> B) {
+    for (std::size_t K = std::max(A.size(), B.size()); K-- > 0;) {
+        const std::uint64_t X = K < A.size() ? A[K] : 0, Y = K < B.size() ? B[K] : 0;
+        if (X != Y)
+            return X < Y ? -1 : 1;
+    }
+    return 0;
+}
+
+// A -= B, where A >= B.
+void Subtract(std::span<std::uint64_t> A, std::span<const std::uint64_t> B) {
+    std::uint64_t Borrow = 0;
+    for (std::size_t K = 0; K < A.size(); ++K) {
+        const std::uint64_t Y = K < B.size() ? B[K] : 0;
+        const TWide Difference = TWide{A[K]} - Y - Borrow;
+        A[K] = static_cast<std::uint64_t>(Difference);
+        Borrow = static_cast<std::uint64_t>(Difference >> 64) != 0 ? 1 : 0;
+    }
+}
+
+// Out = A * B; Out has room for both.
+void Multiply(std::span<const std::uint64_t> A, std::span<const std::uint64_t> B,
+              std::span<std::uint64_t> Out) {
+    std::fill(Out.begin(), Out.end(), 0);
+    for (std::size_t I = 0; I < A.size(); ++I) {
+        if (A[I] == 0)
+            continue;
+        std::uint64_t Carry = 0;
+        for (std::size_t J = 0; J < B.size(); ++J) {
+            const TWide T = TWide{A[I]} * B[J] + Out[I + J] + Carry;
+            Out[I + J] = static_cast<std::uint64_t>(T);
+            Carry = static_cast<std::uint64_t>(T >> 64);
+        }
+        for (std::size_t K = I + B.size(); Carry != 0; ++K) {
+            const TWide T = TWide{Out[K]} + Carry;
+            Out[K] = static_cast<std::uint64_t>(T);
+            Carry = static_cast<std::uint64_t>(T >> 64);
+        }
+    }
+}
+
+int BitLength(std::span<const std::uint64_t> A) {
+    for (std::size_t K = A.size(); K-- > 0;)
+        if (A[K] != 0)
+            return static_cast<int>(64 * K) + std::bit_width(A[K]);
+    return 0;
+}
+
+// Bits [From, From + 64) of A, zeros outside it.
+std::uint64_t WordAt(std::span<const std::uint64_t> A, int From) {
+    if (From < 0)
+        return From <= -64 ? 0 : WordAt(A, 0) << -From;
+    const auto K = static_cast<std::size_t>(From / 64);
+    const int Bit = From % 64;
+    const std::uint64_t Lo = K < A.size() ? A[K] : 0, Hi = K + 1 < A.size() ? A[K + 1] : 0;
+    return Bit == 0 ? Lo : (Lo >> Bit) | (Hi << (64 - Bit));
+}
+
+// True when A holds a set bit below bit From.
+bool AnyBelow(std::span<const std::uint64_t> A, int From) {
+    for (int K = 0; K < From / 64 && static_cast<std::size_t>(K) < A.size(); ++K)
+        if (A[static_cast<std::size_t>(K)] != 0)
+            return true;
+    const int Rest = From % 64;
+    const auto K = static_cast<std::size_t>(From / 64);
+    return From > 0 && Rest != 0 && K < A.size() && (A[K] & ((std::uint64_t{1} << Rest) - 1)) != 0;
+}
+
+// A value Q * 2^Exponent, with Sticky when the true value lies strictly above it (below the
+// next unit of Q).
+struct TScaled {
+    TWide Q = 0;
+    int Exponent = 0;
+    bool Sticky = false;
+};
+
+// A / D for a non-zero A, with Q of 116 or 117 bits; Shift even when Even (for a square root).
+TScaled Divide(std::span<const std::uint64_t> A, std::uint64_t D, bool Even) {
+    // Bits of A from Low up, so that the quotient by D has 116 bits at least.
+    int Low = BitLength(A) - (116 + std::bit_width(D));
+    if (Even && Low % 2 != 0)
+        --Low;
+    const std::uint64_t Top[3] = {WordAt(A, Low), WordAt(A, Low + 64), WordAt(A, Low + 128)};
+    TScaled Out;
+    Out.Sticky = AnyBelow(A, Low);
+    std::uint64_t Quotient[3];
+    TWide Remainder = 0;
+    for (int K = 2; K >= 0; --K) {
+        const TWide Part = (Remainder << 64) | Top[K];
+        Quotient[K] = static_cast<std::uint64_t>(Part / D);
+        Remainder = Part % D;
+    }
+    Out.Sticky = Out.Sticky || Remainder != 0;
+    Out.Q = (TWide{Quotient[1]} << 64) | Quotient[0];
+    Out.Exponent = Low;
+    return Out;
+}
+
+// The whole square root of V, rounded down, bit by bit.
+std::uint64_t SquareRoot(TWide V) {
+    TWide Root = 0;
+    for (TWide Bit = TWide{1} << 126; Bit != 0; Bit >>= 2) {
+        if (V >= Root + Bit) {
+            V -= Root + Bit;
+            Root = (Root >> 1) + Bit;
+        } else {
+            Root >>= 1;
+        }
+    }
+    return static_cast<std::uint64_t>(Root);
+}
+
+// The double nearest (Q + f) * 2^Exponent, halves to even, where f is 0 unless Sticky, then in
+// (0, 1); Q has at least 55 bits and the value is below the largest double. Built from its
+// bits, so no floating-point operation can round it again.
+double RoundToDouble(const TScaled& V, bool Negative) {
+    const auto Hi = static_cast<std::uint64_t>(V.Q >> 64);
+    const int Length =
+        Hi != 0 ? 64 + std::bit_width(Hi) : std::bit_width(static_cast<std::uint64_t>(V.Q));
+    const int Top = Length - 1 + V.Exponent;
+    // The bits dropped: below 2^-1074 or below the 53 that a normal double keeps.
+    const int Drop = Top >= -1022 ? Length - 53 : -1074 - V.Exponent;
+    std::uint64_t Bits = 0;
+    if (Drop < 128) {
+        const TWide Kept = V.Q >> Drop;
+        const TWide Rest = V.Q & ((TWide{1} << Drop) - 1);
+        const TWide Half = TWide{1} << (Drop - 1);
+        const bool Up = Rest > Half || (Rest == Half && (V.Sticky || (Kept & 1) != 0));
+        const auto Significand = static_cast<std::uint64_t>(Kept) + (Up ? 1 : 0);
+        // A normal significand carries its leading 1 into the exponent field, so adding it to
+        // the exponent above it gives the right bits even when rounding up carries.
+        Bits = Top >= -1022 ? (static_cast<std::uint64_t>(Top + 1022) << 52) + Significand
+                            : Significand;
+    }
+    // Below half the smallest subnormal: zero.
+    return std::bit_cast<double>(Bits | (Negative ? std::uint64_t{1} << 63 : 0));
+}
+
+// The sums of the scores' magnitudes of each sign and of their squares, and the infinities.
+struct TSums {
+    TSum Positive{}, Negative{};
+    std::array<std::uint64_t, SquareLimbs> Squares{};
+    bool PlusInfinity = false, MinusInfinity = false;
+};
+
+void Accumulate(TSums& S, std::span<const double> Scores, bool Squares) {
+    if (Scores.empty() || Scores.size() >= (std::uint64_t{1} << 32))
+        throw std::logic_error("ExactMoments: 1 to 2^32 - 1 scores");
+    for (const double X : Scores) {
+        const auto Bits = std::bit_cast<std::uint64_t>(X);
+        const bool Minus = (Bits >> 63) != 0;
+        const auto Field = static_cast<unsigned>((Bits >> 52) & 0x7ff);
+        const std::uint64_t Fraction = Bits & ((std::uint64_t{1} << 52) - 1);
+        if (Field == 0x7ff) {
+            // Callers refuse not-a-number first; were one to come, the mean would be one too.
+            (Fraction != 0 || Minus ? S.MinusInfinity : S.PlusInfinity) = true;
+            S.PlusInfinity = S.PlusInfinity || Fraction != 0;
+            continue;
+        }
+        // X = M * 2^(Shift - 1074).
+        const std::uint64_t M = Field == 0 ? Fraction : Fraction | (std::uint64_t{1} << 52);
+        const unsigned Shift = Field == 0 ? 0 : Field - 1;
+        if (M == 0)
+            continue;
+        AddShifted(Minus ? S.Negative : S.Positive, M, Shift);
+        if (Squares)
+            AddShifted(S.Squares, TWide{M} * M, 2 * Shift);
+    }
+}
+
+// The sum's magnitude, Positive less Negative or the other way; true when it is negative.
+bool SumMagnitude(TSums& S, TSum& Out) {
+    const bool Minus = Compare(S.Negative, S.Positive) > 0;
+    Out = Minus ? S.Negative : S.Positive;
+    Subtract(Out, Minus ? S.Positive : S.Negative);
+    return Minus;
+}
+
+double MeanOf(TSums& S, std::uint64_t Count) {
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
+    if (S.PlusInfinity || S.MinusInfinity)
+        return S.PlusInfinity && S.MinusInfinity ? std::numeric_limits<double>::quiet_NaN()
+               : S.PlusInfinity                  ? Infinity
+                                                 : -Infinity;
+    TSum Sum;
+    const bool Minus = SumMagnitude(S, Sum);
+    if (BitLength(Sum) == 0)
+        return 0.0;
+    TScaled Q = Divide(Sum, Count, false);
+    Q.Exponent -= 1074;
+    return RoundToDouble(Q, Minus);
+}
+
+} // namespace
+
+double ExactMean(std::span<const double> Scores) {
+    TSums S;
+    Accumulate(S, Scores, false);
+    return MeanOf(S, Scores.size());
+}
+
+TMoments ExactMoments(std::span<const double> Scores) {
+    TSums S;
+    Accumulate(S, Scores, true);
+    TMoments Out;
+    Out.Mean = MeanOf(S, Scores.size());
+    if (S.PlusInfinity || S.MinusInfinity) {
+        Out.Spread = std::numeric_limits<double>::quiet_NaN();
+        return Out;
+    }
+    // N^2 times the variance: N * sum x^2 - (sum x)^2, in units of 2^-2148.
+    const std::uint64_t Count = Scores.size();
+    TSum Sum;
+    SumMagnitude(S, Sum);
+    TProduct Scaled{}, Square{};
+    const std::uint64_t CountLimb[1] = {Count};
+    Multiply(S.Squares, CountLimb, Scaled);
+    Multiply(Sum, Sum, Square);
+    // Not below 0 (Cauchy-Schwarz): exact arithmetic keeps it so.
+    Subtract(Scaled, Square);
+    if (BitLength(Scaled) == 0)
+        return Out;
+    // sqrt(Q * 2^e / N^2 * 2^-2148) = sqrt(Q) * 2^((e - 2148) / 2), e even.
+    const TScaled Q = Divide(Scaled, Count * Count, true);
+    TScaled Root;
+    Root.Q = SquareRoot(Q.Q);
+    Root.Sticky = Q.Sticky || Root.Q * Root.Q != Q.Q;
+    Root.Exponent = (Q.Exponent - 2148) / 2;
+    Out.Spread = RoundToDouble(Root, false);
+    return Out;
+}
+
+} // namespace Quenlor::Detail
