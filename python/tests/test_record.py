@@ -6,6 +6,7 @@ import os
 import pty
 import subprocess
 import sys
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -13,8 +14,23 @@ import pytest
 import quenlor
 
 SIZE = 12
-# numpy's long double is the library's extended format on x86: the record's bits then follow
-EXTENDED = np.finfo(np.longdouble).nmant == 63
+
+
+def exact_moments(scores):
+    """The mean and the standard deviation of scores, each the double nearest the exact value."""
+    n = len(scores)
+    total = sum(Fraction(float(x)) for x in scores)
+    mean = total / n
+    variance = sum((Fraction(float(x)) - mean) ** 2 for x in scores) / n
+    # The square root to 200 bits, rounded down, with a bit that marks an inexact root: its
+    # conversion to a double is then correctly rounded (float() of a Fraction is).
+    shift = 2 * (200 - variance.numerator.bit_length() // 2 + variance.denominator.bit_length() // 2)
+    scaled = variance * Fraction(2) ** shift
+    whole = scaled.numerator // scaled.denominator
+    root = math.isqrt(whole)
+    exact = root * root == whole and scaled.denominator * whole == scaled.numerator
+    root = 2 * root + (0 if exact else 1)
+    return float(mean), float(Fraction(root) / Fraction(2) ** (shift // 2 + 1))
 
 
 def quarter_score(net):
@@ -54,19 +70,10 @@ def test_the_record_is_the_statistics_of_each_generations_scores():
     )
     assert [line["generation"] for line in p.record] == list(range(1, 11))
     for line, scores in zip(p.record, seen):
-        total = np.longdouble(0)
-        for x in scores:
-            total += np.longdouble(x)
-        mean = total / len(scores)
-        squares = np.longdouble(0)
-        for x in scores:
-            squares += (np.longdouble(x) - mean) ** 2
-        spread = math.sqrt(float(squares / len(scores)))
         assert line["best"] == scores.max() and line["worst"] == scores.min()
         assert line["evaluations"] == SIZE * line["generation"]
         assert line["seconds"] >= 0
-        if EXTENDED:
-            assert (line["mean"], line["spread"]) == (float(mean), spread)
+        assert (line["mean"], line["spread"]) == exact_moments(scores)
         assert line["spread"] == pytest.approx(np.std(scores), rel=1e-12, abs=1e-15)
         assert line["mean"] == pytest.approx(np.mean(scores), rel=1e-12, abs=1e-15)
     assert any(line["spread"] > 0 for line in p.record)
