@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace Quenlor::Detail {
 
@@ -25,6 +26,8 @@ bool KernelRuns(TKernel Kernel);
 // when the processor does not run it.
 bool UseKernel(TKernel Kernel);
 const char* KernelName(TKernel Kernel);
+// Why QUENLOR_KERNEL, when set, was not taken; empty when it was or is unset.
+std::string KernelRequestRefusal();
 
 #if defined(__x86_64__)
 // The sums of NumNeurons (1 to 64) neurons of Count inputs each, W[K] pointing at neuron K's

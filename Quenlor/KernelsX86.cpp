@@ -31,7 +31,9 @@
 #include <Quenlor/Extended.h>
 
 // GCC 12 warns of the intrinsics' own deliberately undefined registers.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <algorithm>

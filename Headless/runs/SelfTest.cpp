@@ -114,18 +114,23 @@ void LogisticEdges(TDigest& D) {
         Points.push_back(A);
     for (double A = 11355.0; A <= 11357.0; A += 0.125)
         Points.push_back(A);
+    // The neighbours in the library's settings: stepping past the largest double overflows and
+    // among subnormals underflows, which must not trap in a caller's settings, and a caller's
+    // flush to zero must not move them. The logistics themselves run in the caller's.
     std::vector<double> Activations;
-    for (const double P : Points)
-        for (const double Signed : {P, -P}) {
-            Activations.push_back(Signed);
-            double Up = Signed, Down = Signed;
-            for (int Step = 0; Step < 3; ++Step) {
-                Up = std::nextafter(Up, std::numeric_limits<double>::infinity());
-                Down = std::nextafter(Down, -std::numeric_limits<double>::infinity());
-                Activations.push_back(Up);
-                Activations.push_back(Down);
+    Quenlor::InLibraryFloatSettings([&] {
+        for (const double P : Points)
+            for (const double Signed : {P, -P}) {
+                Activations.push_back(Signed);
+                double Up = Signed, Down = Signed;
+                for (int Step = 0; Step < 3; ++Step) {
+                    Up = std::nextafter(Up, std::numeric_limits<double>::infinity());
+                    Down = std::nextafter(Down, -std::numeric_limits<double>::infinity());
+                    Activations.push_back(Up);
+                    Activations.push_back(Down);
+                }
             }
-        }
+    });
     Logistics(D, Activations);
 }
 
@@ -552,11 +557,9 @@ constexpr TSelfTestDigest Recorded[] = {
 };
 // clang-format on
 
-// In the library's floating-point settings: the families' own steps (neighbours of subnormals
-// and of the largest double among them) must neither trap nor round otherwise in a caller's.
 std::uint64_t Compute(const TFamily& Family, const TSelfTestFault& Fault) {
     TDigest D(Family.Name == Fault.Family);
-    Quenlor::InLibraryFloatSettings([&] { Family.Compute(D); });
+    Family.Compute(D);
     return D.Value;
 }
 
@@ -597,10 +600,16 @@ std::vector<TSelfTestDifference> SelfTestDifferences(const TSelfTestFault& Fault
     return Out;
 }
 
+std::string SelfTestKernelLine() {
+    const Quenlor::TEvaluationKernel Kernel = Quenlor::EvaluationKernel();
+    return "kernel: " + Kernel.Name + (Kernel.Refusal.empty() ? "" : " (" + Kernel.Refusal + ")") +
+           "\n";
+}
+
 std::string SelfTestReport(std::span<const TSelfTestDifference> Differences) {
+    std::string Out = SelfTestKernelLine();
     if (Differences.empty())
-        return "this machine gives Quenlor's results\n";
-    std::string Out;
+        return Out + "this machine gives Quenlor's results\n";
     for (const TSelfTestDifference& D : Differences)
         Out += std::string(D.Family) + ": expected " + Formats::FingerprintText(D.Expected) +
                ", got " + Formats::FingerprintText(D.Got) + "\n";

@@ -46,9 +46,13 @@ std::uint64_t SelfTestDigest(std::string_view Family, const TSelfTestFault& Faul
 // results.
 std::vector<TSelfTestDifference> SelfTestDifferences(const TSelfTestFault& Fault = {});
 
+// The line that names the evaluation kernel checked ("kernel: avx512"), and why QUENLOR_KERNEL
+// was not taken when it names no kernel this processor runs.
+std::string SelfTestKernelLine();
+
 // What quenlor-run --self-test and Python's self_test() print, a line each with its newline:
-// "this machine gives Quenlor's results", or each differing family with the digest expected and
-// the one got, then a closing line that counts them.
+// SelfTestKernelLine(), then "this machine gives Quenlor's results", or each differing family
+// with the digest expected and the one got, then a closing line that counts them.
 std::string SelfTestReport(std::span<const TSelfTestDifference> Differences);
 
 // The digests as the table of SelfTest.cpp takes them, a line each.

@@ -32,7 +32,9 @@ std::string OptionLikeFileName(std::string_view Option, std::string_view Text) {
 
 // GCC 12 sees an overlap in std::string's operator+ that cannot happen (its bug 105651).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string UsageEntry(std::string_view Left, std::string_view Text, std::size_t Column) {
     constexpr std::size_t Width = 79;
     std::string Out = "  " + std::string(Left);

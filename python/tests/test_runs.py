@@ -264,10 +264,31 @@ except MemoryError as e:
     assert "give fewer jobs or a smaller population or hidden" in done.stdout
 
 
+def test_a_study_under_a_nearly_full_address_space_is_refused_not_aborted():
+    # The limit sits just above what the process already maps: what is left is what counts.
+    script = """
+import resource, quenlor
+with open("/proc/self/statm") as f:
+    mapped = int(f.read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (mapped + (24 << 20), resource.RLIM_INFINITY))
+try:
+    quenlor.study(4, jobs=2, population=20, ticks=20)
+    print("ran")
+except MemoryError as e:
+    print(e)
+"""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    done = subprocess.run(
+        [sys.executable, "-c", script], capture_output=True, text=True, timeout=120, env=env
+    )
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith("study: 2 workers would need about "), done.stdout
+
+
 def test_self_test_passes_and_prints_what_the_runner_prints(quenlor_run, capsys):
     assert quenlor.self_test() is True
     printed = capsys.readouterr().out
-    assert printed == "this machine gives Quenlor's results\n"
+    assert re.fullmatch(r"kernel: (scalar|avx2|avx512)\nthis machine gives Quenlor's results\n", printed)
     assert printed == quenlor_run("--self-test")
     assert quenlor.self_test(quiet=True) is True
     assert capsys.readouterr().out == ""
@@ -278,7 +299,8 @@ def test_self_test_names_a_broken_family(capsys):
 
     assert _quenlor._self_test_with_fault(False, "game-default") is False
     lines = capsys.readouterr().out.splitlines()
-    assert len(lines) == 2
+    assert len(lines) == 3
+    assert re.fullmatch(r"kernel: (scalar|avx2|avx512)", lines.pop(0))
     assert re.fullmatch(r"game-default: expected [0-9a-f]{16}, got [0-9a-f]{16}", lines[0])
     expected, got = lines[0].split("expected ")[1].split(", got ")
     assert expected != got

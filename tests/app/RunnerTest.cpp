@@ -10,6 +10,7 @@
 
 #include "ProgramRunner.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -209,8 +210,23 @@ TEST(Runner, BadInputIsRefused) {
 TEST(Runner, SelfTestSaysWhetherThisMachineGivesTheResults) {
     const TOutcome Passed = RunProgram({"--self-test"});
     EXPECT_EQ(Passed.Status, 0);
-    EXPECT_EQ(Passed.Out, "this machine gives Quenlor's results\n");
+    EXPECT_EQ(Passed.Out,
+              Headless::Runs::SelfTestKernelLine() + "this machine gives Quenlor's results\n");
+    EXPECT_TRUE(Passed.Out.starts_with("kernel: ")) << Passed.Out;
     EXPECT_TRUE(Passed.Err.empty()) << Passed.Err;
+
+    // A kernel asked for by name that cannot be taken is said, once, and named in the report.
+    TStartWith Asking;
+    Asking.Before = "export QUENLOR_KERNEL=bogus";
+    const TOutcome Bogus = RunProgram({"--self-test"}, Asking);
+    EXPECT_EQ(Bogus.Status, 0);
+    EXPECT_NE(Bogus.Out.find("(QUENLOR_KERNEL=bogus names no kernel (scalar, avx2 or avx512); "
+                             "this processor runs scalar"),
+              std::string::npos)
+        << Bogus.Out;
+    EXPECT_TRUE(Bogus.Err.starts_with("quenlor: QUENLOR_KERNEL=bogus names no kernel"))
+        << Bogus.Err;
+    EXPECT_EQ(std::count(Bogus.Err.begin(), Bogus.Err.end(), '\n'), 1) << Bogus.Err;
 
     // What a machine that computes one family differently sees, from the same code.
     std::FILE* Out = std::tmpfile();
@@ -221,8 +237,10 @@ TEST(Runner, SelfTestSaysWhetherThisMachineGivesTheResults) {
     for (int C; (C = std::fgetc(Out)) != EOF;)
         Text += static_cast<char>(C);
     std::fclose(Out);
-    const std::vector<std::string> Got = Lines(Text);
-    ASSERT_EQ(Got.size(), 2u) << Text;
+    std::vector<std::string> Got = Lines(Text);
+    ASSERT_EQ(Got.size(), 3u) << Text;
+    EXPECT_EQ(Got[0] + "\n", Headless::Runs::SelfTestKernelLine());
+    Got.erase(Got.begin());
     EXPECT_TRUE(Got[0].starts_with(
         "net-4-1-12-binary: expected " +
         Headless::Formats::FingerprintText(Headless::Runs::SelfTestDigest("net-4-1-12-binary")) +

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Quenlor {
@@ -167,5 +168,18 @@ TNeuralNet MakeNetwork(std::int32_t NumInputs, std::span<const std::int32_t> Lay
 /// A network of its own with Net's shape, mode (each neuron's too), weights and Fitness, which
 /// evaluates as Net does. Draws nothing.
 TNeuralNet CloneNetwork(const TNeuralNet& Net);
+
+/// Which of the evaluation's kernels this process runs; every kernel gives the same bits.
+struct TEvaluationKernel {
+    /// "scalar", "avx2" or "avx512": the fastest this processor runs, or the one the environment
+    /// variable QUENLOR_KERNEL names when the processor runs it.
+    std::string Name;
+    /// Empty, or why QUENLOR_KERNEL was not taken (it names no kernel, or one this processor
+    /// does not run); the library also says so once on standard error.
+    std::string Refusal;
+};
+
+/// The kernel in use, chosen on the first evaluation (or now).
+TEvaluationKernel EvaluationKernel();
 
 } // namespace Quenlor

@@ -36,7 +36,9 @@ TEST(SelfTest, ThisBuildGivesTheRecordedDigests) {
         EXPECT_EQ(Got[I].Digest, Recorded[I].Digest) << Got[I].Family;
     }
     EXPECT_TRUE(SelfTestDifferences().empty());
-    EXPECT_EQ(SelfTestReport({}), "this machine gives Quenlor's results\n");
+    EXPECT_EQ(SelfTestReport({}),
+              "kernel: " + std::string(Quenlor::Detail::KernelName(Quenlor::Detail::Kernel())) +
+                  "\nthis machine gives Quenlor's results\n");
 }
 
 TEST(SelfTest, OneFlippedBitInAnyFamilyChangesItsDigest) {
@@ -60,8 +62,9 @@ TEST(SelfTest, AFaultIsReportedAsThatFamilyAlone) {
 
     char Expected[200];
     std::snprintf(Expected, sizeof Expected,
-                  "evolve-logistic-tournament: expected %016llx, got %016llx\n"
+                  "kernel: %s\nevolve-logistic-tournament: expected %016llx, got %016llx\n"
                   "this machine does not give Quenlor's results: 1 of %zu families differ\n",
+                  Quenlor::Detail::KernelName(Quenlor::Detail::Kernel()),
                   static_cast<unsigned long long>(Differences[0].Expected),
                   static_cast<unsigned long long>(Differences[0].Got),
                   RecordedSelfTestDigests().size());
