@@ -91,7 +91,7 @@ def test_other_threads_are_refused_while_a_population_is_evolved(tmp_path):
     t = threading.Thread(target=lambda: result.update(g=p.generation, s=p.save(tmp_path / "p")))
     t.start()
     t.join()
-    assert result["g"] == 3
+    assert result["g"] == p.generation == 2  # three scored, two bred
     assert np.array_equal(quenlor.Population.load(tmp_path / "p").genes, p.genes)
 
 
