@@ -42,8 +42,12 @@ template <typename T> T ValueAs(py::handle Value, const std::string& What, const
     try {
         return Value.cast<T>();
     } catch (const py::cast_error&) {
-        throw py::type_error(What + " must be " + Expected + ", not " + TypeName(Value));
+    } catch (py::error_already_set& E) {
+        // A list or tuple is made by Python's own conversion, which raises TypeError.
+        if (!E.matches(PyExc_TypeError))
+            throw;
     }
+    throw py::type_error(What + " must be " + Expected + ", not " + TypeName(Value));
 }
 
 // The bytes of a path given as str, bytes or os.PathLike, as open() takes it.
