@@ -1,5 +1,6 @@
 #include <Quenlor/OutputFile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,7 +108,27 @@ int CreateTemporary(const std::string& Target, mode_t Mode, std::string& Temp) {
     return -1;
 }
 
+thread_local TWriteInterruptCheck* InnermostCheck = nullptr;
+
 } // namespace
+
+TWriteInterruptCheck::TWriteInterruptCheck(std::function<bool()> Interrupted)
+    : Interrupted(std::move(Interrupted)), Outer(InnermostCheck) {
+    InnermostCheck = this;
+}
+
+TWriteInterruptCheck::~TWriteInterruptCheck() {
+    InnermostCheck = Outer;
+}
+
+bool TWriteInterruptCheck::Asked() {
+    return InnermostCheck != nullptr && InnermostCheck->Interrupted &&
+           InnermostCheck->Interrupted();
+}
+
+bool TWriteInterruptCheck::Active() {
+    return InnermostCheck != nullptr;
+}
 
 bool CheckOutputPath(const std::string& Path, std::string& Error, ITemporaryFiles* Temporaries) {
     TOutputFile Probe; // its destructor drops whatever the probe opened
@@ -170,6 +192,7 @@ bool TOutputFile::OpenSpecial(const std::string& Path, const struct stat& Info,
         return false;
     }
     Direct = true;
+    Special = true;
     // A write of nothing finds a device that takes nothing, such as /dev/full.
     if (::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK) != 0 || ::write(Fd, "", 0) < 0) {
         Error = std::string("cannot be written: ") + std::strerror(errno);
@@ -270,11 +293,33 @@ void TOutputFile::Write(std::string_view Text) {
 }
 
 void TOutputFile::Drain() {
+    // With a check, a device or FIFO is written only when it has room, and then no more than
+    // PIPE_BUF bytes at once, which a pipe with room takes without waiting: so the check is
+    // asked at least every fifth of a second while a reader keeps the writer waiting.
+    const bool Checked = Special && TWriteInterruptCheck::Active();
     std::size_t Done = 0;
     while (Failure == 0 && Done < Pending.size()) {
-        const ssize_t N = ::write(Fd, Pending.data() + Done, Pending.size() - Done);
-        if (N < 0 && errno == EINTR)
+        std::size_t Size = Pending.size() - Done;
+        if (Checked) {
+            pollfd Room{Fd, POLLOUT, 0};
+            const int Ready = ::poll(&Room, 1, 200);
+            if (Ready < 0 && errno != EINTR) {
+                Failure = errno;
+                break;
+            }
+            if (Ready <= 0) {
+                if (TWriteInterruptCheck::Asked())
+                    Failure = EINTR;
+                continue;
+            }
+            Size = std::min<std::size_t>(Size, PIPE_BUF);
+        }
+        const ssize_t N = ::write(Fd, Pending.data() + Done, Size);
+        if (N < 0 && errno == EINTR) {
+            if (TWriteInterruptCheck::Asked())
+                Failure = EINTR;
             continue;
+        }
         if (N <= 0)
             Failure = N < 0 ? errno : EIO;
         else
@@ -328,6 +373,7 @@ void TOutputFile::Discard() {
     Target.clear();
     Pending.clear();
     Direct = false;
+    Special = false;
     Failure = 0;
 }
 

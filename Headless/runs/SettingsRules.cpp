@@ -49,8 +49,9 @@ std::string ApplyCycleSettingText(const TSweepSetting& Setting, TSettingName Nam
 
 std::string ApplyCycleSettingNumber(const TSweepSetting& Setting, TSettingName Name, double Value,
                                     std::string_view Shown, MainUnit::TCycleSettings& Cycle) {
-    // NaN fails every comparison, so it is refused with the values out of range.
-    const bool Taken = Value >= Setting.Min && Value <= Setting.Max &&
+    // NaN fails every comparison, so it is refused with the values out of range; so is -0, which
+    // the command line and a sweep refuse as a sign.
+    const bool Taken = !std::signbit(Value) && Value >= Setting.Min && Value <= Setting.Max &&
                        (!Setting.Whole || Value == std::floor(Value));
     if (!Taken)
         return Name(Setting.Name) + ": " + Files::QuotedText(Shown) +

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 namespace Headless::Runs {
 
@@ -70,16 +71,41 @@ std::string UnknownSetting(std::string_view Name) {
     return Error + ")";
 }
 
-// Two cells with the same settings would only repeat each other.
-bool AddValue(TSweepAxis& Axis, TSweepValue Value, std::string& Error) {
-    for (const TSweepValue& Earlier : Axis.Values)
-        if (Earlier.Number == Value.Number) {
-            Error = std::string(Axis.Setting->Name) + ": " + Value.Text + " is the same value as " +
-                    (Earlier.Text == Value.Text ? "before" : Earlier.Text);
-            return false;
+// Two cells with the same settings would only repeat each other. Refuses the first value of
+// Axis that repeats an earlier one, naming the earlier (the first given of that number): found
+// by sorting, since a list may be long. The values are finite.
+bool NoRepeats(const TSweepAxis& Axis, std::string& Error) {
+    const std::vector<TSweepValue>& Values = Axis.Values;
+    std::vector<std::size_t> Order(Values.size());
+    std::iota(Order.begin(), Order.end(), std::size_t{0});
+    // Stable: each run of equal numbers lists its values in the order given.
+    std::ranges::stable_sort(
+        Order, [&](std::size_t A, std::size_t B) { return Values[A].Number < Values[B].Number; });
+    std::optional<std::size_t> Repeat;
+    std::size_t Earlier = 0;
+    for (std::size_t K = 1; K < Order.size(); ++K)
+        if (Values[Order[K]].Number == Values[Order[K - 1]].Number &&
+            (K == 1 || Values[Order[K - 2]].Number != Values[Order[K]].Number) &&
+            (!Repeat || Order[K] < *Repeat)) {
+            Repeat = Order[K];
+            Earlier = Order[K - 1];
         }
-    Axis.Values.push_back(std::move(Value));
-    return true;
+    if (!Repeat)
+        return true;
+    const TSweepValue& Value = Values[*Repeat];
+    Error = std::string(Axis.Setting->Name) + ": " + Value.Text + " is the same value as " +
+            (Values[Earlier].Text == Value.Text ? "before" : Values[Earlier].Text);
+    return false;
+}
+
+// The values of a list Count long would make the grid too large: refused before they are read.
+bool AxisFits(const TSweepGrid& Grid, const TSweepSetting& Setting, std::size_t Count,
+              std::string& Error) {
+    if (std::ranges::any_of(Grid.Axes(),
+                            [&](const TSweepAxis& Other) { return Other.Setting == &Setting; }))
+        return true; // refused as varied twice once read
+    Error = Grid.SizeRefusal(Count);
+    return Error.empty();
 }
 
 } // namespace
@@ -180,9 +206,9 @@ std::optional<TSweepAxis> SweepAxisOf(std::string_view Name, std::span<const TSw
         Error = std::string(Name) + ": no values";
         return std::nullopt;
     }
-    for (const TSweepValue& Value : Values)
-        if (!AddValue(Axis, Value, Error))
-            return std::nullopt;
+    Axis.Values.assign(Values.begin(), Values.end());
+    if (!NoRepeats(Axis, Error))
+        return std::nullopt;
     return Axis;
 }
 
@@ -235,19 +261,28 @@ std::optional<TSweepAxis> ParseSweepAxis(std::string_view Text, std::string& Err
         Error = std::string(Name) + ": no values";
         return std::nullopt;
     }
+    // Read up to the first value refused; a repeat before it is the first problem, and is told.
+    std::string Refusal;
     while (true) {
         const auto Comma = Rest.find(',');
         const std::string_view Item = Rest.substr(0, Comma);
         if (Item.empty()) {
-            Error = std::string(Name) + ": an empty value in " + Quoted(Text.substr(Equals + 1));
-            return std::nullopt;
+            Refusal = std::string(Name) + ": an empty value in " + Quoted(Text.substr(Equals + 1));
+            break;
         }
-        auto Value = ParseSweepValue(*Axis.Setting, Item, Error);
-        if (!Value || !AddValue(Axis, std::move(*Value), Error))
-            return std::nullopt;
+        auto Value = ParseSweepValue(*Axis.Setting, Item, Refusal);
+        if (!Value)
+            break;
+        Axis.Values.push_back(std::move(*Value));
         if (Comma == std::string_view::npos)
             break;
         Rest = Rest.substr(Comma + 1);
+    }
+    if (!NoRepeats(Axis, Error))
+        return std::nullopt;
+    if (!Refusal.empty()) {
+        Error = std::move(Refusal);
+        return std::nullopt;
     }
     return Axis;
 }
@@ -260,19 +295,31 @@ bool TSweepGrid::AddAxis(TSweepAxis Axis, std::string& Error) {
             return false;
         }
     const std::size_t Count = Axis.Values.size();
-    if (Count == 0 || Cells > MaxSweepCells / Count) {
-        std::string Sizes;
-        for (const TSweepAxis& A : AxisList)
-            Sizes += std::to_string(A.Values.size()) + " x ";
-        Sizes += std::to_string(Count);
-        Error = Count == 0 ? std::string(Axis.Setting->Name) + ": no values"
-                           : "the grid of " + Sizes + " values has more than " +
-                                 std::to_string(MaxSweepCells) + " cells";
+    if (Count == 0) {
+        Error = std::string(Axis.Setting->Name) + ": no values";
         return false;
     }
+    if (Error = SizeRefusal(Count); !Error.empty())
+        return false;
     Cells *= Count;
     AxisList.push_back(std::move(Axis));
     return true;
+}
+
+std::string TSweepGrid::SizeRefusal(std::size_t Count) const {
+    if (Count == 0 || Cells <= MaxSweepCells / Count)
+        return {};
+    std::string Sizes;
+    for (const TSweepAxis& A : AxisList)
+        Sizes += std::to_string(A.Values.size()) + " x ";
+    Sizes += std::to_string(Count);
+    return "the grid of " + Sizes + " values has more than " + std::to_string(MaxSweepCells) +
+           " cells";
+}
+
+bool TSweepGrid::Fits(std::string_view Setting, std::size_t Count, std::string& Error) const {
+    const TSweepSetting* Known = FindSweepSetting(Setting);
+    return Known == nullptr || AxisFits(*this, *Known, Count, Error);
 }
 
 std::size_t TSweepGrid::ValueIndex(std::size_t Cell, std::size_t Axis) const {
@@ -303,6 +350,14 @@ void TSweepGrid::ApplyCell(std::size_t Cell, TRunSettings& Settings) const {
 std::optional<TSweepGrid> ParseSweepGrid(std::span<const std::string> Texts, std::string& Error) {
     TSweepGrid Grid;
     for (const std::string& Text : Texts) {
+        const auto Equals = Text.find('=');
+        if (Equals != std::string::npos && Equals + 1 < Text.size() &&
+            !Grid.Fits(
+                std::string_view(Text).substr(0, Equals),
+                1 + static_cast<std::size_t>(std::count(
+                        Text.begin() + static_cast<std::ptrdiff_t>(Equals) + 1, Text.end(), ',')),
+                Error))
+            return std::nullopt;
         auto Axis = ParseSweepAxis(Text, Error);
         if (!Axis || !Grid.AddAxis(std::move(*Axis), Error))
             return std::nullopt;

@@ -87,6 +87,16 @@ class TSweepGrid {
     // than MaxSweepCells cells, leaving the grid as it was.
     bool AddAxis(TSweepAxis Axis, std::string& Error);
 
+    // The refusal that AddAxis gives an axis of Count values for the grid's size, or an empty
+    // text when it fits.
+    std::string SizeRefusal(std::size_t Count) const;
+
+    // Whether an axis of Count values of the setting called Name fits the grid, asked before its
+    // values are read so that a list far too long is refused by its length alone: false with
+    // Error set (as AddAxis words it) when it would not. An unknown setting, or one varied
+    // already, is left for reading its values to refuse.
+    bool Fits(std::string_view Setting, std::size_t Count, std::string& Error) const;
+
     // The axes in the order given.
     const std::vector<TSweepAxis>& Axes() const { return AxisList; }
 

@@ -26,10 +26,19 @@ from ._quenlor import (
     run,
     save_record,
     save_record_chart,
-    self_test,
     study,
 )
 from ._quenlor import __version__
+from ._quenlor import self_test as _self_test
+
+
+def self_test(quiet=False):
+    return _self_test(quiet)
+
+
+# A function of this package, which pickle sends by name (as a cluster's client.run does to run
+# it on every worker); the compiled one cannot be pickled. Its docstring is the compiled one's.
+self_test.__doc__ = _self_test.__doc__
 
 __all__ = [
     "Error",

@@ -17,5 +17,6 @@ from ._quenlor import evolve as evolve
 from ._quenlor import run as run
 from ._quenlor import save_record as save_record
 from ._quenlor import save_record_chart as save_record_chart
-from ._quenlor import self_test as self_test
 from ._quenlor import study as study
+
+def self_test(quiet: bool = False) -> bool: ...

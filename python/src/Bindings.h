@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The parts of the module, each binding one area of the C++ code into the module M.
@@ -32,7 +33,34 @@ py::list HallOfFameList(const std::vector<Quenlor::TFameEntry>& Hall);
 // else ValueError naming that range (TypeError for what is not an integer, a bool included).
 std::uint32_t SeedOf(const py::handle& Seed);
 
+// The name of Value's type, as Python's own messages give it ("float32", "NoneType").
+std::string TypeName(py::handle Value);
+
+// Value as T, or TypeError saying that What must be Expected ("an int") and what it is instead:
+// pybind11's own message names neither.
+template <typename T> T ValueAs(py::handle Value, const std::string& What, const char* Expected) {
+    try {
+        return Value.cast<T>();
+    } catch (const py::cast_error&) {
+    } catch (py::error_already_set& E) {
+        // A list or tuple is made by Python's own conversion, which raises TypeError.
+        if (!E.matches(PyExc_TypeError))
+            throw;
+    }
+    throw py::type_error(What + " must be " + Expected + ", not " + TypeName(Value));
+}
+
 // The bytes of a path given as str, bytes or os.PathLike, as open() takes it.
 std::string PathText(const py::object& Path);
+
+// Writes Text at Path as the library's writers do (quenlor.Error naming the file when it
+// cannot), without the GIL: a FIFO read by another thread of this process then gets its bytes,
+// and a Ctrl-C while a reader keeps the write waiting gives up the write and is raised.
+void WriteOutput(const std::string& Path, std::string_view Text);
+
+// Makes Class's __setstate__ (pybind11's, which takes a call on an object already made for a
+// second __init__ and does nothing) raise TypeError on such an object. Unpickling is left as it
+// was.
+void RefuseSetStateWhenLive(py::object Class);
 
 } // namespace QuenlorPython

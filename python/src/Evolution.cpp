@@ -12,12 +12,15 @@
 #include <Python.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,6 +50,48 @@ TPyReport ReportOf(const Quenlor::TGenerationReport& R) {
     return {R.Generation, R.BestScore, R.BestMember, R.MeanScore, VectorArray(R.Scores)};
 }
 
+// The populations that an evolve works on without the GIL, each with the thread that evolves
+// it; read and changed only with the GIL held. Another thread that would read such a population
+// is refused rather than made to wait: a wait would last the whole evolve, and would deadlock a
+// callback that waits for that thread. The evolving thread itself may read it (in its fitness
+// or callback), but changes nothing in it until the evolve returns.
+std::unordered_map<const TPopulation*, std::thread::id> Evolving;
+
+const std::string InUseElsewhere =
+    "this Population is being evolved in another thread: use it once evolve has returned (or "
+    "from that evolve's callback)";
+
+// P for reading: refused while another thread evolves it.
+const TPopulation& Readable(const TPopulation& P) {
+    const auto Found = Evolving.find(&P);
+    if (Found != Evolving.end() && Found->second != std::this_thread::get_id())
+        throw std::runtime_error(InUseElsewhere);
+    return P;
+}
+
+// P for changing (What names the change): refused while any thread evolves it.
+TPopulation& Changeable(TPopulation& P, const std::string& What) {
+    Readable(P);
+    if (Evolving.contains(&P))
+        throw std::runtime_error(What + ": this Population is being evolved by this thread; its "
+                                        "fitness and callback may read it, not change it");
+    return P;
+}
+
+// Marks P as evolved by this thread for its lifetime; made and ended with the GIL held.
+class TEvolvingMark {
+  public:
+    explicit TEvolvingMark(TPopulation& P) : Population(&Changeable(P, "evolve")) {
+        Evolving.emplace(Population, std::this_thread::get_id());
+    }
+    ~TEvolvingMark() { Evolving.erase(Population); }
+    TEvolvingMark(const TEvolvingMark&) = delete;
+    TEvolvingMark& operator=(const TEvolvingMark&) = delete;
+
+  private:
+    const TPopulation* Population;
+};
+
 py::array_t<double> Genes(const TPopulation& P) {
     const auto Count = static_cast<std::size_t>(P.NumGenes());
     return MatrixArray(P.Genes(), static_cast<std::size_t>(P.Size()), Count);
@@ -57,6 +102,27 @@ py::array_t<double> Genes(const TPopulation& P) {
 void CheckSignals() {
     if (PyErr_CheckSignals() != 0)
         throw py::error_already_set();
+}
+
+// What a fitness function returned for Member as its score: a number as float() takes it (a
+// numpy scalar or 0-d array too), or TypeError naming the fitness and the member.
+double ScoreOf(const py::handle Answer, std::size_t Member) {
+    const bool Text = PyUnicode_Check(Answer.ptr()) || PyBytes_Check(Answer.ptr()) ||
+                      PyByteArray_Check(Answer.ptr());
+    if (!Text) {
+        const double Value = PyFloat_AsDouble(Answer.ptr());
+        if (Value != -1.0 || PyErr_Occurred() == nullptr)
+            return Value;
+        if (!PyErr_ExceptionMatches(PyExc_TypeError))
+            throw py::error_already_set();
+        PyErr_Clear();
+    }
+    const py::object Shape = py::getattr(Answer, "shape", py::none());
+    const std::string What = Shape.is_none()
+                                 ? TypeName(Answer)
+                                 : "an array of shape " + std::string(py::str(py::tuple(Shape)));
+    throw py::type_error("the fitness function returned " + What + " for member " +
+                         std::to_string(Member) + ": it must return one number");
 }
 
 // The named sets of operators.
@@ -138,11 +204,12 @@ Quenlor::TOperators EvolveOperators(const py::object& Operators, const py::kwarg
 // A population of its own with P's genes, fitness, source, generation, scores, record and
 // hall of fame: all of it is held by value.
 TPopulation ClonePopulation(const TPopulation& P) {
-    return P;
+    return Readable(P);
 }
 
 // What a pickled population holds: everything an evolution's course depends on.
 py::tuple PopulationState(const TPopulation& P) {
+    Readable(P);
     const py::object Scores =
         P.Scores.empty() ? py::object(py::none()) : py::object(py::cast(P.Scores));
     py::list Record;
@@ -156,49 +223,94 @@ py::tuple PopulationState(const TPopulation& P) {
                           P.Source.Seed(), P.Generation, Scores, Record, Hall);
 }
 
+// The first gene of Genes that is not a finite number, as "gene K of member M" (Row genes a
+// member), or an empty text.
+std::string FirstUnfinite(std::span<const double> Genes, std::size_t Row) {
+    for (std::size_t K = 0; K < Genes.size(); ++K)
+        if (!std::isfinite(Genes[K]))
+            return "gene " + std::to_string(K % Row) + " of member " + std::to_string(K / Row);
+    return {};
+}
+
 TPopulation PopulationFromState(const py::tuple& State) {
     if (State.size() != 10)
         throw py::value_error("a pickled Population holds 10 values, got " +
                               std::to_string(State.size()));
-    const auto Inputs = State[0].cast<std::int32_t>();
-    const auto Layers = State[1].cast<std::vector<std::int32_t>>();
-    const auto Binary = State[2].cast<bool>();
-    const auto Rows = State[3].cast<TInArray>();
-    const auto Fitness = State[4].cast<std::vector<std::int32_t>>();
-    const auto Generation = State[6].cast<std::int64_t>();
+    const std::string Whose = "a pickled Population's ";
+    const auto Inputs = ValueAs<std::int32_t>(State[0], Whose + "input count", "an int");
+    const auto Layers =
+        ValueAs<std::vector<std::int32_t>>(State[1], Whose + "layers", "a list of ints");
+    const auto Binary = ValueAs<bool>(State[2], Whose + "binary", "a bool");
+    const auto Rows = ValueAs<TInArray>(State[3], Whose + "genes", "an array of numbers");
+    const auto Fitness =
+        ValueAs<std::vector<std::int32_t>>(State[4], Whose + "fitness", "a list of ints");
+    const auto Seed = ValueAs<std::uint32_t>(State[5], Whose + "seed", "an int");
+    const auto Generation = ValueAs<std::int64_t>(State[6], Whose + "generation", "an int");
     if (!HasShape(Rows, {static_cast<py::ssize_t>(Fitness.size()), Any}))
         throw py::value_error("a pickled Population holds a row of genes and a fitness per member");
     if (Generation < 0)
         throw py::value_error("a pickled Population's generation must be at least 0");
     const std::span<const double> Genes = Values(Rows);
+    if (const std::string Where =
+            FirstUnfinite(Genes, std::max<std::size_t>(1, static_cast<std::size_t>(Rows.shape(1))));
+        !Where.empty())
+        throw py::value_error(Whose + Where + " is not a finite number");
     // A row of another length is refused as a network of the shape would refuse it.
     if (!Fitness.empty())
         Quenlor::MakeNetwork(Inputs, Layers, Binary,
                              Genes.first(static_cast<std::size_t>(Rows.shape(1))));
-    TPopulation P(Inputs, Layers, Binary, std::vector<double>(Genes.begin(), Genes.end()),
-                  State[5].cast<std::uint32_t>());
+    TPopulation P(Inputs, Layers, Binary, std::vector<double>(Genes.begin(), Genes.end()), Seed);
     P.Fitness = Fitness;
     P.Generation = Generation;
     if (!State[7].is_none()) {
-        P.Scores = State[7].cast<std::vector<double>>();
+        P.Scores =
+            ValueAs<std::vector<double>>(State[7], Whose + "scores", "a list of numbers or None");
         if (P.Scores.size() != static_cast<std::size_t>(P.Size()))
             throw py::value_error("a pickled Population holds a score per member or none");
     }
-    for (const py::handle L : State[8].cast<py::list>()) {
-        const auto T = L.cast<py::tuple>();
-        P.Record.push_back({T[0].cast<std::int64_t>(), T[1].cast<double>(), T[2].cast<double>(),
-                            T[3].cast<double>(), T[4].cast<double>(), T[5].cast<std::int64_t>(),
-                            T[6].cast<double>()});
+    const auto Record = ValueAs<py::list>(State[8], Whose + "record", "a list");
+    for (std::size_t K = 0; K < Record.size(); ++K) {
+        const std::string Which = Whose + "record line " + std::to_string(K);
+        const auto T = ValueAs<py::tuple>(Record[K], Which, "a tuple");
+        if (T.size() != 7)
+            throw py::value_error(Which +
+                                  " holds 7 values (generation, best, mean, spread, "
+                                  "worst, evaluations, seconds), got " +
+                                  std::to_string(T.size()));
+        P.Record.push_back({ValueAs<std::int64_t>(T[0], Which + "'s generation", "an int"),
+                            ValueAs<double>(T[1], Which + "'s best score", "a number"),
+                            ValueAs<double>(T[2], Which + "'s mean score", "a number"),
+                            ValueAs<double>(T[3], Which + "'s spread", "a number"),
+                            ValueAs<double>(T[4], Which + "'s worst score", "a number"),
+                            ValueAs<std::int64_t>(T[5], Which + "'s evaluations", "an int"),
+                            ValueAs<double>(T[6], Which + "'s seconds", "a number")});
     }
-    for (const py::handle E : State[9].cast<py::list>()) {
-        const auto T = E.cast<py::tuple>();
-        Quenlor::TFameEntry Entry{T[0].cast<std::vector<double>>(), T[1].cast<double>(),
-                                  T[2].cast<std::int64_t>(), T[3].cast<std::int32_t>()};
+    const auto Hall = ValueAs<py::list>(State[9], Whose + "hall of fame", "a list");
+    for (std::size_t K = 0; K < Hall.size(); ++K) {
+        const std::string Which = Whose + "hall of fame entry " + std::to_string(K);
+        const auto T = ValueAs<py::tuple>(Hall[K], Which, "a tuple");
+        if (T.size() != 4)
+            throw py::value_error(Which +
+                                  " holds 4 values (genes, score, generation, member), "
+                                  "got " +
+                                  std::to_string(T.size()));
+        Quenlor::TFameEntry Entry{
+            ValueAs<std::vector<double>>(T[0], Which + "'s genes", "a list of numbers"),
+            ValueAs<double>(T[1], Which + "'s score", "a number"),
+            ValueAs<std::int64_t>(T[2], Which + "'s generation", "an int"),
+            ValueAs<std::int32_t>(T[3], Which + "'s member", "an int")};
         if (Entry.Genes.size() != static_cast<std::size_t>(P.NumGenes()))
             throw py::value_error("a pickled Population's hall of fame holds members of " +
                                   std::to_string(P.NumGenes()) + " genes");
+        if (const std::string Where = FirstUnfinite(Entry.Genes, Entry.Genes.size());
+            !Where.empty())
+            throw py::value_error(Which + "'s " + Where.substr(0, Where.find(" of member")) +
+                                  " is not a finite number");
         P.HallOfFame.push_back(std::move(Entry));
     }
+    // LEAD: the whole state's check goes here, the one the population file reader makes (record
+    // and hall of fame in order, members, scores and seconds in range):
+    //     Quenlor::CheckPopulationState(P, "a pickled Population");
     return P;
 }
 
@@ -221,20 +333,20 @@ Quenlor::TEvolutionResult EvolveOnExecutor(TPopulation& P, const py::function& F
     if (!py::hasattr(Executor, "submit"))
         throw py::type_error("executor must be a concurrent.futures.Executor, not " +
                              std::string(py::str(Executor.get_type().attr("__name__"))));
+    // One scorer for the whole evolve, so that the fitness travels to each worker once rather
+    // than with every batch.
     const py::object ScorePopulation =
-        py::module_::import("quenlor.executor").attr("score_population");
-    const std::int32_t Inputs = P.NumInputs();
-    const std::vector<std::int32_t> Layers = P.LayerSizes();
-    const bool Binary = P.BinaryOutput();
+        py::module_::import("quenlor.executor")
+            .attr("Scorer")(Executor, Fitness, P.NumInputs(), P.LayerSizes(), P.BinaryOutput());
     const Quenlor::TPopulationFitness Scores = [&](std::span<const double> Genes,
                                                    std::int32_t Count, std::span<double> Out) {
         py::gil_scoped_acquire Held;
         const py::array_t<double> In =
             MatrixArray(Genes, Out.size(), static_cast<std::size_t>(Count));
-        const py::object Given = ScorePopulation(Executor, Fitness, Inputs, Layers, Binary, In);
+        const py::object Given = ScorePopulation(In);
         const TInArray Answer = ArrayOf(Given);
         if (!Answer || !HasShape(Answer, {static_cast<py::ssize_t>(Out.size())}))
-            throw std::logic_error("quenlor.executor.score_population gave no score per member");
+            throw std::logic_error("quenlor.executor.Scorer gave no score per member");
         std::ranges::copy(Values(Answer), Out.begin());
         CheckSignals();
     };
@@ -279,6 +391,7 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
             return Truth == 1;
         };
 
+    const TEvolvingMark Mark(P);
     TEvolutionResult Result;
     if (!Executor.is_none()) {
         Result = EvolveOnExecutor(P, Fitness, Vectorized, Threads, Executor, S, Report);
@@ -302,8 +415,13 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
         py::gil_scoped_release Free;
         Result = Quenlor::Evolve(P, Scores, S, Report);
     } else {
-        const TFitnessFunction Score = [&Fitness](TNeuralNet& Net) {
+        // With one thread the loop scores the members in order, and a pass that fails ends the
+        // evolve: the calls counted give the member's index for the messages.
+        std::size_t Calls = 0;
+        const auto Size = static_cast<std::size_t>(P.Size());
+        const TFitnessFunction Score = [&Fitness, &Calls, Size](TNeuralNet& Net) {
             py::gil_scoped_acquire Held;
+            const std::size_t Member = Calls++ % Size;
             // The network is lent for this call only; the Python object may outlive it.
             const py::object Lent = py::cast(TPyNetwork(&Net));
             struct TEnd {
@@ -311,9 +429,7 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
                 ~TEnd() { Network->EndLoan(); }
             } End{Lent.cast<TPyNetwork*>()};
             const py::object Answer = Fitness(Lent);
-            const double Value = PyFloat_AsDouble(Answer.ptr());
-            if (Value == -1.0 && PyErr_Occurred() != nullptr)
-                throw py::error_already_set();
+            const double Value = ScoreOf(Answer, Member);
             CheckSignals();
             return Value;
         };
@@ -468,7 +584,12 @@ Start.rule(), each weight -1 or 0; Start.uniform(-1, 1) suits most problems of r
 everything an evolution's course depends on. quenlor.evolve breeds it. Each member's genes are
 its network's weights in flat order: layer by layer from the input side, neuron by neuron, each
 neuron's threshold first; a neuron gives the logistic 1 / (1 + 2.7183 ** -(sum - threshold))
-of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise when binary.)doc")
+of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise when binary.
+
+While quenlor.evolve runs on a population, any other thread that uses it (reads an attribute,
+sets genes, saves, copies or pickles it, evolves it) gets RuntimeError at once rather than a
+population halfway through a generation; the evolving thread's fitness and callback may read it
+but not change it.)doc")
         .def(py::init([](std::int32_t Inputs, const std::vector<std::int32_t>& Layers,
                          std::int32_t Size, const py::handle Seed, bool Binary,
                          const py::object& Start) {
@@ -476,25 +597,30 @@ of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise 
              }),
              py::arg("inputs"), py::arg("layers"), py::arg("size"), py::arg("seed"),
              py::arg("binary") = true, py::arg("start") = py::none())
-        .def_property_readonly("size", &TPopulation::Size, "The members' count.")
-        .def_property_readonly("gene_count", &TPopulation::NumGenes,
-                               "The genes of each member: a network's weight count.")
-        .def_property_readonly("layers", &TPopulation::LayerSizes,
-                               "Each layer's neuron count, from the input side.")
         .def_property_readonly(
-            "inputs", [](const TPopulation& P) { return P.NumInputs(); },
+            "size", [](const TPopulation& P) { return Readable(P).Size(); }, "The members' count.")
+        .def_property_readonly(
+            "gene_count", [](const TPopulation& P) { return Readable(P).NumGenes(); },
+            "The genes of each member: a network's weight count.")
+        .def_property_readonly(
+            "layers", [](const TPopulation& P) { return Readable(P).LayerSizes(); },
+            "Each layer's neuron count, from the input side.")
+        .def_property_readonly(
+            "inputs", [](const TPopulation& P) { return Readable(P).NumInputs(); },
             "The inputs of each network.")
         .def_property_readonly(
-            "binary", [](const TPopulation& P) { return P.BinaryOutput(); },
+            "binary", [](const TPopulation& P) { return Readable(P).BinaryOutput(); },
             "True when the networks' neurons give 0 or 1.")
-        .def_readonly("generation", &TPopulation::Generation,
-                      "The generations bred so far: the next one evaluated is generation + 1.")
         .def_property_readonly(
-            "seed", [](const TPopulation& P) { return P.Source.Seed(); },
+            "generation", [](const TPopulation& P) { return Readable(P).Generation; },
+            "The generations bred so far: the next one evaluated is generation + 1.")
+        .def_property_readonly(
+            "seed", [](const TPopulation& P) { return Readable(P).Source.Seed(); },
             "The seed of the population's random source as it stands.")
         .def_property(
-            "genes", &Genes,
+            "genes", [](const TPopulation& P) { return Genes(Readable(P)); },
             [](TPopulation& P, const TInArray& Given) {
+                Changeable(P, "genes");
                 const auto Expected = static_cast<py::ssize_t>(P.NumGenes());
                 if (!HasShape(Given, {P.Size(), Expected}))
                     throw py::value_error("genes: the population takes an array of shape (" +
@@ -505,13 +631,13 @@ of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise 
             "Every member's genes: a 2-D array, members x genes (a copy). Setting it gives each "
             "member the row of its index (finite values) and forgets kept scores.")
         .def_property_readonly(
-            "fitness", [](const TPopulation& P) { return P.Fitness; },
+            "fitness", [](const TPopulation& P) { return Readable(P).Fitness; },
             "Each member's Fitness as the last evaluation left it: its whole score with the "
             "roulette, 0 with the tournament (the scores themselves are in scores).")
         .def_property_readonly(
             "scores",
             [](const TPopulation& P) -> py::object {
-                if (P.Scores.empty())
+                if (Readable(P).Scores.empty())
                     return py::none();
                 return py::object(VectorArray(P.Scores));
             },
@@ -519,7 +645,7 @@ of its weighted inputs, or 1 when the sum reaches the threshold and 0 otherwise 
             "after scoring it (None otherwise): the next evolve breeds from them instead of "
             "scoring that generation again, and save keeps them.")
         .def_property_readonly(
-            "record", [](const TPopulation& P) { return RecordList(P.Record); },
+            "record", [](const TPopulation& P) { return RecordList(Readable(P).Record); },
             R"doc(The record of the evolutions of this population, a dict per generation scored,
 oldest first (a copy): generation; best, mean and worst score; spread, the scores' standard
 deviation about their mean (numpy.std's, computed in extended precision in member order, the
@@ -528,7 +654,8 @@ generation to this one; seconds, the generation's wall time (breeding, scoring, 
 one value that differs between two runs of a seed. pandas.DataFrame(population.record) makes a
 table of it; quenlor.save_record writes it as CSV. save and load keep it.)doc")
         .def_property_readonly(
-            "hall_of_fame", [](const TPopulation& P) { return HallOfFameList(P.HallOfFame); },
+            "hall_of_fame",
+            [](const TPopulation& P) { return HallOfFameList(Readable(P).HallOfFame); },
             R"doc(The best members ever seen by evolve(..., hall_of_fame=N), best first (a copy):
 a dict each with score, generation, member (its index in that generation) and genes (load them
 into a Network of the population's shape through its weights). A tie goes to the earlier
@@ -537,7 +664,7 @@ by elitism) does not enter again. save and load keep it.)doc")
         .def(
             "network",
             [](const TPopulation& P, std::int32_t I) {
-                if (I < 0 || I >= P.Size())
+                if (I < 0 || I >= Readable(P).Size())
                     throw py::index_error("member " + std::to_string(I) + " of " +
                                           std::to_string(P.Size()));
                 return TPyNetwork(P.Network(I));
@@ -546,7 +673,10 @@ by elitism) does not enter again. save and load keep it.)doc")
         .def(
             "save",
             [](const TPopulation& P, const py::object& Path) {
-                Quenlor::SavePopulation(P, PathText(Path));
+                const std::string File = PathText(Path);
+                // The text is made with the GIL held, so that no other thread changes the
+                // population meanwhile; only the writing goes without it.
+                WriteOutput(File, Quenlor::PopulationToText(Readable(P)));
             },
             py::arg("path"),
             "Writes the population file (genes, seed, generation, the scores of a stopped "
@@ -564,6 +694,7 @@ by elitism) does not enter again. save and load keep it.)doc")
         .def_static(
             "load", [](const py::object& Path) { return Quenlor::LoadPopulation(PathText(Path)); },
             py::arg("path"), "Reads a population file; quenlor.Error when it is damaged.");
+    RefuseSetStateWhenLive(M.attr("Population"));
 
     M.def("evolve", &Evolve, py::arg("population"), py::arg("fitness"), py::kw_only(),
           py::arg("vectorized") = false, py::arg("generations") = 1000,

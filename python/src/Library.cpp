@@ -11,7 +11,10 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,11 +96,32 @@ std::vector<std::int32_t> LayerSizes(const TNeuralNet& Net) {
     return Sizes;
 }
 
+// The index of the first value of Values that is not a finite number, if any.
+std::optional<std::size_t> FirstUnfinite(std::span<const double> Values) {
+    const auto Found = std::ranges::find_if(Values, [](double V) { return !std::isfinite(V); });
+    if (Found == Values.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(Found - Values.begin());
+}
+
+// Weights as a script hands them to from_weights: anything numpy makes a 1-D float64 array of.
+// Checked here rather than by pybind11, whose message would repeat every number given.
+Array WeightsArray(const py::handle Given) {
+    const Array W = ArrayOf(Given);
+    if (!W)
+        throw py::type_error("from_weights: the weights must be a 1-D array of numbers, not " +
+                             TypeName(Given));
+    return W;
+}
+
 TNeuralNet FromWeights(std::int32_t Inputs, const std::vector<std::int32_t>& Layers, const Array& W,
                        bool Binary) {
     if (!HasShape(W, {Any}))
         throw py::value_error("from_weights: the weights must be a 1-D array, got shape " +
                               ShapeText(W));
+    if (const auto K = FirstUnfinite(Values(W)))
+        throw py::value_error("from_weights: weight " + std::to_string(*K) +
+                              " is not a finite number");
     return Quenlor::MakeNetwork(Inputs, Layers, Binary, Values(W));
 }
 
@@ -112,10 +136,13 @@ TPyNetwork NetworkFromState(const py::tuple& State) {
     if (State.size() != 5)
         throw py::value_error("a pickled Network holds 5 values, got " +
                               std::to_string(State.size()));
-    TNeuralNet Net =
-        FromWeights(State[0].cast<std::int32_t>(), State[1].cast<std::vector<std::int32_t>>(),
-                    State[3].cast<Array>(), State[2].cast<bool>());
-    Net.Fitness = State[4].cast<std::int32_t>();
+    const std::string Whose = "a pickled Network's ";
+    TNeuralNet Net = FromWeights(
+        ValueAs<std::int32_t>(State[0], Whose + "input count", "an int"),
+        ValueAs<std::vector<std::int32_t>>(State[1], Whose + "layers", "a list of ints"),
+        ValueAs<Array>(State[3], Whose + "weights", "an array of numbers"),
+        ValueAs<bool>(State[2], Whose + "binary", "a bool"));
+    Net.Fitness = ValueAs<std::int32_t>(State[4], Whose + "fitness", "an int");
     return TPyNetwork(std::move(Net));
 }
 
@@ -130,6 +157,11 @@ py::array_t<double> Breed(const Array& Genes, const Array& Fitness, double Cross
                               ShapeText(Fitness));
     if (Genes.shape(1) > INT32_MAX)
         throw py::value_error("breed: too many genes per member");
+    if (const auto K = FirstUnfinite(Values(Genes))) {
+        const auto Row = static_cast<std::size_t>(Genes.shape(1));
+        throw py::value_error("breed: gene " + std::to_string(*K % Row) + " of member " +
+                              std::to_string(*K / Row) + " is not a finite number");
+    }
     // The rates as evolve takes them: breed is evolve's breeding step with the game's operators.
     Quenlor::TOperators Operators = Quenlor::GameOperators();
     Operators.CrossoverRate = Crossover;
@@ -282,16 +314,19 @@ function.)doc")
         .def(py::pickle(&NetworkState, &NetworkFromState))
         .def_static(
             "from_weights",
-            [](std::int32_t Inputs, const std::vector<std::int32_t>& Layers, const Array& W,
-               bool Binary) { return TPyNetwork(FromWeights(Inputs, Layers, W, Binary)); },
+            [](std::int32_t Inputs, const std::vector<std::int32_t>& Layers, const py::object& W,
+               bool Binary) {
+                return TPyNetwork(FromWeights(Inputs, Layers, WeightsArray(W), Binary));
+            },
             py::arg("inputs"), py::arg("layers"), py::arg("weights"), py::arg("binary") = true,
             "A network of the shape with these weights (weight_count numbers in the flat order "
             "of ``weights``) and fitness 0, drawing from no random source; ValueError for a bad "
-            "shape or another count.")
+            "shape, another count or a weight that is not a finite number.")
         .def(
             "save",
             [](const TPyNetwork& N, const py::object& Path) {
-                Quenlor::SaveNetwork(N.Get(), PathText(Path));
+                const std::string File = PathText(Path);
+                WriteOutput(File, Quenlor::NetworkToText(N.Get()));
             },
             py::arg("path"),
             "Writes the network file at path (replacing it); quenlor.Error when it cannot.")
@@ -308,6 +343,8 @@ function.)doc")
                 Out += (I > 0 ? ", " : "") + std::to_string(Sizes[I]);
             return Out + "], binary=" + (N.Get().BinaryOutput ? "True" : "False") + ")";
         });
+
+    RefuseSetStateWhenLive(M.attr("Network"));
 
     M.def("breed", &Breed, py::arg("genes"), py::arg("fitness"),
           py::arg("crossover_rate") = Quenlor::CrossoverRate,

@@ -29,14 +29,20 @@ std::vector<TGenerationRecord> RecordOf(const py::iterable& Given) {
                 throw py::value_error(Which + " has no \"" + Key + "\"");
             return Item[Key];
         };
+        const auto Whole = [&](const char* Key) {
+            return ValueAs<std::int64_t>(Get(Key), Which + "'s \"" + Key + "\"", "an int");
+        };
+        const auto Real = [&](const char* Key) {
+            return ValueAs<double>(Get(Key), Which + "'s \"" + Key + "\"", "a number");
+        };
         TGenerationRecord R;
-        R.Generation = Get("generation").cast<std::int64_t>();
-        R.Best = Get("best").cast<double>();
-        R.Mean = Get("mean").cast<double>();
-        R.Spread = Get("spread").cast<double>();
-        R.Worst = Get("worst").cast<double>();
-        R.Evaluations = Get("evaluations").cast<std::int64_t>();
-        R.Seconds = Get("seconds").cast<double>();
+        R.Generation = Whole("generation");
+        R.Best = Real("best");
+        R.Mean = Real("mean");
+        R.Spread = Real("spread");
+        R.Worst = Real("worst");
+        R.Evaluations = Whole("evaluations");
+        R.Seconds = Real("seconds");
         Record.push_back(R);
     }
     return Record;
@@ -77,7 +83,8 @@ void BindRecord(py::module_& M) {
     M.def(
         "save_record",
         [](const py::iterable& Record, const py::object& Path) {
-            Quenlor::SaveRecord(RecordOf(Record), PathText(Path));
+            const std::string File = PathText(Path);
+            WriteOutput(File, Quenlor::RecordToCsv(RecordOf(Record)));
         },
         py::arg("record"), py::arg("path"),
         R"doc(Writes an evolution's record (population.record) as CSV at path, replacing the file
@@ -88,10 +95,7 @@ value (inf, -inf and nan as such). quenlor.Error when it cannot be written.)doc"
         "save_record_chart",
         [](const py::iterable& Record, const py::object& Path) {
             const std::string File = PathText(Path);
-            std::string Error;
-            if (!Quenlor::WriteFileAtomically(
-                    File, Headless::Reports::RecordChartSvg(RecordOf(Record)), Error))
-                throw Quenlor::EFileError(File + ": " + Error);
+            WriteOutput(File, Headless::Reports::RecordChartSvg(RecordOf(Record)));
         },
         py::arg("record"), py::arg("path"),
         R"doc(Draws an evolution's record (population.record) as an SVG chart at path: the best,

@@ -27,13 +27,23 @@ namespace {
 
 namespace Rules = Headless::Runs;
 
-std::string TypeName(const py::handle Value) {
-    return py::str(Value.get_type().attr("__name__"));
-}
-
 // Whether Value is an integer as Python's own functions take one (numpy's too), but not a bool.
 bool IsInteger(const py::handle Value) {
     return !PyBool_Check(Value.ptr()) && PyIndex_Check(Value.ptr());
+}
+
+// Whether Value is a real as a rate takes one: Python's float, or numpy's floating scalars
+// (float32 included, which is no float subclass).
+bool IsReal(const py::handle Value) {
+    if (PyFloat_Check(Value.ptr()))
+        return true;
+    // numpy is loaded whenever the module is; its scalar types are looked up once.
+    static PyObject* const Floating =
+        py::object(py::module_::import("numpy").attr("floating")).release().ptr();
+    const int Is = PyObject_IsInstance(Value.ptr(), Floating);
+    if (Is < 0)
+        throw py::error_already_set();
+    return Is == 1;
 }
 
 // The integer Value as a double, exact up to 2^53 and huge (so out of every range) beyond.
@@ -71,7 +81,7 @@ std::uint64_t Whole(const Rules::TWholeRule& Rule, const py::handle Value) {
 // rates.
 void ApplySetting(const Rules::TSweepSetting& Setting, const py::handle Value,
                   MainUnit::TCycleSettings& Cycle) {
-    const bool Real = PyFloat_Check(Value.ptr()) && !Setting.Whole;
+    const bool Real = IsReal(Value) && !Setting.Whole;
     if (!IsInteger(Value) && !Real)
         throw py::type_error(Rules::ArgumentName(Setting.Name) +
                              (Setting.Whole ? " must be an int, not " : " must be a float, not ") +
@@ -193,7 +203,7 @@ Headless::Runs::TSweepValue SweepValue(const Rules::TSweepSetting& Setting,
         Taken = Rules::ParseSweepValue(Setting, Value.cast<std::string>(), Error);
     else if (IsInteger(Value))
         Taken = Rules::SweepNumber(Setting, IntegerAsDouble(Value), Error);
-    else if (PyFloat_Check(Value.ptr()))
+    else if (IsReal(Value))
         Taken = Rules::SweepNumber(Setting, PyFloat_AsDouble(Value.ptr()), Error);
     else
         throw py::type_error("vary: " + std::string(Setting.Name) + ": a value must be a number");
@@ -214,6 +224,8 @@ Headless::Runs::TSweepGrid Grid(const py::handle Vary) {
         if (py::isinstance<py::str>(Values) || !py::isinstance<py::sequence>(Values))
             throw py::type_error("vary: " + Name + ": the values must be a list");
         std::string Error;
+        if (!Out.Fits(Name, py::len(Values), Error))
+            throw py::value_error("vary: " + Error);
         std::vector<Headless::Runs::TSweepValue> Taken;
         if (const Rules::TSweepSetting* Setting = Rules::FindSweepSetting(Name))
             for (const py::handle V : Values)

@@ -250,3 +250,84 @@ def test_an_executor_is_refused_with_threads_a_vectorized_fitness_or_a_non_execu
         for options, error, message in cases:
             with pytest.raises(error, match=message):
                 quenlor.evolve(population(), real_score, **options)
+
+
+class Counting(Executor):
+    """Runs each task at once in this process, pickling its arguments as a process pool does,
+    and keeps the size of each task's arguments."""
+
+    def __init__(self):
+        self.sizes = []
+
+    def submit(self, fn, *args, **kwargs):
+        sent = pickle.dumps((fn, args))
+        self.sizes.append(len(sent))
+        fn, args = pickle.loads(sent)
+        f = Future()
+        f.set_result(fn(*args))
+        return f
+
+
+class Heavy:
+    """A fitness carrying a large table, as one defined beside its data would."""
+
+    def __init__(self):
+        self.table = np.arange(100000, dtype=np.float64)
+
+    def __call__(self, net):
+        return real_score(net)
+
+
+def test_an_executor_sends_the_fitness_once_not_with_every_batch():
+    import quenlor.executor as ex
+
+    ex._FITNESS.clear()
+    counting = Counting()
+    same_run(run(Heavy(), executor=counting), run(Heavy()))
+    # 12 generations of 24 batches; the table (800 KB) goes with the first generation only.
+    assert len(counting.sizes) == 12 * 24
+    assert min(counting.sizes[:24]) > 800000
+    assert max(counting.sizes[24:]) < 10000
+    # A worker that has not seen it (one started later) is sent it when it says so.
+    ex._FITNESS.clear()
+    p = population()
+    scorer = ex.Scorer(counting, Heavy(), 3, [4, 2], False)
+    first = scorer(p.genes)
+    ex._FITNESS.clear()
+    assert np.array_equal(scorer(p.genes), first)
+
+
+class Stepped:
+    """A callable whose attribute the callback advances: each generation must see its own."""
+
+    def __init__(self):
+        self.generation = 0
+
+    def __call__(self, net):
+        return real_score(net) + self.generation
+
+
+def test_a_fitness_changed_between_generations_travels_again():
+    fitness = Stepped()
+    seen = []
+
+    def advance(report):
+        seen.append(report.best_score)
+        fitness.generation += 1
+
+    p = population()
+    with ProcessPoolExecutor(2) as pool:
+        quenlor.evolve(p, fitness, generations=4, operators="real", callback=advance,
+                       executor=pool)
+    # The same run scored here, where the fitness is the object itself.
+    fitness.generation, scored_here = 0, seen[:]
+    seen.clear()
+    quenlor.evolve(population(), fitness, generations=4, operators="real", callback=advance)
+    assert seen == scored_here
+
+
+def test_the_self_test_pickles_by_reference_as_a_cluster_sends_it():
+    sent = pickle.dumps(quenlor.self_test)
+    assert b"_quenlor" not in sent and pickle.loads(sent) is quenlor.self_test
+    with ProcessPoolExecutor(1) as pool:
+        assert pool.submit(quenlor.self_test, quiet=True).result() is True

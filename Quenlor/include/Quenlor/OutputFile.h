@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,28 @@ bool CheckOutputPath(const std::string& Path, std::string& Error,
 bool WriteFileAtomically(const std::string& Path, std::string_view Text, std::string& Error,
                          ITemporaryFiles* Temporaries = nullptr);
 
+/// While it lives, a write of this thread into a device or FIFO waits for room a fifth of a second
+/// at a time and asks Interrupted between the waits (and when a signal cut a write short): true
+/// gives the write up, and the file then fails as a file that could not be written fails. For a
+/// program whose signal handlers only take note of a signal, such as an interpreter's, so that a
+/// reader that stops reading cannot keep it from its Ctrl-C. Checks nest; the innermost is asked.
+class TWriteInterruptCheck {
+  public:
+    explicit TWriteInterruptCheck(std::function<bool()> Interrupted);
+    ~TWriteInterruptCheck();
+    TWriteInterruptCheck(const TWriteInterruptCheck&) = delete;
+    TWriteInterruptCheck& operator=(const TWriteInterruptCheck&) = delete;
+
+    /// Whether the innermost check of this thread says to give up (false without one).
+    static bool Asked();
+    /// Whether this thread has a check.
+    static bool Active();
+
+  private:
+    std::function<bool()> Interrupted;
+    TWriteInterruptCheck* Outer;
+};
+
 /// One output file, written in pieces and put in place by Commit.
 class TOutputFile {
   public:
@@ -68,8 +91,9 @@ class TOutputFile {
 
   private:
     int Fd = -1;
-    bool Direct = false; // written into what stands at the path: no temporary file
-    std::string Target;  // where the temporary file goes, symbolic links followed
+    bool Direct = false;  // written into what stands at the path: no temporary file
+    bool Special = false; // a device or FIFO, whose writes may wait for a reader
+    std::string Target;   // where the temporary file goes, symbolic links followed
     std::string Temp;
     ITemporaryFiles* Temporaries = nullptr;
     int Token = -1; // Temporaries' token of Temp
