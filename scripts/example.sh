@@ -90,6 +90,27 @@ $out"
   refusal=$("$2" --seed 6 --save-best "$tmp" 2>&1) || status=$?
   [ "$status" -eq 2 ] && [[ "$refusal" == *"is a folder"* && "$refusal" != *generation* ]] ||
     fail "--save-best into a folder (status $status): $refusal"
+  # A FIFO is opened before the evolution: without a reader it is refused then; a reader that
+  # is there gets the network.
+  rm -f "$tmp/fifo"
+  mkfifo "$tmp/fifo"
+  status=0
+  refusal=$("$2" --seed 6 --save-best "$tmp/fifo" 2>&1) || status=$?
+  [ "$status" -eq 2 ] && [[ "$refusal" == *"is a FIFO that nobody reads"* && "$refusal" != *generation* ]] ||
+    fail "--save-best into a FIFO that nobody reads (status $status): $refusal"
+  cat "$tmp/fifo" >"$tmp/from-fifo-$1.txt" &
+  local reader=$!
+  # Until the reader waits in its open, the FIFO is refused as before, untouched: try again.
+  for _ in $(seq 100); do
+    status=0
+    refusal=$("$2" --seed 6 --save-best "$tmp/fifo" 2>&1 >/dev/null) || status=$?
+    [[ "$status" -eq 2 && "$refusal" == *"nobody reads"* ]] || break
+    sleep 0.1
+  done
+  [ "$status" -eq 0 ] || fail "--save-best into a FIFO that is read (status $status): $refusal"
+  wait "$reader"
+  steps=$("$2" --check "$tmp/from-fifo-$1.txt") || fail "the network read from the FIFO cannot be checked"
+  [ "$steps" = "$tmp/from-fifo-$1.txt: balanced 100000 steps" ] || fail "the network from the FIFO balances otherwise: $steps"
   # A network of another shape is refused, not run with its outputs unset.
   printf 'quenlor-network 1\ninputs 2\nlayers 1 1\nmode logistic\nweights 3\n0 0 0\nend\n' >"$tmp/two.net"
   status=0
@@ -126,6 +147,9 @@ instead of:
 $workers_expected"
   out=$("$2" --workers 3) || fail "the workers example built with $1 failed on 3 workers"
   [ "$out" = "${workers_expected/2 workers/3 workers}" ] || fail "the workers example on 3 workers printed: $out"
+  # More workers than the 60 members: the idle ones score nothing, and the run is the same.
+  out=$("$2" --workers 64) || fail "the workers example built with $1 failed on 64 workers (status $?)"
+  [ "$out" = "${workers_expected/2 workers/64 workers}" ] || fail "the workers example on 64 workers printed: $out"
   echo "$out"
 }
 

@@ -24,6 +24,8 @@
 #include <set>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr std::int32_t PopulationSize = 50;
@@ -134,9 +136,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Found out now rather than after the whole evolution.
+    // Found out now rather than after the whole evolution. A FIFO or device is opened now and
+    // held until the network is written, so that a FIFO's reader must be there now, not only
+    // hoped for at the end. A plain file is only checked now and written whole at the end: a
+    // temporary file beside it for the whole run would outlive a Ctrl-C.
     std::string Error;
-    if (!SaveBest.empty() && !Quenlor::CheckOutputPath(SaveBest, Error)) {
+    Quenlor::TOutputFile Direct;
+    struct stat Info {};
+    const bool Special = !SaveBest.empty() && Check.empty() &&
+                         ::stat(SaveBest.c_str(), &Info) == 0 && !S_ISREG(Info.st_mode);
+    if (!SaveBest.empty() &&
+        !(Special ? Direct.Open(SaveBest, Error) : Quenlor::CheckOutputPath(SaveBest, Error))) {
         std::fprintf(stderr, "%s: %s: %s\n", argv[0], SaveBest.c_str(), Error.c_str());
         return 2;
     }
@@ -184,10 +194,21 @@ int main(int argc, char** argv) {
                         static_cast<long long>(Result.Last.Generation));
             return 1;
         }
-        if (!SaveBest.empty())
-            Quenlor::SaveNetwork(Population.Network(Result.Last.BestMember), SaveBest);
+        // The result first: a network that then cannot be written loses nothing else.
         std::printf("seed %lu: balanced %d steps in generation %lld\n", Seed, Goal,
                     static_cast<long long>(Result.Last.Generation));
+        std::fflush(stdout);
+        if (!SaveBest.empty()) {
+            const std::string Text =
+                Quenlor::NetworkToText(Population.Network(Result.Last.BestMember));
+            if (Special)
+                Direct.Write(Text);
+            if (!(Special ? Direct.Commit(Error)
+                          : Quenlor::WriteFileAtomically(SaveBest, Text, Error))) {
+                std::fprintf(stderr, "%s: %s: %s\n", argv[0], SaveBest.c_str(), Error.c_str());
+                return 1;
+            }
+        }
         return 0;
     } catch (const std::exception& E) {
         std::fprintf(stderr, "%s: %s\n", argv[0], E.what());

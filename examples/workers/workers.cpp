@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,14 +78,20 @@ bool ReadAll(int Fd, void* Data, std::size_t Size) {
     return Whole(Fd, Data, Size, ::read);
 }
 
+// What a worker is sent instead of a member count when it should end.
+constexpr std::int64_t StopMessage = -1;
+
 // A worker's loop: a member count, then that many rows of genes; back go the scores. A count
-// of 0, or the pipe closing, ends it.
+// may be 0 (more workers than members): the worker has nothing to score and sends nothing.
+// StopMessage, or the pipe closing, ends it.
 [[noreturn]] void Work(int In, int Out, std::int32_t NumGenes) {
     std::vector<double> Genes, Scores;
     for (;;) {
         std::int64_t Count = 0;
-        if (!ReadAll(In, &Count, sizeof Count) || Count <= 0)
+        if (!ReadAll(In, &Count, sizeof Count) || Count == StopMessage)
             ::_exit(0);
+        if (Count < 0)
+            ::_exit(1);
         Genes.resize(static_cast<std::size_t>(Count * NumGenes));
         if (!ReadAll(In, Genes.data(), Genes.size() * sizeof(double)))
             ::_exit(1);
@@ -131,8 +138,7 @@ class TWorkers {
     TWorkers& operator=(const TWorkers&) = delete;
     ~TWorkers() {
         for (const TWorker& W : Workers) {
-            const std::int64_t Stop = 0;
-            WriteAll(W.To, &Stop, sizeof Stop);
+            WriteAll(W.To, &StopMessage, sizeof StopMessage);
             ::close(W.To);
             ::close(W.From);
             int Status = 0;
@@ -244,6 +250,9 @@ int main(int argc, char** argv) {
         Found->Given = true;
     }
     const unsigned long Seed = Options[0].Value, Count = Options[1].Value;
+    // A worker that is gone makes a write to its pipe fail with EPIPE, which is reported,
+    // rather than end this program silently by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const auto S = static_cast<std::uint32_t>(Seed);
         TRun Spread;

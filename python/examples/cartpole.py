@@ -11,6 +11,7 @@ is the steps it lasts, at most 100000 (2000 s), which solves the problem.
 """
 
 import math
+import sys
 
 import quenlor
 
@@ -73,12 +74,14 @@ def main():
     result = quenlor.evolve(
         population, balance, generations=args.generations, target=GOAL, operators="real"
     )
-    example_args.keep_record(population, args)
-    example_args.say(
-        args, result, f"balanced {GOAL} steps in generation {{generation}}",
-        "not balanced in {generation} generations",
+    return example_args.finish(
+        population, args,
+        example_args.line(
+            args, result, f"balanced {GOAL} steps in generation {{generation}}",
+            "not balanced in {generation} generations",
+        ),
     )
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -12,6 +12,7 @@ accuracy of the best network of the last generation.
 
 import csv
 import pathlib
+import sys
 
 import numpy as np
 
@@ -38,9 +39,12 @@ def accuracy(net, x, y):
 
 
 def main():
-    args = example_args.parse(__doc__, "generations", 100, "generations to run")
+    data = pathlib.Path(__file__).with_name("iris.csv")
+    args = example_args.parse(
+        __doc__, "generations", 100, "generations to run", inputs=[("the example reads", data)]
+    )
 
-    train_x, train_y, test_x, test_y = load(pathlib.Path(__file__).with_name("iris.csv"))
+    train_x, train_y, test_x, test_y = load(data)
     population = quenlor.Population(
         inputs=4, layers=[5, 3], size=100, seed=args.seed, binary=False,
         start=quenlor.Start.uniform(-1, 1),
@@ -52,13 +56,13 @@ def main():
         target=1.0,
         operators="real",
     )
-    example_args.keep_record(population, args)
     best = population.network(result["best_member"])
-    print(
+    return example_args.finish(
+        population, args,
         f"seed {args.seed}: test accuracy {accuracy(best, test_x, test_y):.3f}"
-        f" (training {result['best_score']:.3f}, generation {result['generation']})"
+        f" (training {result['best_score']:.3f}, generation {result['generation']})",
     )
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

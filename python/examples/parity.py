@@ -14,6 +14,7 @@ apart the networks it ties, and only a network with all 32 right reaches the tar
 """
 
 import itertools
+import sys
 
 import numpy as np
 
@@ -41,11 +42,17 @@ def score(net):
     return float(right + 0.5 / (1.0 + output_off + 0.1 * hidden_off))
 
 
+SIZE = 100
+
+
 def main():
-    args = example_args.parse(__doc__, "evaluations", 200000, "evaluations at most")
+    args = example_args.parse(
+        __doc__, "evaluations", 200000, "evaluations at most", least=SIZE,
+        why=f": a generation scores all {SIZE} members",
+    )
 
     population = quenlor.Population(
-        inputs=5, layers=[6, 1], size=100, seed=args.seed, start=quenlor.Start.uniform(-1, 1)
+        inputs=5, layers=[6, 1], size=SIZE, seed=args.seed, start=quenlor.Start.uniform(-1, 1)
     )
     result = quenlor.evolve(
         population,
@@ -55,9 +62,11 @@ def main():
         target=len(INPUTS),
         operators="real",
     )
-    example_args.keep_record(population, args)
-    example_args.say(args, result, "solved in generation {generation}", "not solved")
+    return example_args.finish(
+        population, args,
+        example_args.line(args, result, "solved in generation {generation}", "not solved"),
+    )
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -100,8 +100,26 @@ value (inf, -inf and nan as such). quenlor.Error when it cannot be written.)doc"
         py::arg("record"), py::arg("path"),
         R"doc(Draws an evolution's record (population.record) as an SVG chart at path: the best,
 mean and worst score against the generation (a value that is not finite breaks its line; a
-record of more than 1000 generations is drawn from every k-th generation and the last).
+record of more than 1000 generations is drawn from every k-th generation and the last; a worst
+score far below best and mean is clipped at the edge, the legend saying so).
 quenlor.Error when it cannot be written.)doc");
+    // For the worked examples, which check their outputs before they evolve with the writer's
+    // own rules, as the programs do.
+    M.def(
+        "_check_output_path",
+        [](const py::object& Path) {
+            const std::string File = PathText(Path);
+            std::string Error;
+            if (!Quenlor::CheckOutputPath(File, Error))
+                throw Quenlor::EFileError(File + ": " + Error);
+        },
+        py::arg("path"));
+    M.def(
+        "_same_output_file",
+        [](const py::object& A, const py::object& B) {
+            return Quenlor::SameOutputFile(PathText(A), PathText(B));
+        },
+        py::arg("a"), py::arg("b"));
 }
 
 } // namespace QuenlorPython

@@ -95,3 +95,117 @@ def test_parity_score_is_the_right_answers_then_a_part_of_at_most_a_half(monkeyp
         score = parity.score(net)
         assert right < score <= right + 0.5
     assert parity.score(networks[-1]) == 32.5
+
+
+def refusal(name, *args, cwd):
+    env = dict(os.environ, PYTHONPATH=str(pathlib.Path(quenlor.__file__).parents[1]))
+    return subprocess.run(
+        [PYTHON, str(EXAMPLES / f"{name}.py"), *map(str, args)],
+        capture_output=True, text=True, env=env, timeout=60, cwd=cwd,
+    )
+
+
+# What every example refuses before it evolves, in quenlor-run's words: status 2, one line on
+# standard error, nothing on standard output, and the files where they were.
+REFUSALS = [
+    (["--log", "F.svg", "--plot", "F.svg"], "--log and --plot name the same file 'F.svg'"),
+    (["--log", "kept.csv", "--plot", "link.svg"], "--log and --plot name the same file"),
+    (["--log", "kept.csv", "--plot", "hard.svg"], "--log and --plot name the same file"),
+    (
+        ["--plot", "plot.csv"],
+        "--plot: 'plot.csv' does not end in .svg, but the picture is an SVG file",
+    ),
+    (["--seed", "-1"], "--seed: '-1' is not a whole number from 0 to 4294967295"),
+    (["--seed", "4294967296"], "--seed: '4294967296' is not a whole number from 0 to 4294967295"),
+    (["--seed", "7_0"], "--seed: '7_0' is not a whole number"),
+    (["--seed", "\u0663"], "--seed: '\u0663' is not a whole number"),
+    (["--seed", "+7"], "--seed: '+7' is not a whole number"),
+    (["--seed", " 7"], "--seed: ' 7' is not a whole number"),
+    (["--seed", "1", "--seed", "2"], "--seed is given more than once"),
+    (["--seed=1", "--seed", "1"], "--seed is given more than once"),
+    (["--log", "/dev/full"], "/dev/full: cannot be written: No space left on device"),
+    (["--log", "no/such/folder/run.csv"], "no/such/folder/run.csv: "),
+    (["--log", "-x"], "--log: '-x' looks like an option, not a file name"),
+    (["--log", ""], "--log needs a file name"),
+    (["--plot"], "--plot needs a value"),
+    (["--bogus"], "unknown option '--bogus'"),
+    (["seven"], "unexpected argument 'seven'"),
+]
+
+
+@pytest.mark.parametrize("name", CASES)
+@pytest.mark.parametrize("args, said", REFUSALS)
+def test_example_refuses_before_it_evolves(name, args, said, tmp_path):
+    (tmp_path / "kept.csv").write_text("kept\n")
+    os.symlink("kept.csv", tmp_path / "link.svg")
+    os.link(tmp_path / "kept.csv", tmp_path / "hard.svg")
+    before = sorted(p.name for p in tmp_path.iterdir())
+    done = refusal(name, *args, cwd=tmp_path)
+    assert done.returncode == 2, done
+    assert done.stdout == "" and done.stderr.count("\n") == 1, done.stderr
+    assert done.stderr.startswith(f"{name}.py: ") and said in done.stderr, done.stderr
+    assert sorted(p.name for p in tmp_path.iterdir()) == before
+    assert (tmp_path / "kept.csv").read_text() == "kept\n"
+
+
+def test_example_budgets_refused_in_their_own_terms(tmp_path):
+    done = refusal("parity", "--evaluations", 50, cwd=tmp_path)
+    assert done.returncode == 2 and done.stderr == (
+        "parity.py: --evaluations: '50' is not a whole number from 100 to 9223372036854775807: "
+        "a generation scores all 100 members (see --help)\n"
+    )
+    for name in ("iris", "cartpole"):
+        done = refusal(name, "--generations", 0, cwd=tmp_path)
+        assert done.returncode == 2 and done.stderr == (
+            f"{name}.py: --generations: '0' is not a whole number from 1 to "
+            "9223372036854775807 (see --help)\n"
+        )
+    # iris reads iris.csv beside it: no output may take its place, under any name.
+    os.symlink(EXAMPLES / "iris.csv", tmp_path / "data.csv")
+    done = refusal("iris", "--log", "data.csv", cwd=tmp_path)
+    assert done.returncode == 2 and "an output must not replace an input" in done.stderr
+    assert list(tmp_path.iterdir()) == [tmp_path / "data.csv"]
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="planting another user's link needs root")
+def test_example_refuses_a_link_another_user_planted(tmp_path):
+    shared = tmp_path / "shared"
+    shared.mkdir()
+    shared.chmod(0o1777)
+    os.symlink(tmp_path / "target.csv", shared / "run.csv")
+    os.lchown(shared / "run.csv", 65534, 65534)
+    done = refusal("parity", "--log", shared / "run.csv", cwd=tmp_path)
+    assert done.returncode == 2 and done.stdout == "" and "run.csv: " in done.stderr, done
+    assert not (tmp_path / "target.csv").exists()
+
+
+def test_example_takes_the_edges_of_its_ranges(tmp_path):
+    # The largest seed, a budget of exactly one generation, outputs given with "=" and a
+    # device, which has no name to keep.
+    lines = run_example(
+        "parity", "--seed=4294967295", "--evaluations", 100, "--log=/dev/null", "--plot",
+        "/dev/null", cwd=tmp_path,
+    )
+    assert lines == ["seed 4294967295: not solved"]
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_example_keeps_its_line_when_a_file_fails_after_the_run(tmp_path, monkeypatch, capsys):
+    # A file that could be written before the run and not after it (a full disk): the line
+    # is printed first, each failure said, status 1.
+    monkeypatch.syspath_prepend(str(EXAMPLES))
+    import parity
+
+    def full(record, path):
+        raise quenlor.Error(f"{path}: write failed: No space left on device")
+
+    monkeypatch.setattr(quenlor, "save_record", full)
+    log, plot = tmp_path / "run.csv", tmp_path / "run.svg"
+    monkeypatch.setattr(
+        "sys.argv", ["parity.py", "--evaluations", "200", "--log", str(log), "--plot", str(plot)]
+    )
+    assert parity.main() == 1
+    out, err = capsys.readouterr()
+    assert out == "seed 1: not solved\n"
+    assert err == f"parity.py: {log}: write failed: No space left on device\n"
+    assert "<svg" in plot.read_text() and not log.exists()
