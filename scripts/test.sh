@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first an optimised build with the Python module and its
-# tests (pytest), its self-test here and under qemu-x86_64, and the library's tests and recorded
-# runs cross-built for aarch64 under qemu, then the examples built against that build's library
+# tests (pytest), its self-test here and under qemu-x86_64, the library's tests and self-test
+# built with clang (the same digests), and the library's tests and recorded runs cross-built for
+# aarch64 under qemu, then the examples built against that build's library
 # installed into a temporary prefix, then the API reference, then the Debian packages made from
 # that same build (installed, used and removed again), then a build with the address and
 # undefined-behaviour sanitizers, then the file readers' fuzz targets for a bounded time.
@@ -32,6 +33,8 @@ cmake --build --preset dev -j"$jobs"
 step="testing (preset dev)"
 echo "== Testing (preset dev)"
 ctest --preset dev | tee build/ctest-dev.log
+step="building with clang, testing the library and comparing the self-test's digests"
+bash scripts/clang.sh build/clang build/dev
 step="cross-building for aarch64 and testing under qemu"
 bash scripts/aarch64.sh build/aarch64
 step="testing the Python module (pytest)"
@@ -59,11 +62,11 @@ step="fuzzing"
 echo "== Fuzzing the checkpoint, session, network, population and study CSV readers"
 bash scripts/fuzz.sh "${QUENLOR_FUZZ_SECONDS:-30}"
 
-# One closing tally: the test runs (dev, aarch64, asan), the Python tests, the self-test here and
-# under qemu, the two installed-library examples, the API reference, the packages and the four
-# fuzz targets (a failure stopped the script).
+# One closing tally: the test runs (dev, clang, aarch64, asan), the Python tests, the self-test
+# here, under qemu and built with clang, the two installed-library examples, the API reference,
+# the packages and the four fuzz targets (a failure stopped the script).
 total=$({ sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/ctest-dev.log build/ctest-dev-asan.log \
-    build/ctest-aarch64.log
+    build/ctest-aarch64.log build/ctest-clang.log
   sed -n 's/^=* *\([0-9][0-9]*\) passed.*/\1/p' build/pytest-dev.log; } |
-  awk '{ n += $1 } END { print n + 10 }')
+  awk '{ n += $1 } END { print n + 11 }')
 echo "tests: $total passed, 0 failed"

@@ -2,7 +2,7 @@
 
 #include "reports/StudyReport.h"
 
-#include "FloatSettings.h"
+#include <Quenlor/FloatingPoint.h>
 
 #include <algorithm>
 #include <cmath>
@@ -145,14 +145,11 @@ std::vector<TTick> TicksOf(const TScale& Scale) {
 
 } // namespace
 
-std::string RecordChartSvg(std::span<const Quenlor::TGenerationRecord> Record) {
+static std::string DrawChart(std::span<const Quenlor::TGenerationRecord> Record) {
     std::string Svg;
     const auto Add = [&Svg](const char* Format, auto... Args) {
         AppendFormatted(Svg, Format, Args...);
     };
-    // The arithmetic and the printing of numbers round to the nearest whatever the caller set,
-    // so that a record gives the same bytes in every program, and traps nothing.
-    const Quenlor::Detail::TFloatSettingsGuard Guard;
     Svg += SvgOpening(Width, Height);
     if (Record.empty()) {
         Svg += SvgAxes(MinLeft, Top, Width - MinLeft - Right, PlotH);
@@ -254,6 +251,14 @@ std::string RecordChartSvg(std::span<const Quenlor::TGenerationRecord> Record) {
         "</text>\n",
         Top + PlotH / 2, Top + PlotH / 2);
     Svg += "</svg>\n";
+    return Svg;
+}
+
+std::string RecordChartSvg(std::span<const Quenlor::TGenerationRecord> Record) {
+    // The arithmetic and the printing of numbers round to the nearest whatever the caller set,
+    // so that a record gives the same bytes in every program, and traps nothing.
+    std::string Svg;
+    Quenlor::InLibraryFloatSettings([&] { Svg = DrawChart(Record); });
     return Svg;
 }
 

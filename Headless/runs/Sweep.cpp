@@ -65,10 +65,12 @@ int CompareWithWhole(std::string_view Text, double Bound) {
 }
 
 std::string UnknownSetting(std::string_view Name) {
-    std::string Error = "unknown setting " + Quoted(Name) + " (one of";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string.
+    std::string Error = "unknown setting ";
+    Error.append(Quoted(Name)).append(" (one of");
     for (const TSweepSetting& S : KnownSettings)
-        Error += " " + std::string(S.Name);
-    return Error + ")";
+        Error.append(" ").append(S.Name);
+    return Error.append(")");
 }
 
 // Two cells with the same settings would only repeat each other. Refuses the first value of

@@ -308,9 +308,8 @@ TPopulation PopulationFromState(const py::tuple& State) {
                                   " is not a finite number");
         P.HallOfFame.push_back(std::move(Entry));
     }
-    // LEAD: the whole state's check goes here, the one the population file reader makes (record
-    // and hall of fame in order, members, scores and seconds in range):
-    //     Quenlor::CheckPopulationState(P, "a pickled Population");
+    // What a population file may not hold, a pickle may not either: its later save must load.
+    Quenlor::CheckPopulationState(P, "a pickled Population: ");
     return P;
 }
 
@@ -648,8 +647,8 @@ but not change it.)doc")
             "record", [](const TPopulation& P) { return RecordList(Readable(P).Record); },
             R"doc(The record of the evolutions of this population, a dict per generation scored,
 oldest first (a copy): generation; best, mean and worst score; spread, the scores' standard
-deviation about their mean (numpy.std's, computed in extended precision in member order, the
-same bits on every machine); evaluations, the fitness evaluations from the record's first
+deviation about their mean (numpy.std's; mean and spread are the exact values correctly
+rounded, the same bits on every machine and in any member order); evaluations, the fitness evaluations from the record's first
 generation to this one; seconds, the generation's wall time (breeding, scoring, callback), the
 one value that differs between two runs of a seed. pandas.DataFrame(population.record) makes a
 table of it; quenlor.save_record writes it as CSV. save and load keep it.)doc")

@@ -44,7 +44,8 @@ std::optional<TStudyCsvReport> FromTexts(const std::vector<std::string>& Texts,
     std::vector<TNamedStudyCsvPiece> Pieces;
     for (std::size_t K = 0; K < Texts.size(); ++K) {
         auto& Named = Pieces.emplace_back();
-        Named.Name = "p" + std::to_string(K);
+        // Appended: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + string.
+        Named.Name = std::string("p").append(std::to_string(K));
         for (const std::string& Line : Lines(Texts[K]))
             if (!Named.Piece.AddLine(Line, Error))
                 return std::nullopt;
