@@ -320,6 +320,19 @@ void Evolved(TDigest& D, const Quenlor::TPopulation& Population,
     D.Whole(Population.Generation);
 }
 
+// The whole part of X * 2^24 for X in [0, 1], read from X's bits: a conversion would raise the
+// inexact exception, which a caller may have unmasked.
+std::int64_t StepsOf(double X) {
+    const auto Bits = std::bit_cast<std::uint64_t>(X);
+    const int Exponent = static_cast<int>((Bits >> 52) & 0x7ff) - 1023;
+    if (Exponent < -24)
+        return 0;
+    const std::uint64_t Significand = (Bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1}
+                                                                                    << 52;
+    // X * 2^24 = Significand * 2^(Exponent - 28), Exponent from -24 to 0.
+    return static_cast<std::int64_t>(Significand >> (28 - Exponent));
+}
+
 // A logistic network learning XOR with real scores (less the distances of the outputs from the
 // answers, in steps of 2^-24): tournament, elitism and Gaussian steps. The score is the caller's
 // code, computed in the caller's floating-point settings, so it takes only exact steps (scaling
@@ -342,7 +355,7 @@ void EvolveLogistic(TDigest& D) {
             const double In[] = {static_cast<double>(Case & 1), static_cast<double>(Case >> 1)};
             double Out[1];
             Net.Evaluate(In, Out);
-            const auto Steps = static_cast<std::int64_t>(Out[0] * 0x1p24); // Out[0] in [0, 1]
+            const std::int64_t Steps = StepsOf(Out[0]);
             Error += ((Case & 1) ^ (Case >> 1)) != 0 ? (1 << 24) - Steps : Steps;
         }
         return -static_cast<double>(Error) * 0x1p-24;
