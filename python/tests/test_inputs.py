@@ -4,6 +4,7 @@ and the settings given as numbers."""
 
 import math
 import pickle
+import re
 import time
 
 import numpy as np
@@ -89,6 +90,33 @@ def test_wrong_types_in_a_pickle_are_named(index, value, message):
         unpickle(quenlor.Population, state_with(index, value))
     assert message in str(raised.value)
     assert "Unable to cast" not in str(raised.value)
+
+
+def evolved_state():
+    p = population()
+    quenlor.evolve(p, lambda net: float(net.weights[0]), generations=3, hall_of_fame=3,
+                   operators="real", progress=False)
+    return list(p.__getstate__())
+
+
+@pytest.mark.parametrize(
+    "damage, message",
+    [
+        (lambda s: s[8].reverse(), "record line 1's generation, 2, does not follow the line before, 3"),
+        (lambda s: s[8].__setitem__(0, s[8][0][:6] + (math.nan,)), "record line 0: the seconds must"),
+        (lambda s: s[9].__setitem__(0, s[9][0][:3] + (-1,)), "hall of fame entry 0's member must"),
+        (lambda s: s[9].reverse(), "hall of fame entry 1 is out of order"),
+        (lambda s: s.__setitem__(6, 2**63 - 1), "the generation must be from 0 to"),
+    ],
+)
+def test_a_pickle_that_a_population_file_could_not_hold_is_refused(damage, message):
+    # Each would have saved a file that load refuses.
+    state = evolved_state()
+    assert len(state[8]) == 3 and len(state[9]) == 3
+    unpickle(quenlor.Population, tuple(state))
+    damage(state)
+    with pytest.raises(ValueError, match=re.escape("a pickled Population: " + message)):
+        unpickle(quenlor.Population, tuple(state))
 
 
 LINE = dict(generation=1, best=1.0, mean=0.5, spread=0.1, worst=0.0, evaluations=10, seconds=0.5)
