@@ -223,7 +223,8 @@ void AcceptScores(TPopulation& Population, std::span<const double> Scores,
         Population.Fitness[I] = Roulette ? static_cast<std::int32_t>(Scores[I]) : 0;
 }
 
-TGenerationReport Report(std::int64_t Generation, std::span<const double> Scores) {
+TGenerationReport Report(std::int64_t Generation, std::span<const double> Scores,
+                         const Detail::TMoments& Moments) {
     const Detail::TFloatSettingsGuard Settings;
     TGenerationReport R;
     R.Generation = Generation;
@@ -234,13 +235,14 @@ TGenerationReport Report(std::int64_t Generation, std::span<const double> Scores
             Best = I;
     R.BestMember = static_cast<std::int32_t>(Best);
     R.BestScore = Scores[Best];
-    R.MeanScore = Detail::ExactMean(Scores);
+    R.MeanScore = Moments.Mean;
     return R;
 }
 
 // The generation's line of the record, as TGenerationRecord defines its values; Evaluations
 // and Seconds are the caller's.
-TGenerationRecord RecordLine(std::int64_t Generation, std::span<const double> Scores) {
+TGenerationRecord RecordLine(std::int64_t Generation, std::span<const double> Scores,
+                             const Detail::TMoments& Moments) {
     const Detail::TFloatSettingsGuard Settings;
     TGenerationRecord Line;
     Line.Generation = Generation;
@@ -249,7 +251,6 @@ TGenerationRecord RecordLine(std::int64_t Generation, std::span<const double> Sc
         Line.Best = std::max(Line.Best, X);
         Line.Worst = std::min(Line.Worst, X);
     }
-    const Detail::TMoments Moments = Detail::ExactMoments(Scores);
     Line.Mean = Moments.Mean;
     Line.Spread = Moments.Spread;
     return Line;
@@ -405,11 +406,13 @@ TEvolutionResult Loop(TPopulation& Population, const TEvolutionSettings& Setting
     for (std::int64_t Evaluated = 1;; ++Evaluated) {
         ScoreAll(std::span<double>(Scores));
         AcceptScores(Population, Scores, Settings.Operators);
-        TGenerationReport R = Report(Population.Generation + 1, Scores);
+        // The scores' moments once, for the report and the record.
+        const Detail::TMoments Moments = Detail::ExactMoments(Scores);
+        TGenerationReport R = Report(Population.Generation + 1, Scores, Moments);
         const bool GoOn = !Callback || Callback(R);
         // Recorded once the callback has returned: a callback that throws leaves the population
         // as before this generation, record and hall of fame included.
-        TGenerationRecord Line = RecordLine(R.Generation, Scores);
+        TGenerationRecord Line = RecordLine(R.Generation, Scores, Moments);
         const auto Now = std::chrono::steady_clock::now();
         Line.Seconds = SecondsBetween(Previous, Now);
         Previous = Now;

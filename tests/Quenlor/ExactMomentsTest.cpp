@@ -172,6 +172,28 @@ TEST(ExactMoments, AreTheExactValuesCorrectlyRoundedInAnyOrderAndSettings) {
         }
 }
 
+// Whole scores, as most fitness functions give (counts of right answers, games won), up to the
+// largest magnitude below 2^31 and with the sign changing, and then one fraction among them.
+TEST(ExactMoments, WholeScoresAreTheExactValuesCorrectlyRoundedToo) {
+    std::mt19937_64 Draw(31);
+    for (const std::int64_t Largest : {std::int64_t{1}, std::int64_t{4}, std::int64_t{1000},
+                                       (std::int64_t{1} << 31) - 1}) {
+        for (const std::size_t Count : {1u, 2u, 3u, 20u, 999u, 5000u}) {
+            std::vector<double> Scores(Count);
+            for (double& X : Scores)
+                X = static_cast<double>(
+                    std::uniform_int_distribution<std::int64_t>(-Largest, Largest)(Draw));
+            SCOPED_TRACE(testing::Message() << Count << " scores to " << Largest);
+            ExpectCorrectlyRounded(Scores);
+            std::vector<double> Plus = Scores;
+            Plus.push_back(0.5);
+            ExpectCorrectlyRounded(Plus);
+        }
+    }
+    ExpectCorrectlyRounded(std::vector<double>(7, 2147483647.0));
+    ExpectCorrectlyRounded({2147483647.0, -2147483647.0, 2147483648.0});
+}
+
 // Means and spreads that land halfway between two doubles, or below the smallest subnormal.
 TEST(ExactMoments, HalfwayCasesGoToEven) {
     const double One = 1.0, Ulp = 0x1p-52;
