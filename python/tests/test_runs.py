@@ -245,34 +245,24 @@ def test_ctrl_c_stops_a_long_run_at_once():
     assert time.monotonic() - start < 5
 
 
-def test_a_study_that_cannot_have_the_memory_is_refused_before_it_starts():
+@pytest.mark.parametrize(
+    "limit, study",
+    [
+        # A limit below what the study would need.
+        ("100 << 20", "quenlor.study(4, jobs=2, population=1000, hidden=64, ticks=20)"),
+        # A limit just above what the process already maps: what is left of it is what counts.
+        ("mapped + (24 << 20)", "quenlor.study(4, jobs=2, population=20, ticks=20)"),
+    ],
+)
+def test_a_study_that_cannot_have_the_memory_is_refused_before_it_starts(limit, study):
     # In a child: the address-space limit is set once the module is imported.
-    script = """
-import resource, quenlor
-resource.setrlimit(resource.RLIMIT_AS, (100 << 20, 100 << 20))
-try:
-    quenlor.study(4, jobs=2, population=1000, hidden=64, ticks=20)
-except MemoryError as e:
-    print(e)
-"""
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-    done = subprocess.run(
-        [sys.executable, "-c", script], capture_output=True, text=True, timeout=120, env=env
-    )
-    assert done.returncode == 0, done.stderr
-    assert done.stdout.startswith("study: 2 workers would need about "), done.stdout
-    assert "give fewer jobs or a smaller population or hidden" in done.stdout
-
-
-def test_a_study_under_a_nearly_full_address_space_is_refused_not_aborted():
-    # The limit sits just above what the process already maps: what is left is what counts.
-    script = """
+    script = f"""
 import resource, quenlor
 with open("/proc/self/statm") as f:
     mapped = int(f.read().split()[0]) * resource.getpagesize()
-resource.setrlimit(resource.RLIMIT_AS, (mapped + (24 << 20), resource.RLIM_INFINITY))
+resource.setrlimit(resource.RLIMIT_AS, ({limit}, resource.RLIM_INFINITY))
 try:
-    quenlor.study(4, jobs=2, population=20, ticks=20)
+    {study}
     print("ran")
 except MemoryError as e:
     print(e)
@@ -283,6 +273,7 @@ except MemoryError as e:
     )
     assert done.returncode == 0, done.stderr
     assert done.stdout.startswith("study: 2 workers would need about "), done.stdout
+    assert "give fewer jobs or a smaller population or hidden" in done.stdout
 
 
 def test_self_test_passes_and_prints_what_the_runner_prints(quenlor_run, capsys):
