@@ -50,7 +50,8 @@ int main(int Argc, char** Argv) {
         return 2;
     }
     const std::uint64_t Got = Compute();
-    std::printf("as built %016llx, fused %016llx\n", Expected, static_cast<unsigned long long>(Got));
+    std::printf("as built %016llx, fused %016llx\n", Expected,
+                static_cast<unsigned long long>(Got));
     return Got == Expected ? 0 : 1;
 #else
     (void)Argc;

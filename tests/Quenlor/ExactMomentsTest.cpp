@@ -176,8 +176,8 @@ TEST(ExactMoments, AreTheExactValuesCorrectlyRoundedInAnyOrderAndSettings) {
 // largest magnitude below 2^31 and with the sign changing, and then one fraction among them.
 TEST(ExactMoments, WholeScoresAreTheExactValuesCorrectlyRoundedToo) {
     std::mt19937_64 Draw(31);
-    for (const std::int64_t Largest : {std::int64_t{1}, std::int64_t{4}, std::int64_t{1000},
-                                       (std::int64_t{1} << 31) - 1}) {
+    for (const std::int64_t Largest :
+         {std::int64_t{1}, std::int64_t{4}, std::int64_t{1000}, (std::int64_t{1} << 31) - 1}) {
         for (const std::size_t Count : {1u, 2u, 3u, 20u, 999u, 5000u}) {
             std::vector<double> Scores(Count);
             for (double& X : Scores)
