@@ -11,6 +11,10 @@ echo "== Building the library, its tests and quenlor-run with clang"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DQUENLOR_BUILD_WINDOW=OFF -DQUENLOR_BUILD_BENCH=OFF -DQUENLOR_BUILD_PYTHON=OFF >/dev/null
 targets=(quenlor-tests quenlor-run)
+# The draws and operators compiled with fused multiply-adds allowed, on x86-64.
+if [ "$(uname -m)" = x86_64 ]; then
+  targets+=(quenlor-contraction-plain quenlor-contraction-fused)
+fi
 # The record's moments against MPFR, where the build found it.
 if grep -q '^MPFR_LIBRARY:FILEPATH=/' "$build/CMakeCache.txt"; then
   targets+=(quenlor-exact-moments-tests)
