@@ -54,7 +54,9 @@ bool WriteFileAtomically(const std::string& Path, std::string_view Text, std::st
 /// reader that stops reading cannot keep it from its Ctrl-C. Checks nest; the innermost is asked.
 class TWriteInterruptCheck {
   public:
+    /// Makes Interrupted this thread's innermost check.
     explicit TWriteInterruptCheck(std::function<bool()> Interrupted);
+    /// Gives the check that was innermost before back its place.
     ~TWriteInterruptCheck();
     TWriteInterruptCheck(const TWriteInterruptCheck&) = delete;
     TWriteInterruptCheck& operator=(const TWriteInterruptCheck&) = delete;
