@@ -1,6 +1,7 @@
 #include "Arrays.h"
 #include "Bindings.h"
 #include "Enums.h"
+#include "Helpers.h"
 #include "Network.h"
 
 #include <Quenlor/Evolution.h>
@@ -95,13 +96,6 @@ class TEvolvingMark {
 py::array_t<double> Genes(const TPopulation& P) {
     const auto Count = static_cast<std::size_t>(P.NumGenes());
     return MatrixArray(P.Genes(), static_cast<std::size_t>(P.Size()), Count);
-}
-
-// A pending Ctrl-C (or an error its handler raised) becomes an exception here, on the thread
-// that holds the GIL; only the main thread sees signals, so the others find nothing.
-void CheckSignals() {
-    if (PyErr_CheckSignals() != 0)
-        throw py::error_already_set();
 }
 
 // What a fitness function returned for Member as its score: a number as float() takes it (a
@@ -339,15 +333,13 @@ Quenlor::TEvolutionResult EvolveOnExecutor(TPopulation& P, const py::function& F
             .attr("Scorer")(Executor, Fitness, P.NumInputs(), P.LayerSizes(), P.BinaryOutput());
     const Quenlor::TPopulationFitness Scores = [&](std::span<const double> Genes,
                                                    std::int32_t Count, std::span<double> Out) {
-        py::gil_scoped_acquire Held;
-        const py::array_t<double> In =
-            MatrixArray(Genes, Out.size(), static_cast<std::size_t>(Count));
-        const py::object Given = ScorePopulation(In);
-        const TInArray Answer = ArrayOf(Given);
-        if (!Answer || !HasShape(Answer, {static_cast<py::ssize_t>(Out.size())}))
-            throw std::logic_error("quenlor.executor.Scorer gave no score per member");
-        std::ranges::copy(Values(Answer), Out.begin());
-        CheckSignals();
+        CallPython([&] {
+            const TInArray Answer = ArrayOf(
+                ScorePopulation(MatrixArray(Genes, Out.size(), static_cast<std::size_t>(Count))));
+            if (!Answer || !HasShape(Answer, {static_cast<py::ssize_t>(Out.size())}))
+                throw std::logic_error("quenlor.executor.Scorer gave no score per member");
+            std::ranges::copy(Values(Answer), Out.begin());
+        });
     };
     py::gil_scoped_release Free;
     return Quenlor::Evolve(P, Scores, S, Report);
@@ -379,15 +371,15 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
     TGenerationCallback Report;
     if (!Callback.is_none())
         Report = [&Callback](const TGenerationReport& R) {
-            py::gil_scoped_acquire Held;
-            const py::object Answer = Callback(ReportOf(R));
-            CheckSignals();
-            if (Answer.is_none())
-                return true;
-            const int Truth = PyObject_IsTrue(Answer.ptr());
-            if (Truth < 0)
-                throw py::error_already_set();
-            return Truth == 1;
+            return CallPython([&] {
+                const py::object Answer = Callback(ReportOf(R));
+                if (Answer.is_none())
+                    return true;
+                const int Truth = PyObject_IsTrue(Answer.ptr());
+                if (Truth < 0)
+                    throw py::error_already_set();
+                return Truth == 1;
+            });
         };
 
     const TEvolvingMark Mark(P);
@@ -397,19 +389,20 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
     } else if (Vectorized) {
         const TPopulationFitness Scores = [&Fitness](std::span<const double> Genes,
                                                      std::int32_t Count, std::span<double> Out) {
-            py::gil_scoped_acquire Held;
-            const py::object Given =
-                Fitness(MatrixArray(Genes, Out.size(), static_cast<std::size_t>(Count)));
-            const TInArray Answer = ArrayOf(Given);
-            if (!Answer)
-                throw py::type_error("the fitness function must return one number per member (" +
-                                     std::to_string(Out.size()) + "), not " +
-                                     std::string(py::str(Given.get_type().attr("__name__"))));
-            if (!HasShape(Answer, {static_cast<py::ssize_t>(Out.size())}))
-                throw py::value_error("the fitness function must return one score per member (" +
-                                      std::to_string(Out.size()) + ")");
-            std::ranges::copy(Values(Answer), Out.begin());
-            CheckSignals();
+            CallPython([&] {
+                const py::object Given =
+                    Fitness(MatrixArray(Genes, Out.size(), static_cast<std::size_t>(Count)));
+                const TInArray Answer = ArrayOf(Given);
+                if (!Answer)
+                    throw py::type_error(
+                        "the fitness function must return one number per member (" +
+                        std::to_string(Out.size()) + "), not " + TypeName(Given));
+                if (!HasShape(Answer, {static_cast<py::ssize_t>(Out.size())}))
+                    throw py::value_error(
+                        "the fitness function must return one score per member (" +
+                        std::to_string(Out.size()) + ")");
+                std::ranges::copy(Values(Answer), Out.begin());
+            });
         };
         py::gil_scoped_release Free;
         Result = Quenlor::Evolve(P, Scores, S, Report);
@@ -419,18 +412,16 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
         std::size_t Calls = 0;
         const auto Size = static_cast<std::size_t>(P.Size());
         const TFitnessFunction Score = [&Fitness, &Calls, Size](TNeuralNet& Net) {
-            py::gil_scoped_acquire Held;
-            const std::size_t Member = Calls++ % Size;
-            // The network is lent for this call only; the Python object may outlive it.
-            const py::object Lent = py::cast(TPyNetwork(&Net));
-            struct TEnd {
-                TPyNetwork* Network;
-                ~TEnd() { Network->EndLoan(); }
-            } End{Lent.cast<TPyNetwork*>()};
-            const py::object Answer = Fitness(Lent);
-            const double Value = ScoreOf(Answer, Member);
-            CheckSignals();
-            return Value;
+            return CallPython([&] {
+                const std::size_t Member = Calls++ % Size;
+                // The network is lent for this call only; the Python object may outlive it.
+                const py::object Lent = py::cast(TPyNetwork(&Net));
+                struct TEnd {
+                    TPyNetwork* Network;
+                    ~TEnd() { Network->EndLoan(); }
+                } End{Lent.cast<TPyNetwork*>()};
+                return ScoreOf(Fitness(Lent), Member);
+            });
         };
         // A Python callable runs only with the GIL held: workers would just wait for it, and
         // a Ctrl-C would wait for them. Members are scored on this thread, one after the other
