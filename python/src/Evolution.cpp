@@ -1,6 +1,7 @@
 #include "Arrays.h"
 #include "Bindings.h"
 #include "Enums.h"
+#include "Helpers.h"
 #include "Network.h"
 
 #include <Quenlor/Evolution.h>
@@ -95,13 +96,6 @@ class TEvolvingMark {
 py::array_t<double> Genes(const TPopulation& P) {
     const auto Count = static_cast<std::size_t>(P.NumGenes());
     return MatrixArray(P.Genes(), static_cast<std::size_t>(P.Size()), Count);
-}
-
-// A pending Ctrl-C (or an error its handler raised) becomes an exception here, on the thread
-// that holds the GIL; only the main thread sees signals, so the others find nothing.
-void CheckSignals() {
-    if (PyErr_CheckSignals() != 0)
-        throw py::error_already_set();
 }
 
 // What a fitness function returned for Member as its score: a number as float() takes it (a
@@ -199,6 +193,22 @@ Quenlor::TOperators EvolveOperators(const py::object& Operators, const py::kwarg
     if (PyErr_WarnEx(PyExc_DeprecationWarning, Message.c_str(), 1) != 0)
         throw py::error_already_set();
     return py::type::of<Quenlor::TOperators>()(Operators, **Old).cast<Quenlor::TOperators>();
+}
+
+// threads= before 1.0: a count of threads that never scored anything in Python (a Python
+// fitness holds the GIL, a vectorized one is one call, an executor has workers of its own). Given,
+// it warns and names what does use the cores; it is still checked as before (at least 1, and 1
+// with an executor). None: not given.
+std::int32_t EvolveThreads(const py::object& Threads) {
+    if (Threads.is_none())
+        return 1;
+    const char* Message =
+        "evolve: threads= will be removed in 1.0 and changes nothing: a Python fitness holds the "
+        "GIL, so members are scored one after the other on the calling thread; pass "
+        "vectorized=True (numpy over the whole population) or executor= to use the cores";
+    if (PyErr_WarnEx(PyExc_DeprecationWarning, Message, 1) != 0)
+        throw py::error_already_set();
+    return ValueAs<std::int32_t>(Threads, "threads", "an int");
 }
 
 // A population of its own with P's genes, fitness, source, generation, scores, record and
@@ -339,28 +349,26 @@ Quenlor::TEvolutionResult EvolveOnExecutor(TPopulation& P, const py::function& F
             .attr("Scorer")(Executor, Fitness, P.NumInputs(), P.LayerSizes(), P.BinaryOutput());
     const Quenlor::TPopulationFitness Scores = [&](std::span<const double> Genes,
                                                    std::int32_t Count, std::span<double> Out) {
-        py::gil_scoped_acquire Held;
-        const py::array_t<double> In =
-            MatrixArray(Genes, Out.size(), static_cast<std::size_t>(Count));
-        const py::object Given = ScorePopulation(In);
-        const TInArray Answer = ArrayOf(Given);
-        if (!Answer || !HasShape(Answer, {static_cast<py::ssize_t>(Out.size())}))
-            throw std::logic_error("quenlor.executor.Scorer gave no score per member");
-        std::ranges::copy(Values(Answer), Out.begin());
-        CheckSignals();
+        CallPython([&] {
+            const TInArray Answer = ArrayOf(
+                ScorePopulation(MatrixArray(Genes, Out.size(), static_cast<std::size_t>(Count))));
+            if (!Answer || !HasShape(Answer, {static_cast<py::ssize_t>(Out.size())}))
+                throw std::logic_error("quenlor.executor.Scorer gave no score per member");
+            std::ranges::copy(Values(Answer), Out.begin());
+        });
     };
     py::gil_scoped_release Free;
     return Quenlor::Evolve(P, Scores, S, Report);
 }
 
 py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
-                std::int64_t Generations, const py::object& Target, std::int32_t Threads,
+                std::int64_t Generations, const py::object& Target, const py::object& Threads,
                 const py::object& Callback, const py::object& Operators, std::int32_t HallOfFame,
                 bool Progress, std::optional<std::int64_t> MaxEvaluations,
                 const py::object& Executor, const py::kwargs& Old) {
     using namespace Quenlor;
     TEvolutionSettings S;
-    S.Threads = Threads;
+    S.Threads = EvolveThreads(Threads);
     S.MaxGenerations = Generations;
     if (!Target.is_none()) {
         if (PyBool_Check(Target.ptr()) || PyNumber_Check(Target.ptr()) == 0 ||
@@ -379,37 +387,38 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
     TGenerationCallback Report;
     if (!Callback.is_none())
         Report = [&Callback](const TGenerationReport& R) {
-            py::gil_scoped_acquire Held;
-            const py::object Answer = Callback(ReportOf(R));
-            CheckSignals();
-            if (Answer.is_none())
-                return true;
-            const int Truth = PyObject_IsTrue(Answer.ptr());
-            if (Truth < 0)
-                throw py::error_already_set();
-            return Truth == 1;
+            return CallPython([&] {
+                const py::object Answer = Callback(ReportOf(R));
+                if (Answer.is_none())
+                    return true;
+                const int Truth = PyObject_IsTrue(Answer.ptr());
+                if (Truth < 0)
+                    throw py::error_already_set();
+                return Truth == 1;
+            });
         };
 
     const TEvolvingMark Mark(P);
     TEvolutionResult Result;
     if (!Executor.is_none()) {
-        Result = EvolveOnExecutor(P, Fitness, Vectorized, Threads, Executor, S, Report);
+        Result = EvolveOnExecutor(P, Fitness, Vectorized, S.Threads, Executor, S, Report);
     } else if (Vectorized) {
         const TPopulationFitness Scores = [&Fitness](std::span<const double> Genes,
                                                      std::int32_t Count, std::span<double> Out) {
-            py::gil_scoped_acquire Held;
-            const py::object Given =
-                Fitness(MatrixArray(Genes, Out.size(), static_cast<std::size_t>(Count)));
-            const TInArray Answer = ArrayOf(Given);
-            if (!Answer)
-                throw py::type_error("the fitness function must return one number per member (" +
-                                     std::to_string(Out.size()) + "), not " +
-                                     std::string(py::str(Given.get_type().attr("__name__"))));
-            if (!HasShape(Answer, {static_cast<py::ssize_t>(Out.size())}))
-                throw py::value_error("the fitness function must return one score per member (" +
-                                      std::to_string(Out.size()) + ")");
-            std::ranges::copy(Values(Answer), Out.begin());
-            CheckSignals();
+            CallPython([&] {
+                const py::object Given =
+                    Fitness(MatrixArray(Genes, Out.size(), static_cast<std::size_t>(Count)));
+                const TInArray Answer = ArrayOf(Given);
+                if (!Answer)
+                    throw py::type_error(
+                        "the fitness function must return one number per member (" +
+                        std::to_string(Out.size()) + "), not " + TypeName(Given));
+                if (!HasShape(Answer, {static_cast<py::ssize_t>(Out.size())}))
+                    throw py::value_error(
+                        "the fitness function must return one score per member (" +
+                        std::to_string(Out.size()) + ")");
+                std::ranges::copy(Values(Answer), Out.begin());
+            });
         };
         py::gil_scoped_release Free;
         Result = Quenlor::Evolve(P, Scores, S, Report);
@@ -419,22 +428,20 @@ py::dict Evolve(TPopulation& P, const py::function& Fitness, bool Vectorized,
         std::size_t Calls = 0;
         const auto Size = static_cast<std::size_t>(P.Size());
         const TFitnessFunction Score = [&Fitness, &Calls, Size](TNeuralNet& Net) {
-            py::gil_scoped_acquire Held;
-            const std::size_t Member = Calls++ % Size;
-            // The network is lent for this call only; the Python object may outlive it.
-            const py::object Lent = py::cast(TPyNetwork(&Net));
-            struct TEnd {
-                TPyNetwork* Network;
-                ~TEnd() { Network->EndLoan(); }
-            } End{Lent.cast<TPyNetwork*>()};
-            const py::object Answer = Fitness(Lent);
-            const double Value = ScoreOf(Answer, Member);
-            CheckSignals();
-            return Value;
+            return CallPython([&] {
+                const std::size_t Member = Calls++ % Size;
+                // The network is lent for this call only; the Python object may outlive it.
+                const py::object Lent = py::cast(TPyNetwork(&Net));
+                struct TEnd {
+                    TPyNetwork* Network;
+                    ~TEnd() { Network->EndLoan(); }
+                } End{Lent.cast<TPyNetwork*>()};
+                return ScoreOf(Fitness(Lent), Member);
+            });
         };
         // A Python callable runs only with the GIL held: workers would just wait for it, and
-        // a Ctrl-C would wait for them. Members are scored on this thread, one after the other
-        // (the results are the same for every thread count).
+        // a Ctrl-C would wait for them. Members are scored on this thread, one after the other,
+        // whatever threads= says (a count below 1 is still refused by the loop's checks).
         S.Threads = std::min(S.Threads, 1);
         py::gil_scoped_release Free;
         Result = Quenlor::Evolve(P, Score, S, Report);
@@ -697,8 +704,9 @@ by elitism) does not enter again. save and load keep it.)doc")
 
     M.def("evolve", &Evolve, py::arg("population"), py::arg("fitness"), py::kw_only(),
           py::arg("vectorized") = false, py::arg("generations") = 1000,
-          py::arg("target") = py::none(), py::arg("threads") = 1, py::arg("callback") = py::none(),
-          py::arg("operators") = "game", py::arg("hall_of_fame") = 0, py::arg("progress") = true,
+          py::arg("target") = py::none(), py::arg("threads") = py::none(),
+          py::arg("callback") = py::none(), py::arg("operators") = "game",
+          py::arg("hall_of_fame") = 0, py::arg("progress") = true,
           py::arg("max_evaluations") = py::none(), py::arg("executor") = py::none(),
           R"doc(Evolves population until the best score reaches target, callback returns False,
 `generations` generations were evaluated in this call, or another generation would bring this
@@ -714,8 +722,9 @@ fitness takes one Network (lent for that call only) and returns its score; with
 vectorized=True it takes the whole population's genes (a 2-D array, members x genes) and
 returns one score per member. Higher is better; the roulette needs whole scores within 32 bits.
 A Python callable holds the GIL, so members are scored on the calling thread one after the
-other whatever threads says (at least 1; the results are the same for every count): a
-vectorized callable (numpy over the whole population) is the way to use the cores.
+other: a vectorized callable (numpy over the whole population) or an executor is the way to use
+the cores. threads= changes nothing and will be removed in 1.0; given, it raises a
+DeprecationWarning that says so (it must still be at least 1, and 1 with an executor).
 
 callback(report) sees each generation's GenerationReport; returning False stops.
 operators is an Operators, or the name of a preset ("game", the default, breeds exactly as
@@ -737,7 +746,7 @@ get_executor(pure=False), ...), scores the members in its workers, in batches: e
 float64 genes and the network's shape travel, the workers rebuild the networks
 (quenlor.executor.score_members) and the scores come back by member index. Breeding and the
 random source stay here, so a fitness that scores each member on its own alone gives the run
-of threads=1, bit for bit. It takes a per-member fitness and threads=1; the fitness must be
+of scoring here, bit for bit. It takes a per-member fitness; the fitness must be
 picklable (a process pool takes a top-level function; Dask pickles by value).
 
 Ctrl-C raises KeyboardInterrupt (with an executor, after cancelling the batches not yet

@@ -1,5 +1,6 @@
 #include "Arrays.h"
 #include "Bindings.h"
+#include "Helpers.h"
 #include "Network.h"
 
 #include <Quenlor/Breeding.h>
@@ -35,19 +36,6 @@ TRandom& SourceOf(const py::object& Random) {
                              std::string(py::str(Random.get_type().attr("__name__"))));
     return Random.cast<TRandom&>();
 }
-
-} // namespace
-
-Quenlor::TStart StartOf(const py::object& Start) {
-    if (Start.is_none())
-        return Quenlor::TStart::Rule();
-    if (!py::isinstance<Quenlor::TStart>(Start))
-        throw py::type_error("start must be a quenlor.Start or None, not " +
-                             std::string(py::str(Start.get_type().attr("__name__"))));
-    return Start.cast<Quenlor::TStart>();
-}
-
-namespace {
 
 py::array_t<double> Evaluate(TNeuralNet& Net, const Array& X) {
     if (!HasShape(X, {Net.NumInputs}))

@@ -1,5 +1,6 @@
 #include "Arrays.h"
 #include "Bindings.h"
+#include "Helpers.h"
 
 #include "reports/RecordChart.h"
 
@@ -49,35 +50,6 @@ std::vector<TGenerationRecord> RecordOf(const py::iterable& Given) {
 }
 
 } // namespace
-
-py::list RecordList(const std::vector<TGenerationRecord>& Record) {
-    py::list Out;
-    for (const TGenerationRecord& R : Record) {
-        py::dict Line;
-        Line["generation"] = R.Generation;
-        Line["best"] = R.Best;
-        Line["mean"] = R.Mean;
-        Line["spread"] = R.Spread;
-        Line["worst"] = R.Worst;
-        Line["evaluations"] = R.Evaluations;
-        Line["seconds"] = R.Seconds;
-        Out.append(Line);
-    }
-    return Out;
-}
-
-py::list HallOfFameList(const std::vector<Quenlor::TFameEntry>& Hall) {
-    py::list Out;
-    for (const Quenlor::TFameEntry& E : Hall) {
-        py::dict Entry;
-        Entry["score"] = E.Score;
-        Entry["generation"] = E.Generation;
-        Entry["member"] = E.Member;
-        Entry["genes"] = VectorArray(E.Genes);
-        Out.append(Entry);
-    }
-    return Out;
-}
 
 void BindRecord(py::module_& M) {
     M.def(

@@ -1,4 +1,5 @@
 #include "Bindings.h"
+#include "Helpers.h"
 
 #include "MainUnit/Colors.h"
 #include "runs/Run.h"

@@ -55,7 +55,8 @@ def test_loop_matches_the_cpp_loop(reference, seed, selection, elitism, mutation
     grouped = {"operators": quenlor.Operators(**options)}
     ways = [
         (xor_score, grouped, None),
-        (xor_score, {"threads": 2, **grouped}, None),
+        # threads= changes nothing, and says so until 1.0
+        (xor_score, {"threads": 2, **grouped}, DeprecationWarning),
         (xor_scores, {"vectorized": True, **grouped}, None),
         # the single operators' keywords of earlier versions, while they last
         (xor_score, options, DeprecationWarning if options else None),
@@ -122,9 +123,26 @@ def test_fresh_interpreters_never_hang(name):
         assert done.stdout.strip(), done.stderr
 
 
-def test_threads_give_the_same_run_and_ctrl_c_stops_at_once():
-    one = quenlor.Population(2, [4, 1], 30, 4)
-    quenlor.evolve(one, xor_score, generations=5, target=5)
+def test_threads_warns_changes_nothing_and_ctrl_c_still_stops_at_once():
+    def run(fitness, **options):
+        population = quenlor.Population(2, [4, 1], 30, 4)
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            quenlor.evolve(population, fitness, generations=5, target=5, **options)
+        said = [str(w.message) for w in caught if w.category is DeprecationWarning]
+        return population.genes, said
+
+    for fitness, options in ((xor_score, {}), (xor_scores, {"vectorized": True})):
+        plain, none = run(fitness, **options)
+        assert none == [] and run(fitness, threads=None, **options)[1] == []
+        for threads in (1, 4):
+            genes, said = run(fitness, threads=threads, **options)
+            assert np.array_equal(genes, plain), (fitness.__name__, threads)
+            assert len(said) == 1 and all(
+                word in said[0] for word in ("threads=", "1.0", "vectorized=True", "executor=")
+            )
+
+    # Workers scoring the members would go on past the member that saw Ctrl-C.
     calls = []
 
     def interrupted(net):
@@ -134,12 +152,23 @@ def test_threads_give_the_same_run_and_ctrl_c_stops_at_once():
         return xor_score(net)
 
     many = quenlor.Population(2, [4, 1], 30, 4)
-    with pytest.raises(KeyboardInterrupt):
+    with pytest.raises(KeyboardInterrupt), pytest.warns(DeprecationWarning):
         quenlor.evolve(many, interrupted, generations=5, target=5, threads=4)
-    # the member that saw the signal was the last one scored
     assert len(calls) == 30 + 3 and many.generation == 1
-    quenlor.evolve(many, xor_score, generations=4, target=5, threads=4)
-    assert np.array_equal(many.genes, one.genes)
+
+    # Still checked as before, and an error for warnings stops the call before anything runs.
+    before = many.genes
+    for threads, error, says in (
+        (0, ValueError, "at least 1"),
+        ("4", TypeError, "threads must be an int, not str"),
+    ):
+        with pytest.raises(error, match=says), pytest.warns(DeprecationWarning):
+            quenlor.evolve(many, interrupted, threads=threads)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(DeprecationWarning):
+            quenlor.evolve(many, interrupted, threads=4)
+    assert len(calls) == 30 + 3 and many.generation == 1 and np.array_equal(many.genes, before)
 
 
 def test_generations_stop_at_the_largest_count(tmp_path):
@@ -216,7 +245,7 @@ def test_errors_of_the_callable_and_of_the_settings():
         quenlor.evolve(population, xor_score, elitism=10)
     with pytest.raises(ValueError, match="Elitism"):
         quenlor.evolve(population, xor_score, operators=quenlor.Operators(elitism=10))
-    with pytest.raises(ValueError):
+    with pytest.raises(ValueError), pytest.warns(DeprecationWarning):
         quenlor.evolve(population, xor_score, threads=0)
     assert np.array_equal(population.genes, before) and population.generation == 0
 

@@ -8,6 +8,7 @@ import pickle
 import signal
 import threading
 import time
+import warnings
 from concurrent.futures import Executor, Future, ProcessPoolExecutor
 
 import numpy as np
@@ -248,8 +249,13 @@ def test_an_executor_is_refused_with_threads_a_vectorized_fitness_or_a_non_execu
             ({"executor": "pool"}, TypeError, "concurrent.futures.Executor, not str"),
         ]
         for options, error, message in cases:
-            with pytest.raises(error, match=message):
-                quenlor.evolve(population(), real_score, **options)
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                with pytest.raises(error, match=message):
+                    quenlor.evolve(population(), real_score, **options)
+            # threads= is deprecated: given at all, it warns
+            expected = [DeprecationWarning] if "threads" in options else []
+            assert [w.category for w in caught] == expected
 
 
 class Counting(Executor):
