@@ -16,10 +16,11 @@ struct TExtended {
 };
 
 // Which approximation of the power is tried first: the quick one of 128 bits, which decides all
-// but about one power in 2^55, or straight away one of the precise ones of 256 and 384 bits,
-// otherwise reached only when the one before cannot decide. The results are the same; the choice
-// is there for the tests.
-enum class TPrecision { Quick, Precise, Finest };
+// but about one power in 2^55, or straight away one of the precise ones of 256 and 384 bits, or
+// the one beyond the tables (512 bits, then doubled until it decides), each otherwise reached
+// only when the one before cannot decide. The results are the same; the choice is there for the
+// tests.
+enum class TPrecision { Quick, Precise, Finest, Beyond };
 
 // SigmoidBase ^ Exponent correctly rounded to 64 bits, for |Exponent| <= 11000: there the power
 // is a normal extended value (its binary exponent within +-15870).

@@ -157,8 +157,33 @@ TEST(ExactPower, PowerMatchesMpfrAtEveryLevel) {
     EXPECT_EQ(PowerOfBase(0.0), (TExtended{std::uint64_t{1} << 63, -63}));
     EXPECT_EQ(PowerOfBase(1.0), (TExtended{0xADF8A0902DE00D1Bu, -62}));
     for (int Y = -64; Y <= 64; ++Y)
-        for (const TPrecision From : {TPrecision::Quick, TPrecision::Precise, TPrecision::Finest})
+        for (const TPrecision From :
+             {TPrecision::Quick, TPrecision::Precise, TPrecision::Finest, TPrecision::Beyond})
             ASSERT_EQ(PowerOfBase(Y, From), Oracle.Power(Y)) << Y;
+}
+
+// The level beyond the tables, which works out its own constants and takes over where the finest
+// level cannot decide, forced: across the whole range, at the smallest exponents the levels take
+// and at both ends, and for the logistic.
+TEST(ExactPower, PowerBeyondTheTablesMatchesMpfr) {
+    TMpfrLogistic Oracle;
+    std::mt19937_64 G(17);
+    std::vector<double> Exponents = {
+        0x1p-80, -0x1p-80, 0x1.fffffffffffffp-80, 1e-20, -0.5, 0.5, 10999.75, -10999.75,
+        11000,   -11000};
+    for (const double Width : {1e-6, 1.0, 60.0, 11000.0}) {
+        std::uniform_real_distribution<double> U(-Width, Width);
+        for (int K = 0; K < 300; ++K)
+            Exponents.push_back(U(G));
+    }
+    for (const double Y : Exponents)
+        ASSERT_EQ(PowerOfBase(Y, TPrecision::Beyond), Oracle.Power(Y)) << std::hexfloat << Y;
+    std::uniform_real_distribution<double> U(-60.0, 60.0);
+    for (int K = 0; K < 300; ++K) {
+        const double A = U(G);
+        ASSERT_EQ(Bits(LogisticExact(A, TPrecision::Beyond)), Bits(Oracle.Logistic(A)))
+            << std::hexfloat << A;
+    }
 }
 
 // The quotient r itself, whose last 11 bits decide the double: across the range networks use,
@@ -195,7 +220,8 @@ TEST(ExactPower, HardCases) {
     const auto Check = [&](double A) {
         const std::uint64_t Expected = Bits(Oracle.Logistic(A));
         EXPECT_EQ(Bits(Logistic(A)), Expected) << std::hexfloat << A;
-        for (const TPrecision From : {TPrecision::Quick, TPrecision::Precise, TPrecision::Finest})
+        for (const TPrecision From :
+             {TPrecision::Quick, TPrecision::Precise, TPrecision::Finest, TPrecision::Beyond})
             EXPECT_EQ(Bits(LogisticExact(A, From)), Expected) << std::hexfloat << A;
     };
     for (const double A : PowlOff)
