@@ -41,12 +41,7 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
         for (; Next < Session->Events.size() && Session->Events[Next].Tick <= Done; ++Next) {
             const Formats::TSessionEvent& E = Session->Events[Next];
             Formats::ApplySessionEvent(E, Cycle, Options);
-            if (E.Action == MainUnit::TSessionAction::Start)
-                Running = true;
-            else if (E.Action == MainUnit::TSessionAction::Stop ||
-                     E.Action == MainUnit::TSessionAction::Solution ||
-                     E.Action == MainUnit::TSessionAction::Close)
-                Running = false;
+            Running = MainUnit::TimerRunsAfter(E.Action, Running);
         }
     };
     std::string Parted;
