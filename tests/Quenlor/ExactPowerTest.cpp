@@ -7,6 +7,8 @@
 #include "../../Quenlor/Logistic.h"
 #include "MpfrLogistic.h"
 
+#include "Values.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -32,10 +34,6 @@ void PrintTo(const TExtended& X, std::ostream* Out) {
 } // namespace Quenlor::Detail
 
 namespace {
-
-std::uint64_t Bits(double X) {
-    return std::bit_cast<std::uint64_t>(X);
-}
 
 // Where activations are drawn from: uniform in [From, To], or (Wide) any double's bits.
 struct TRange {

@@ -9,6 +9,8 @@
 #include <Quenlor/Extended.h>
 #include <Quenlor/NeuralNet.h>
 
+#include "Values.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -22,10 +24,6 @@ using namespace Quenlor;
 using Detail::TKernel;
 
 namespace {
-
-std::uint64_t Bits(double X) {
-    return std::bit_cast<std::uint64_t>(X);
-}
 
 // The sum of a neuron as defined: every step from +0 in 64-bit significands, in integers.
 double ReferenceSum(const double* W, std::int32_t Count, const double* Inputs) {

@@ -5,6 +5,8 @@
 
 #include <Quenlor/NeuralNet.h>
 
+#include "Values.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -20,10 +22,6 @@ namespace {
 
 double Plain(double Activation) {
     return Detail::LogisticExact(Activation);
-}
-
-std::uint64_t Bits(double X) {
-    return std::bit_cast<std::uint64_t>(X);
 }
 
 // How far the extended value X lies from the nearest midpoint between two doubles, in units of
