@@ -104,7 +104,7 @@ template <int N> TWide<N> Add(const TWide<N>& A, const TWide<N>& B) {
 
 // The power at one level: Decided false when its value lies within Slack of a midpoint.
 struct TLevelResult {
-    TExtended Power;
+    TExtendedBits Power;
     bool Decided;
 };
 
@@ -288,7 +288,7 @@ TLevelResult QuickPower(double Y) {
 
 // X * 2^Exponent rounded to 64 bits, Sticky saying that a little more than X (less than one unit
 // of it) belongs to the value; X above 2^64 whenever Sticky is set.
-TExtended Round64(U128 X, std::int32_t Exponent, bool Sticky) {
+TExtendedBits Round64(U128 X, std::int32_t Exponent, bool Sticky) {
     const auto High = static_cast<std::uint64_t>(X >> 64);
     const int Width = High != 0 ? 128 - std::countl_zero(High)
                                 : 64 - std::countl_zero(static_cast<std::uint64_t>(X));
@@ -311,7 +311,7 @@ TExtended Round64(U128 X, std::int32_t Exponent, bool Sticky) {
 }
 
 // 1 + P rounded to 64 bits.
-TExtended OnePlus(TExtended P) {
+TExtendedBits OnePlus(TExtendedBits P) {
     const std::int32_t E = P.Exponent;
     // From 2^65 on, 1 is less than half a unit of P's last place.
     if (E >= 2)
@@ -326,7 +326,7 @@ TExtended OnePlus(TExtended P) {
 
 // 1 / S rounded to 64 bits: 2^127 / S.Significand is in (2^63, 2^64]; one more bit of the
 // quotient and whether any remainder is left decide the rounding.
-TExtended Reciprocal(TExtended S) {
+TExtendedBits Reciprocal(TExtendedBits S) {
     const U128 Numerator = static_cast<U128>(1) << 127;
     U128 Quotient = Numerator / S.Significand;
     U128 Remainder = Numerator % S.Significand;
@@ -341,7 +341,7 @@ TExtended Reciprocal(TExtended S) {
 
 } // namespace
 
-TExtended PowerOfBase(double Exponent, TPrecision From) {
+TExtendedBits PowerOfBase(double Exponent, TPrecision From) {
     // Within 2^-80 of 0 the power lies within 2^-79 of 1, far nearer to it than to the midpoints
     // 1 - 2^-65 and 1 + 2^-64 around it.
     if (!(Exponent >= 0x1p-80 || Exponent <= -0x1p-80))
@@ -359,11 +359,11 @@ TExtended PowerOfBase(double Exponent, TPrecision From) {
     return PowerAtLevel<6>(Exponent).Power;
 }
 
-TExtended LogisticQuotient(double Activation, TPrecision From) {
+TExtendedBits LogisticQuotient(double Activation, TPrecision From) {
     return Reciprocal(OnePlus(PowerOfBase(-Activation, From)));
 }
 
-double RoundToDouble(TExtended X) {
+double RoundToDouble(TExtendedBits X) {
     const std::uint64_t S = X.Significand;
     const std::int32_t E = X.Exponent;
     if (E + 63 >= -1022) {

@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKernel, KernelTest,
 
 // The double-double constants against the extended ones they stand for.
 TEST(LogisticDoubleDouble, ConstantsAgreeWithTheExtendedOnes) {
-    using Detail::TExtended;
+    using Detail::TExtendedBits;
     const auto Close = [](long double DD, long double Extended, long double Tolerance) {
         return std::fabs(static_cast<double>((DD - Extended) / Extended)) <=
                static_cast<double>(Tolerance);
@@ -358,7 +358,7 @@ TEST(LogisticDoubleDouble, RightNearRoundingBoundaries) {
         std::uniform_real_distribution<double> U(-Width, Width);
         for (int K = 0; K < 150000; ++K) {
             const double A = U(G);
-            const Detail::TExtended R = Detail::LogisticQuotient(A);
+            const Detail::TExtendedBits R = Detail::LogisticQuotient(A);
             if (R.Exponent < -1022 - 63)
                 continue; // a subnormal double: its last place is not bit 11
             const auto FromMidpoint = static_cast<std::int64_t>(R.Significand & 0x7ff) - 0x400;
