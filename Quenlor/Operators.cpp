@@ -31,7 +31,7 @@ void RequireRate(double Rate, const char* Name) {
 }
 
 // A parent slot: the genes last copied into it (all zeros before the first) and their score.
-struct TSlot {
+struct TParentSlot {
     const double* Genes;
     double Score = 0.0;
 };
@@ -228,9 +228,9 @@ void BreedGenerationInto(TParentGenes ParentGenes, TGeneCount GeneCount,
     }
 
     const std::vector<double> Zeros(G, 0.0);
-    TSlot A{Zeros.data()};
-    TSlot B{Zeros.data()};
-    const auto Pick = [&](TSlot& Slot) {
+    TParentSlot A{Zeros.data()};
+    TParentSlot B{Zeros.data()};
+    const auto Pick = [&](TParentSlot& Slot) {
         if (Roulette) {
             const auto Draw = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
             const std::int32_t Chosen = Detail::SpinFitness(
