@@ -88,8 +88,8 @@ void PickParent(std::size_t Size, const TGenes& Genes, const TWheel& Wheel, std:
     }
 }
 
-// 1 when Seed < Bound, else 0, from the sign of their difference: written as a comparison,
-// the tests of a block were compiled into branches, which mutations make hard to predict.
+// 1 when Seed < Bound, else 0, from the sign of their difference: as a comparison, the tests
+// of a block compile into branches, which mutations make hard to predict.
 inline unsigned Below(std::uint32_t Seed, std::int64_t Bound) {
     return static_cast<unsigned>(static_cast<std::uint64_t>(Seed - Bound) >> 63);
 }

@@ -393,8 +393,8 @@ double LogisticExact(double Activation, TPrecision From) {
         return Activation;
     // Past these the chain's result is known without the power. Activation > 49: the power is
     // below 2^-70, 1 + p rounds to 1 and so does everything after it. Activation < -763: the
-    // power is above 2^1100 (or beyond the extended range, which the definition makes 0), r is
-    // below 2^-1100 and the double 0.
+    // power is above 2^1100 (or beyond the extended range, which the chain NeuralNet.h states makes
+    // 0), r is below 2^-1100 and the double 0.
     if (Activation > 49.0)
         return 1.0;
     if (Activation < -763.0)

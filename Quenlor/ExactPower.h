@@ -33,7 +33,7 @@ TExtendedBits LogisticQuotient(double Activation, TPrecision From = TPrecision::
 double RoundToDouble(TExtendedBits X);
 
 // The logistic of any activation: NaN for NaN, and beyond the quotient's range the limits the
-// chain gives (see the definition).
+// chain gives (SigmoidBase in NeuralNet.h states the chain).
 double LogisticExact(double Activation, TPrecision From = TPrecision::Quick);
 
 } // namespace Quenlor::Detail
