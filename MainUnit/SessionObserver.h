@@ -23,6 +23,22 @@ enum class TSessionAction {
     Close,            // the window closed
 };
 
+// Whether the window's timer runs after Action, given whether it ran before: a start switches
+// it on; a stop, a solution or closing the window switches it off; the rest leave it be. No
+// tick runs while it is off.
+constexpr bool TimerRunsAfter(TSessionAction Action, bool Running) {
+    switch (Action) {
+    case TSessionAction::Start:
+        return true;
+    case TSessionAction::Stop:
+    case TSessionAction::Solution:
+    case TSessionAction::Close:
+        return false;
+    default:
+        return Running;
+    }
+}
+
 // Sees a session as it happens: every action of the user that can change the course of the
 // run, what the run showed, and every option a tick read. The window tells it; what it does
 // with them (a session file, say) is its own affair.

@@ -88,8 +88,8 @@ void PickParent(std::size_t Size, const TGenes& Genes, const TWheel& Wheel, std:
     }
 }
 
-// 1 when Seed < Bound, else 0, from the sign of their difference: written as a comparison,
-// the tests of a block were compiled into branches, which mutations make hard to predict.
+// 1 when Seed < Bound, else 0, from the sign of their difference: as a comparison, the tests
+// of a block compile into branches, which mutations make hard to predict.
 inline unsigned Below(std::uint32_t Seed, std::int64_t Bound) {
     return static_cast<unsigned>(static_cast<std::uint64_t>(Seed - Bound) >> 63);
 }
@@ -101,10 +101,10 @@ inline unsigned Below(std::uint32_t Seed, std::int64_t Bound) {
 // found from the four tests at once rather than by a branch per gene, and the scan goes on
 // after it.
 void Mutate(double* Child, std::size_t NumGenes, std::int64_t Limit, TRandom& Source) {
-    constexpr std::uint32_t A = 134775813u;
+    constexpr std::uint32_t A = TRandom::Multiplier, C = TRandom::Increment;
     constexpr std::array<std::uint32_t, 4> Power = {A, A * A, A * A * A, A * A * A * A};
-    constexpr std::array<std::uint32_t, 4> Step = {1u, A + 1u, A * A + A + 1u,
-                                                   A * A * A + A * A + A + 1u};
+    constexpr std::array<std::uint32_t, 4> Step = {C, (A + 1u) * C, (A * A + A + 1u) * C,
+                                                   (A * A * A + A * A + A + 1u) * C};
     const std::int64_t Bound = Limit + 1; // a seed mutates when below it
     std::uint32_t Seed = Source.Seed();
     std::size_t K = 0;
@@ -121,30 +121,18 @@ void Mutate(double* Child, std::size_t NumGenes, std::int64_t Limit, TRandom& So
         // Gene K + J is the first to mutate: its test drew the seed J + 1 steps on, and its
         // value is the draw after that.
         const auto J = static_cast<std::size_t>(std::countr_zero(Mutating));
-        Seed = (Seed * Power[J] + Step[J]) * A + 1u;
+        Seed = (Seed * Power[J] + Step[J]) * A + C;
         Child[K + J] = static_cast<double>(Seed) * 0x1p-32;
         K += J + 1;
     }
     for (; K < NumGenes; ++K) {
-        Seed = Seed * A + 1u;
+        Seed = Seed * A + C;
         if (Seed <= Limit) {
-            Seed = Seed * A + 1u;
+            Seed = Seed * A + C;
             Child[K] = static_cast<double>(Seed) * 0x1p-32;
         }
     }
     Source.SetSeed(Seed);
-}
-
-// A real draw is Seed * 2^-32 exactly, so Draw <= Rate holds exactly when Seed <= Rate * 2^32,
-// that is Seed <= floor(Rate * 2^32) (the scaling by 2^32 is exact). Comparing seeds spares a
-// conversion per draw. The limit is 64-bit so that a rate of 1 or more lets every seed through
-// and one below 0 (or not a number) none.
-constexpr std::int64_t SeedLimit(double Rate) {
-    if (!(Rate >= 0))
-        return -1;
-    if (Rate >= 1)
-        return std::int64_t{1} << 32;
-    return static_cast<std::int64_t>(Rate * 0x1p32);
 }
 
 // Populations up to this many genes in all (the window's 20 x 29 and more) breed in a buffer
@@ -274,8 +262,8 @@ void BreedInto(std::size_t Size, TParentGenes ParentGenes, TParentFitness Parent
     // A local copy of the source keeps the seed in a register through some 700 draws; it is
     // written back once at the end.
     TRandom Draw = Source;
-    const std::int64_t CrossoverLimit = SeedLimit(Crossover);
-    const std::int64_t MutationLimit = SeedLimit(Mutation);
+    const std::int64_t CrossoverLimit = Detail::SeedLimit(Crossover);
+    const std::int64_t MutationLimit = Detail::SeedLimit(Mutation);
     TParentSlot A{Zeros};
     TParentSlot B{Zeros};
     for (std::size_t I = 0; I < Size; ++I) {

@@ -14,6 +14,18 @@
 // population keeps them: the same draws, in the same order, as the calls on chromosomes.
 namespace Quenlor::Detail {
 
+// A real draw is Seed * 2^-32 exactly, so Draw <= Rate holds exactly when Seed <= Rate * 2^32,
+// that is Seed <= floor(Rate * 2^32) (the scaling by 2^32 is exact). Comparing seeds spares a
+// conversion per draw. The limit is 64-bit so that a rate of 1 or more lets every seed through
+// and one below 0 (or not a number) none.
+constexpr std::int64_t SeedLimit(double Rate) {
+    if (!(Rate >= 0))
+        return -1;
+    if (Rate >= 1)
+        return std::int64_t{1} << 32;
+    return static_cast<std::int64_t>(Rate * 0x1p32);
+}
+
 // The block of a population's genes, which the evolution breeds into a block of its own and
 // swaps in.
 struct TPopulationAccess {

@@ -107,7 +107,7 @@ template <int N> TWide<N> Add(const TWide<N>& A, const TWide<N>& B) {
 
 // The power at one level: Decided false when its value lies within Slack of a midpoint.
 struct TLevelResult {
-    TExtended Power;
+    TExtendedBits Power;
     bool Decided;
 };
 
@@ -291,7 +291,7 @@ TLevelResult QuickPower(double Y) {
 
 // X * 2^Exponent rounded to 64 bits, Sticky saying that a little more than X (less than one unit
 // of it) belongs to the value; X above 2^64 whenever Sticky is set.
-TExtended Round64(U128 X, std::int32_t Exponent, bool Sticky) {
+TExtendedBits Round64(U128 X, std::int32_t Exponent, bool Sticky) {
     const auto High = static_cast<std::uint64_t>(X >> 64);
     const int Width = High != 0 ? 128 - std::countl_zero(High)
                                 : 64 - std::countl_zero(static_cast<std::uint64_t>(X));
@@ -314,7 +314,7 @@ TExtended Round64(U128 X, std::int32_t Exponent, bool Sticky) {
 }
 
 // 1 + P rounded to 64 bits.
-TExtended OnePlus(TExtended P) {
+TExtendedBits OnePlus(TExtendedBits P) {
     const std::int32_t E = P.Exponent;
     // From 2^65 on, 1 is less than half a unit of P's last place.
     if (E >= 2)
@@ -329,7 +329,7 @@ TExtended OnePlus(TExtended P) {
 
 // 1 / S rounded to 64 bits: 2^127 / S.Significand is in (2^63, 2^64]; one more bit of the
 // quotient and whether any remainder is left decide the rounding.
-TExtended Reciprocal(TExtended S) {
+TExtendedBits Reciprocal(TExtendedBits S) {
     const U128 Numerator = static_cast<U128>(1) << 127;
     U128 Quotient = Numerator / S.Significand;
     U128 Remainder = Numerator % S.Significand;
@@ -546,7 +546,7 @@ TExtended PowerRaisingPrecision(double Y, int Fraction) {
 
 } // namespace
 
-TExtended PowerOfBase(double Exponent, TPrecision From) {
+TExtendedBits PowerOfBase(double Exponent, TPrecision From) {
     // Within 2^-80 of 0 the power lies within 2^-79 of 1, far nearer to it than to the midpoints
     // 1 - 2^-65 and 1 + 2^-64 around it.
     if (!(Exponent >= 0x1p-80 || Exponent <= -0x1p-80))
@@ -569,11 +569,11 @@ TExtended PowerOfBase(double Exponent, TPrecision From) {
     return PowerRaisingPrecision(Exponent, 8);
 }
 
-TExtended LogisticQuotient(double Activation, TPrecision From) {
+TExtendedBits LogisticQuotient(double Activation, TPrecision From) {
     return Reciprocal(OnePlus(PowerOfBase(-Activation, From)));
 }
 
-double RoundToDouble(TExtended X) {
+double RoundToDouble(TExtendedBits X) {
     const std::uint64_t S = X.Significand;
     const std::int32_t E = X.Exponent;
     if (E + 63 >= -1022) {
@@ -603,8 +603,8 @@ double LogisticExact(double Activation, TPrecision From) {
         return Activation;
     // Past these the chain's result is known without the power. Activation > 49: the power is
     // below 2^-70, 1 + p rounds to 1 and so does everything after it. Activation < -763: the
-    // power is above 2^1100 (or beyond the extended range, which the definition makes 0), r is
-    // below 2^-1100 and the double 0.
+    // power is above 2^1100 (or beyond the extended range, which the chain NeuralNet.h states makes
+    // 0), r is below 2^-1100 and the double 0.
     if (Activation > 49.0)
         return 1.0;
     if (Activation < -763.0)

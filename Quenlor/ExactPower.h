@@ -9,10 +9,10 @@
 namespace Quenlor::Detail {
 
 // A positive value Significand * 2^Exponent, Significand in [2^63, 2^64): an extended value.
-struct TExtended {
+struct TExtendedBits {
     std::uint64_t Significand;
     std::int32_t Exponent;
-    friend bool operator==(const TExtended&, const TExtended&) = default;
+    friend bool operator==(const TExtendedBits&, const TExtendedBits&) = default;
 };
 
 // Which approximation of the power is tried first: the quick one of 128 bits, which decides all
@@ -24,17 +24,17 @@ enum class TPrecision { Quick, Precise, Finest, Beyond };
 
 // SigmoidBase ^ Exponent correctly rounded to 64 bits, for |Exponent| <= 11000: there the power
 // is a normal extended value (its binary exponent within +-15870).
-TExtended PowerOfBase(double Exponent, TPrecision From = TPrecision::Quick);
+TExtendedBits PowerOfBase(double Exponent, TPrecision From = TPrecision::Quick);
 
 // r = 1 / (1 + p) of the logistic, each step rounded to 64 bits, p = PowerOfBase(-Activation),
 // for |Activation| <= 11000.
-TExtended LogisticQuotient(double Activation, TPrecision From = TPrecision::Quick);
+TExtendedBits LogisticQuotient(double Activation, TPrecision From = TPrecision::Quick);
 
 // X rounded to the nearest double, ties to even, subnormals included, for X <= 1.
-double RoundToDouble(TExtended X);
+double RoundToDouble(TExtendedBits X);
 
 // The logistic of any activation: NaN for NaN, and beyond the quotient's range the limits the
-// chain gives (see the definition).
+// chain gives (SigmoidBase in NeuralNet.h states the chain).
 double LogisticExact(double Activation, TPrecision From = TPrecision::Quick);
 
 } // namespace Quenlor::Detail

@@ -1,8 +1,8 @@
 #pragma once
-// The evaluation's kernels: the scalar ones, whose extended steps are the definition, and on
-// x86-64 faster ones in vector registers with fused multiply-adds, chosen once at run time by what
-// the processor offers (never by the flags the library was built with). Every kernel gives the
-// same bits. Private to the library.
+// The evaluation's kernels: the scalar ones, whose extended steps set the bits, and on x86-64
+// faster ones in vector registers with fused multiply-adds, chosen once at run time by what the
+// processor offers (never by the flags the library was built with). Every kernel gives the same
+// bits. Private to the library.
 
 #include <atomic>
 #include <cstdint>

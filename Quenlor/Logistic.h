@@ -32,7 +32,7 @@ inline constexpr long double LogisticMargin = 0x1p-60L;
 // boundary between two doubles: then every such value, and so the chain's r, rounds to the same
 // double, which goes to Out. False (Out unspecified) otherwise, and for activations beyond +-700,
 // where results near 0 lose precision as doubles.
-inline bool LogisticNearly(double Activation, double& Out) {
+inline bool LogisticLongDouble(double Activation, double& Out) {
     if (!(Activation >= -700.0 && Activation <= 700.0))
         return false;
     const double Exponent = -Activation; // the power is 2^(Exponent * log2(SigmoidBase))
@@ -177,7 +177,7 @@ inline double Logistic(double Activation) {
 #if defined(__x86_64__)
     if (Kernel() != TKernel::Scalar)
         return LogisticFma(Activation);
-    if (LogisticNearly(Activation, Out)) [[likely]]
+    if (LogisticLongDouble(Activation, Out)) [[likely]]
         return Out;
 #else
     if (LogisticDoubleDouble(Activation, Out)) [[likely]]

@@ -30,15 +30,8 @@ void RequireRate(double Rate, const char* Name) {
         throw EInvalidArgument(std::string(Name) + " must be from 0 to 1, got " + Text(Rate));
 }
 
-// A draw is Seed * 2^-32 exactly, so Draw <= Rate holds exactly when Seed <= Rate * 2^32.
-std::int64_t SeedLimit(double Rate) {
-    if (Rate >= 1.0)
-        return std::int64_t{1} << 32;
-    return static_cast<std::int64_t>(Rate * 0x1p32);
-}
-
 // A parent slot: the genes last copied into it (all zeros before the first) and their score.
-struct TSlot {
+struct TParentSlot {
     const double* Genes;
     double Score = 0.0;
 };
@@ -235,9 +228,9 @@ void BreedGenerationInto(TParentGenes ParentGenes, TGeneCount GeneCount,
     }
 
     const std::vector<double> Zeros(G, 0.0);
-    TSlot A{Zeros.data()};
-    TSlot B{Zeros.data()};
-    const auto Pick = [&](TSlot& Slot) {
+    TParentSlot A{Zeros.data()};
+    TParentSlot B{Zeros.data()};
+    const auto Pick = [&](TParentSlot& Slot) {
         if (Roulette) {
             const auto Draw = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
             const std::int32_t Chosen = Detail::SpinFitness(
@@ -252,8 +245,8 @@ void BreedGenerationInto(TParentGenes ParentGenes, TGeneCount GeneCount,
             Slot.Score = Scores[Chosen];
         }
     };
-    const std::int64_t CrossoverLimit = SeedLimit(Ops.CrossoverRate);
-    const std::int64_t MutationLimit = SeedLimit(Ops.MutationRate);
+    const std::int64_t CrossoverLimit = Detail::SeedLimit(Ops.CrossoverRate);
+    const std::int64_t MutationLimit = Detail::SeedLimit(Ops.MutationRate);
     for (std::size_t I = Elites; I < Size; ++I) {
         Pick(A);
         Pick(B);

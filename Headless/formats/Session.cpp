@@ -323,12 +323,7 @@ std::optional<TSession> SessionFromJsonLines(std::string_view Text, std::string&
         default:
             break;
         }
-        if (E.Action == MainUnit::TSessionAction::Start)
-            Running = true;
-        else if (E.Action == MainUnit::TSessionAction::Stop ||
-                 E.Action == MainUnit::TSessionAction::Solution ||
-                 E.Action == MainUnit::TSessionAction::Close)
-            Running = false;
+        Running = MainUnit::TimerRunsAfter(E.Action, Running);
         Session.Events.push_back(std::move(E));
     }
     if (!HaveHeader) {

@@ -41,26 +41,21 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
         for (; Next < Session->Events.size() && Session->Events[Next].Tick <= Done; ++Next) {
             const Formats::TSessionEvent& E = Session->Events[Next];
             Formats::ApplySessionEvent(E, Cycle, Options);
-            if (E.Action == MainUnit::TSessionAction::Start)
-                Running = true;
-            else if (E.Action == MainUnit::TSessionAction::Stop ||
-                     E.Action == MainUnit::TSessionAction::Solution ||
-                     E.Action == MainUnit::TSessionAction::Close)
-                Running = false;
+            Running = MainUnit::TimerRunsAfter(E.Action, Running);
         }
     };
-    std::string Parted;
+    std::string Divergence;
     while (Cycle.TickCount < End) {
         ApplyUpTo(Cycle.TickCount);
         if (!Running) {
             // The reader lets ticks pass only while the recording runs, so only a stop of the
             // replay's own gets here: the window would not have ticked on, so neither do we.
             const Formats::TSessionEvent& Later = Session->Events[Next];
-            Parted = "line " + std::to_string(Later.Line) + ": the replay stopped on tick " +
-                     std::to_string(Cycle.TickCount) + " but the session goes on to tick " +
-                     std::to_string(Later.Tick) +
-                     " without a \"start\" (the window runs no tick between a solution and the "
-                     "next start)";
+            Divergence = "line " + std::to_string(Later.Line) + ": the replay stopped on tick " +
+                         std::to_string(Cycle.TickCount) + " but the session goes on to tick " +
+                         std::to_string(Later.Tick) +
+                         " without a \"start\" (the window runs no tick between a solution and the "
+                         "next start)";
             break;
         }
         if (Progress && Cycle.TickCount > 0 && Cycle.TickCount % ProgressTicks == 0)
@@ -76,9 +71,9 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
             Writer.EndLine();
         }
     }
-    if (Parted.empty())
+    if (Divergence.empty())
         ApplyUpTo(End);
-    const bool Same = Parted.empty() && Recorded == Replayed;
+    const bool Same = Divergence.empty() && Recorded == Replayed;
     Json::TJsonMembers(Writer.Line() += '{')
         .Integer("seed", Session->Seed)
         .Integer("ticks", static_cast<std::int64_t>(Cycle.TickCount))
@@ -89,8 +84,8 @@ int ReplaySession(const std::string& Path, std::FILE* Out, std::string& Error,
     Writer.Line() += '}';
     Writer.EndLine();
     Writer.Flush();
-    if (!Parted.empty()) {
-        Error = Parted;
+    if (!Divergence.empty()) {
+        Error = Divergence;
         return 1;
     }
     if (!Same) {

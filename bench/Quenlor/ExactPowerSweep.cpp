@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         const auto Expected = std::bit_cast<std::uint64_t>(Oracle.Logistic(A));
         ++Cases;
         double Fast;
-        Declined += !LogisticNearly(A, Fast);
+        Declined += !LogisticLongDouble(A, Fast);
         bool Same = std::bit_cast<std::uint64_t>(LogisticExact(A)) == Expected &&
                     std::bit_cast<std::uint64_t>(Logistic(A)) == Expected;
         if (K % 64 == 0)

@@ -93,7 +93,7 @@ void LogisticOf(benchmark::State& State, TLogisticPart Part) {
     if (Part == TLogisticPart::Library) {
         for (const double A : Activations) {
             double Out;
-            Declined += !Detail::LogisticNearly(A, Out);
+            Declined += !Detail::LogisticLongDouble(A, Out);
         }
         State.counters["declined"] = static_cast<double>(Declined) / Activations.size();
     }

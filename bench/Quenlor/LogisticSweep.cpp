@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         double Fast;
         ++Cases;
         if (DoubleDouble ? Quenlor::Detail::LogisticDoubleDouble(A, Fast)
-                         : Quenlor::Detail::LogisticNearly(A, Fast)) {
+                         : Quenlor::Detail::LogisticLongDouble(A, Fast)) {
             ++Decided;
             if (std::bit_cast<std::uint64_t>(Fast) != Expected) {
                 ++Different;

@@ -9,7 +9,7 @@ bool HasShape(const py::array& A, std::initializer_list<py::ssize_t> Shape) {
         return false;
     py::ssize_t D = 0;
     for (const py::ssize_t Length : Shape) {
-        if (Length != Any && A.shape(D) != Length)
+        if (Length != AnyLength && A.shape(D) != Length)
             return false;
         ++D;
     }

@@ -18,10 +18,10 @@ namespace py = pybind11;
 // non-contiguous arrays to a C-ordered copy.
 using TInArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-// Any is a dimension of any length in HasShape's list.
-inline constexpr py::ssize_t Any = -1;
+// AnyLength is a dimension of any length in HasShape's list.
+inline constexpr py::ssize_t AnyLength = -1;
 
-// Whether A has as many dimensions as Shape and each the length given (or Any).
+// Whether A has as many dimensions as Shape and each the length given (or AnyLength).
 bool HasShape(const py::array& A, std::initializer_list<py::ssize_t> Shape);
 
 // A's shape as numpy writes it: "(3,)", "(2, 4)".

@@ -256,7 +256,7 @@ TPopulation PopulationFromState(const py::tuple& State) {
         ValueAs<std::vector<std::int32_t>>(State[4], Whose + "fitness", "a list of ints");
     const auto Seed = ValueAs<std::uint32_t>(State[5], Whose + "seed", "an int");
     const auto Generation = ValueAs<std::int64_t>(State[6], Whose + "generation", "an int");
-    if (!HasShape(Rows, {static_cast<py::ssize_t>(Fitness.size()), Any}))
+    if (!HasShape(Rows, {static_cast<py::ssize_t>(Fitness.size()), AnyLength}))
         throw py::value_error("a pickled Population holds a row of genes and a fitness per member");
     if (Generation < 0)
         throw py::value_error("a pickled Population's generation must be at least 0");

@@ -47,7 +47,7 @@ py::array_t<double> Evaluate(TNeuralNet& Net, const Array& X) {
 }
 
 py::array_t<double> EvaluateMany(TNeuralNet& Net, const Array& X) {
-    if (!HasShape(X, {Any, Net.NumInputs}))
+    if (!HasShape(X, {AnyLength, Net.NumInputs}))
         throw py::value_error("evaluate_many: the network takes rows of " +
                               std::to_string(Net.NumInputs) + " inputs, got an array of shape " +
                               ShapeText(X));
@@ -104,7 +104,7 @@ Array WeightsArray(const py::handle Given) {
 
 TNeuralNet FromWeights(std::int32_t Inputs, const std::vector<std::int32_t>& Layers, const Array& W,
                        bool Binary) {
-    if (!HasShape(W, {Any}))
+    if (!HasShape(W, {AnyLength}))
         throw py::value_error("from_weights: the weights must be a 1-D array, got shape " +
                               ShapeText(W));
     if (const auto K = FirstUnfinite(Values(W)))
@@ -136,7 +136,7 @@ TPyNetwork NetworkFromState(const py::tuple& State) {
 
 py::array_t<double> Breed(const Array& Genes, const Array& Fitness, double Crossover,
                           double Mutation, const py::object& Random) {
-    if (!HasShape(Genes, {Any, Any}))
+    if (!HasShape(Genes, {AnyLength, AnyLength}))
         throw py::value_error("breed: genes must be a 2-D array (members x genes), got shape " +
                               ShapeText(Genes));
     if (!HasShape(Fitness, {Genes.shape(0)}))

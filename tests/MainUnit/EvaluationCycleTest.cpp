@@ -3,6 +3,8 @@
 #include <Quenlor/Breeding.h>
 #include <Quenlor/Random.h>
 
+#include "Values.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -25,12 +27,6 @@ std::vector<double> AllRedWeights() {
         W[5 + 2 * J] = J % 3 == 0 ? 0.5 : 2.0;
         W[6 + 2 * J] = 1.0;
     }
-    return W;
-}
-
-std::vector<double> WeightsOf(const Quenlor::TNeuralNet& Net) {
-    std::vector<double> W(29);
-    Net.GetWeights(W);
     return W;
 }
 

@@ -2,6 +2,8 @@
 #include <Quenlor/Errors.h>
 #include <Quenlor/Random.h>
 
+#include "Values.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -24,12 +26,6 @@ std::vector<TChromosome> MakeChromosomes(std::size_t Count, std::int32_t Genes =
     for (std::size_t I = 0; I < Count; ++I)
         Chromosomes.emplace_back(Genes);
     return Chromosomes;
-}
-
-std::vector<double> WeightsOf(const TNeuralNet& Net) {
-    std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
-    Net.GetWeights(W);
-    return W;
 }
 
 // Gives every network distinct weights and a Fitness, so copies can be told apart.

@@ -7,6 +7,8 @@
 #include "../../Quenlor/Logistic.h"
 #include "MpfrLogistic.h"
 
+#include "Values.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -26,16 +28,12 @@ using namespace Quenlor::Detail;
 
 namespace Quenlor::Detail {
 // So that a failure shows the value, not its bytes.
-void PrintTo(const TExtended& X, std::ostream* Out) {
+void PrintTo(const TExtendedBits& X, std::ostream* Out) {
     *Out << "0x" << std::hex << X.Significand << std::dec << " * 2^" << X.Exponent;
 }
 } // namespace Quenlor::Detail
 
 namespace {
-
-std::uint64_t Bits(double X) {
-    return std::bit_cast<std::uint64_t>(X);
-}
 
 // Where activations are drawn from: uniform in [From, To], or (Wide) any double's bits.
 struct TRange {
@@ -144,7 +142,7 @@ TEST(ExactPower, PowerMatchesMpfrAtEveryLevel) {
         std::uniform_real_distribution<double> U(-Width, Width);
         for (int K = 0; K < 60000; ++K) {
             const double Y = U(G);
-            const TExtended Expected = Oracle.Power(Y);
+            const TExtendedBits Expected = Oracle.Power(Y);
             ASSERT_EQ(PowerOfBase(Y), Expected) << std::hexfloat << Y;
             if (K % 4 == 0) {
                 ASSERT_EQ(PowerOfBase(Y, TPrecision::Precise), Expected) << std::hexfloat << Y;
@@ -154,8 +152,8 @@ TEST(ExactPower, PowerMatchesMpfrAtEveryLevel) {
     }
     // The exact powers: SigmoidBase^0 = 1 and SigmoidBase^1 the base itself, and whole exponents
     // around them, whose powers are rational.
-    EXPECT_EQ(PowerOfBase(0.0), (TExtended{std::uint64_t{1} << 63, -63}));
-    EXPECT_EQ(PowerOfBase(1.0), (TExtended{0xADF8A0902DE00D1Bu, -62}));
+    EXPECT_EQ(PowerOfBase(0.0), (TExtendedBits{std::uint64_t{1} << 63, -63}));
+    EXPECT_EQ(PowerOfBase(1.0), (TExtendedBits{0xADF8A0902DE00D1Bu, -62}));
     for (int Y = -64; Y <= 64; ++Y)
         for (const TPrecision From :
              {TPrecision::Quick, TPrecision::Precise, TPrecision::Finest, TPrecision::Beyond})
@@ -195,7 +193,7 @@ TEST(ExactPower, QuotientMatchesMpfr) {
     int Halfway = 0;
     for (int K = 0; K < 200000; ++K) {
         const double A = U(G);
-        const TExtended R = LogisticQuotient(A);
+        const TExtendedBits R = LogisticQuotient(A);
         ASSERT_EQ(R, Oracle.Quotient(A)) << std::hexfloat << A;
         if ((R.Significand & 0x7ff) == 0x400) {
             ++Halfway;
@@ -246,7 +244,7 @@ TEST(ExactPower, HardCases) {
 TEST(ExactPower, RoundToDoubleTiesToEven) {
     constexpr std::uint64_t Top = std::uint64_t{1} << 63;
     struct TCase {
-        TExtended X;
+        TExtendedBits X;
         double Expected;
     };
     const TCase Cases[] = {

@@ -4,6 +4,8 @@
 #include <Quenlor/Extended.h>
 #include <Quenlor/NeuralNet.h>
 
+#include "Values.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -17,10 +19,6 @@
 using namespace Quenlor;
 
 namespace {
-
-std::uint64_t Bits(double X) {
-    return std::bit_cast<std::uint64_t>(X);
-}
 
 double FromBits(std::uint64_t B) {
     return std::bit_cast<double>(B);

@@ -9,6 +9,8 @@
 #include <Quenlor/Extended.h>
 #include <Quenlor/NeuralNet.h>
 
+#include "Values.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -22,10 +24,6 @@ using namespace Quenlor;
 using Detail::TKernel;
 
 namespace {
-
-std::uint64_t Bits(double X) {
-    return std::bit_cast<std::uint64_t>(X);
-}
 
 // The sum of a neuron as defined: every step from +0 in 64-bit significands, in integers.
 double ReferenceSum(const double* W, std::int32_t Count, const double* Inputs) {
@@ -294,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKernel, KernelTest,
 
 // The double-double constants against the extended ones they stand for.
 TEST(LogisticDoubleDouble, ConstantsAgreeWithTheExtendedOnes) {
-    using Detail::TExtended;
+    using Detail::TExtendedBits;
     const auto Close = [](long double DD, long double Extended, long double Tolerance) {
         return std::fabs(static_cast<double>((DD - Extended) / Extended)) <=
                static_cast<double>(Tolerance);
@@ -360,7 +358,7 @@ TEST(LogisticDoubleDouble, RightNearRoundingBoundaries) {
         std::uniform_real_distribution<double> U(-Width, Width);
         for (int K = 0; K < 150000; ++K) {
             const double A = U(G);
-            const Detail::TExtended R = Detail::LogisticQuotient(A);
+            const Detail::TExtendedBits R = Detail::LogisticQuotient(A);
             if (R.Exponent < -1022 - 63)
                 continue; // a subnormal double: its last place is not bit 11
             const auto FromMidpoint = static_cast<std::int64_t>(R.Significand & 0x7ff) - 0x400;

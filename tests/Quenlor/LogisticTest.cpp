@@ -5,6 +5,8 @@
 
 #include <Quenlor/NeuralNet.h>
 
+#include "Values.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -22,13 +24,9 @@ double Plain(double Activation) {
     return Detail::LogisticExact(Activation);
 }
 
-std::uint64_t Bits(double X) {
-    return std::bit_cast<std::uint64_t>(X);
-}
-
 // How far the extended value X lies from the nearest midpoint between two doubles, in units of
 // its last place (64-bit significand), for X a normal double's worth in [2^-1022, 1].
-std::int64_t UnitsFromMidpoint(Detail::TExtended X) {
+std::int64_t UnitsFromMidpoint(Detail::TExtendedBits X) {
     // A double keeps the upper 53 of the 64 bits: the 11 below decide its rounding.
     return static_cast<std::int64_t>(X.Significand & 0x7ff) - 0x400;
 }
@@ -53,7 +51,7 @@ TEST(Logistic, SameBitsAsTheChainOnRandomActivations) {
             const double A = U(G);
             const double Expected = Plain(A);
             double Fast;
-            if (Detail::LogisticNearly(A, Fast)) {
+            if (Detail::LogisticLongDouble(A, Fast)) {
                 ++Decided;
                 ASSERT_EQ(Bits(Fast), Bits(Expected)) << std::hexfloat << "activation " << A;
             }
@@ -82,7 +80,7 @@ TEST(Logistic, DeclinesNearRoundingBoundaries) {
                 continue;
             ++Near;
             double Fast;
-            EXPECT_FALSE(Detail::LogisticNearly(A, Fast))
+            EXPECT_FALSE(Detail::LogisticLongDouble(A, Fast))
                 << std::hexfloat << "activation " << A << " decided " << Fast;
             ASSERT_EQ(Bits(Detail::Logistic(A)), Bits(Plain(A))) << std::hexfloat << A;
         }
@@ -120,6 +118,6 @@ TEST(Logistic, SameBitsAsTheChainAtTheEdges) {
         EXPECT_EQ(Bits(Detail::Logistic(A)), Bits(Plain(A))) << std::hexfloat << A;
     // 0 is decided by the fast path, as every activation in [-700, 700] far from a boundary.
     double Half;
-    ASSERT_TRUE(Detail::LogisticNearly(0.0, Half));
+    ASSERT_TRUE(Detail::LogisticLongDouble(0.0, Half));
     EXPECT_EQ(Half, 0.5);
 }

@@ -5,6 +5,8 @@
 #include <Quenlor/NeuralNet.h>
 #include <Quenlor/Random.h>
 
+#include "Values.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -24,12 +26,6 @@ const std::int32_t WindowLayers[] = {1, 12};
 
 TNeuralNet WindowNet() {
     return TNeuralNet(4, WindowLayers, true);
-}
-
-std::vector<double> WeightsOf(const TNeuralNet& Net) {
-    std::vector<double> W(static_cast<std::size_t>(Net.GetNumberOfWeights()));
-    Net.GetWeights(W);
-    return W;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "quenlor-run/Commands.h"
 #include "quenlor-run/Options.h"
 #include "runs/SelfTest.h"
+#include "runs/SettingsRules.h"
+#include "runs/Sweep.h"
 #include <Quenlor/Version.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -274,32 +277,59 @@ TEST(Runner, HelpGivesEveryOptionWithItsRange) {
     for (const std::string& Line : Lines(Usage))
         Flat += (Line.starts_with(std::string(24, ' ')) ? Line.substr(23) : "\n" + Line);
     for (const char* Text :
-         {"\n  --seed N              seed of the random source",
-          "; N from 0 to 4294967295\n",
-          "; N from 1 to 1000000000000000000\n",
-          "; K from 1 to 2147483647\n",
-          "\n  --weights             ",
-          "; only with --trace\n",
-          "; RUNS from 1 to 1000000000; not with --seed, --trace, --weights, --save or --resume\n",
-          "; J from 1 to 1024; only with --study\n",
-          "; S from 0 to 4294967295; only with --study\n",
-          "\n  --csv FILE ",
-          "\n  --plot FILE.svg ",
+         {"\n  --seed N              seed of the random source", "\n  --weights             ",
+          "; only with --trace\n", "\n  --csv FILE ", "\n  --plot FILE.svg ",
           "first line that differs (exit 1); with no other option\n",
           "each of Red, Violet, Blue, Green, Yellow or Olive, in any letter case\n",
           "\n  -h, --help            show this text",
-          "\n  --hidden N            neurons of the hidden layer",
-          "; N from 1 to 64\n",
-          "\n  --population N        ",
-          "; N from 2 to 1000\n",
-          "\n  --mutation-rate R     ",
-          "\n  --crossover-rate R    ",
-          "; R from 0 to 1 in plain decimal (like 0.05)\n",
-          "\n  --vary NAME=V1,V2,...",
+          "\n  --hidden N            neurons of the hidden layer", "\n  --population N        ",
+          "\n  --mutation-rate R     ", "\n  --crossover-rate R    ", "\n  --vary NAME=V1,V2,...",
           "not for a setting given as its own option;",
           "--randomize-every, --perfect-only, --crossover-rate, --mutation-rate, --hidden or "
           "--population\n"})
         EXPECT_NE(Flat.find(Text), std::string::npos) << Text << "\n" << Flat;
+
+    // Each range as the settings' rules hold it, at the end of its option's text but for what
+    // the option needs or excludes.
+    namespace Rules = Headless::Runs;
+    const auto Whole = [](const char* Letter, const Rules::TWholeRule& Rule) {
+        return std::string(Letter) + " from " + std::to_string(Rule.Min) + " to " +
+               std::to_string(Rule.Max);
+    };
+    const auto Cycle = [](const char* Name) {
+        const Rules::TSweepSetting* Setting = Rules::FindSweepSetting(Name);
+        EXPECT_NE(Setting, nullptr) << Name;
+        if (Setting == nullptr)
+            return std::string();
+        const std::string Range = std::to_string(static_cast<std::int64_t>(Setting->Min)) + " to " +
+                                  std::to_string(static_cast<std::int64_t>(Setting->Max));
+        return Setting->Whole ? "N from " + Range
+                              : "R from " + Range + " in plain decimal (like 0.05)";
+    };
+    const struct {
+        const char* Option;
+        std::string Range;
+        const char* After;
+    } Ranges[] = {
+        {"--seed N", Whole("N", Rules::SeedRule), ""},
+        {"--ticks N", Whole("N", Rules::TicksRule), ""},
+        {"--randomize-every K", Whole("K", Rules::RandomizeEveryRule), ""},
+        {"--study RUNS", Whole("RUNS", Rules::StudyRule),
+         "; not with --seed, --trace, --weights, --save or --resume"},
+        {"--jobs J", Whole("J", Rules::JobsRule), "; only with --study"},
+        {"--seed-from S", Whole("S", Rules::SeedFromRule), "; only with --study"},
+        {"--crossover-rate R", Cycle("crossover-rate"), ""},
+        {"--mutation-rate R", Cycle("mutation-rate"), ""},
+        {"--hidden N", Cycle("hidden"), ""},
+        {"--population N", Cycle("population"), ""},
+    };
+    for (const auto& R : Ranges) {
+        const auto Start = Flat.find("\n  " + std::string(R.Option) + " ");
+        ASSERT_NE(Start, std::string::npos) << R.Option << "\n" << Flat;
+        const auto End = Flat.find('\n', Start + 1);
+        const std::string Line = Flat.substr(Start + 1, End - Start - 1);
+        EXPECT_TRUE(Line.ends_with("; " + R.Range + R.After)) << Line;
+    }
 }
 
 TEST(Runner, SummaryAndTraceTellTheSameRun) {

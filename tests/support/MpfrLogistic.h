@@ -23,13 +23,13 @@ class TMpfrLogistic {
     TMpfrLogistic& operator=(const TMpfrLogistic&) = delete;
 
     // SigmoidBase ^ Exponent to 64 bits, for a power that is a normal extended value.
-    Quenlor::Detail::TExtended Power(double Exponent) {
+    Quenlor::Detail::TExtendedBits Power(double Exponent) {
         RoundedPower(Exponent);
         return Extended(P);
     }
 
     // r, for a p that is a normal extended value.
-    Quenlor::Detail::TExtended Quotient(double Activation) {
+    Quenlor::Detail::TExtendedBits Quotient(double Activation) {
         Chain(Activation);
         return Extended(R);
     }
@@ -71,7 +71,7 @@ class TMpfrLogistic {
         mpfr_ui_div(R, 1, S, MPFR_RNDN);
     }
 
-    static Quenlor::Detail::TExtended Extended(mpfr_t X) {
+    static Quenlor::Detail::TExtendedBits Extended(mpfr_t X) {
         if (!mpfr_regular_p(X))
             return {0, 0};
         const mpfr_exp_t E = mpfr_get_exp(X); // X = m * 2^E, m in [1/2, 1)

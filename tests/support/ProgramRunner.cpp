@@ -51,6 +51,10 @@ TOutcome RunProgram(const std::vector<std::string>& Args, const TStartWith& With
     return O;
 }
 
+std::string Temp(const std::string& Name) {
+    return TestFolder() + "/" + Name;
+}
+
 std::vector<std::string> Lines(const std::string& Text) {
     std::vector<std::string> L;
     std::istringstream In(Text);

@@ -18,6 +18,14 @@ struct TOutcome {
 // A folder of this test process's own, so tests that run side by side never share a file.
 std::string TestFolder();
 
+// The path of Name in TestFolder().
+std::string Temp(const std::string& Name);
+
+#ifdef QUENLOR_FIXTURES_DIR
+// The folder of the recorded files the tests compare against.
+inline const std::string Fixtures = QUENLOR_FIXTURES_DIR;
+#endif
+
 // How to start a program beyond its arguments.
 struct TStartWith {
     std::string Before; // shell commands run first in the same shell (limits, traps)

@@ -10,6 +10,10 @@ namespace Quenlor {
 /// the arithmetic.
 class TRandom {
   public:
+    /// The step of the seed: Seed * Multiplier + Increment, modulo 2^32.
+    static constexpr std::uint32_t Multiplier = 134775813u;
+    static constexpr std::uint32_t Increment = 1u;
+
     /// A source with the seed 0.
     constexpr TRandom() = default;
     /// A source with the given seed.
@@ -23,7 +27,7 @@ class TRandom {
 
     /// Advances the seed and gives the new one.
     constexpr std::uint32_t Next() {
-        FSeed = FSeed * 134775813u + 1u; // unsigned arithmetic wraps modulo 2^32
+        FSeed = FSeed * Multiplier + Increment; // unsigned arithmetic wraps modulo 2^32
         return FSeed;
     }
 

@@ -18,10 +18,6 @@ using namespace MainUnit;
 
 namespace {
 
-std::string Temp(const std::string& Name) {
-    return TestFolder() + "/" + Name;
-}
-
 // The state of seed 4 after Ticks ticks, perfect-only so that nothing stops it.
 TCheckpoint CheckpointAfter(int Ticks) {
     TEvaluationCycle Cycle(4);

@@ -22,12 +22,6 @@ using namespace MainUnit;
 
 namespace {
 
-const std::string Fixtures = QUENLOR_FIXTURES_DIR;
-
-std::string Temp(const std::string& Name) {
-    return TestFolder() + "/" + Name;
-}
-
 // Settings that change every member, with rates whose shortest decimal needs 17 digits.
 const TCycleSettings Odd{3, 2, 0.30000000000000004, 0.25};
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-const std::string Fixtures = QUENLOR_FIXTURES_DIR;
-
 class GoldenTrace : public testing::TestWithParam<const char*> {};
 
 TEST_P(GoldenTrace, VerifiesLineForLine) {

@@ -11,10 +11,6 @@ using namespace Headless::Reports;
 
 namespace {
 
-std::string Temp(const std::string& Name) {
-    return TestFolder() + "/" + Name;
-}
-
 // Runs a sweep (or a study without Vary) and gives its summary lines; the CSV goes to Csv and
 // the picture, when Svg is given, to Svg.
 std::string Sweep(const std::string& Runs, const std::string& From,

@@ -24,10 +24,6 @@ using namespace MainUnit;
 
 namespace {
 
-std::string Temp(const std::string& Name) {
-    return TestFolder() + "/" + Name;
-}
-
 // The lines of a resumed trace after its header.
 std::vector<std::string> Body(const std::string& Out) {
     auto L = Lines(Out);

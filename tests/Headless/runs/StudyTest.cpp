@@ -22,10 +22,6 @@ using namespace MainUnit;
 
 namespace {
 
-std::string Temp(const std::string& Name) {
-    return TestFolder() + "/" + Name;
-}
-
 bool SameRuns(const std::vector<TStudyRun>& A, const std::vector<TStudyRun>& B) {
     if (A.size() != B.size())
         return false;
@@ -230,7 +226,6 @@ TEST(Study, BadInputIsRefusedAndLeavesNoFile) {
 // Today's output of this study, kept as fixtures: handing runs on as they finish changes
 // nothing in what is written, whatever --jobs is.
 TEST(Study, OutputIsTheSameAsBeforeForAnyNumberOfJobs) {
-    const std::string Fixtures = QUENLOR_FIXTURES_DIR;
     for (const char* Jobs : {"1", "3", "7"}) {
         const TOutcome O = RunProgram({"--study", "60", "--seed-from", "11", "--colors",
                                        "red,blue,green,olive", "--ticks", "400", "--jobs", Jobs,

@@ -19,12 +19,6 @@ using namespace MainUnit;
 
 namespace {
 
-const std::string Fixtures = QUENLOR_FIXTURES_DIR;
-
-std::string Temp(const std::string& Name) {
-    return TestFolder() + "/" + Name;
-}
-
 std::string Joined(const std::vector<std::string>& Lines) {
     std::string Text;
     for (const auto& L : Lines)
