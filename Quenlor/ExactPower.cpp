@@ -536,7 +536,7 @@ TLevelResult PowerAtAnyLevel(double Y, int F) {
 // The power at Fraction limbs and then at twice as many, and so on, until a level decides. Some
 // level does: the power is no midpoint (see the top of this file), so it lies some distance from
 // every one, and the levels' errors shrink below any distance.
-TExtended PowerRaisingPrecision(double Y, int Fraction) {
+TExtendedBits PowerRaisingPrecision(double Y, int Fraction) {
     for (;; Fraction *= 2) {
         const TLevelResult Level = PowerAtAnyLevel(Y, Fraction);
         if (Level.Decided)
