@@ -12,6 +12,7 @@ class TRandom {
   public:
     /// The step of the seed: Seed * Multiplier + Increment, modulo 2^32.
     static constexpr std::uint32_t Multiplier = 134775813u;
+    /// See Multiplier.
     static constexpr std::uint32_t Increment = 1u;
 
     /// A source with the seed 0.
