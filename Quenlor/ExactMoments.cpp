@@ -214,7 +214,7 @@ struct TSums {
     bool PlusInfinity = false, MinusInfinity = false;
 };
 
-void Accumulate(TSums& S, std::span<const double> Scores, bool Squares) {
+void Accumulate(TSums& S, std::span<const double> Scores) {
     if (Scores.empty() || Scores.size() >= (std::uint64_t{1} << 32))
         throw std::logic_error("ExactMoments: 1 to 2^32 - 1 scores");
     for (const double X : Scores) {
@@ -238,11 +238,9 @@ void Accumulate(TSums& S, std::span<const double> Scores, bool Squares) {
         S.SquaresLow = std::min<std::size_t>(S.SquaresLow, 2 * Shift / 64);
         // Three limbs from the shift's, and one for carries from all the scores.
         S.Used = std::max<std::size_t>(S.Used, std::min<std::size_t>(SumLimbs, Shift / 64 + 4));
-        if (Squares) {
-            AddShifted(S.Squares, TWide{M} * M, 2 * Shift);
-            S.SquaresUsed = std::max<std::size_t>(
-                S.SquaresUsed, std::min<std::size_t>(SquareLimbs, 2 * Shift / 64 + 4));
-        }
+        AddShifted(S.Squares, TWide{M} * M, 2 * Shift);
+        S.SquaresUsed = std::max<std::size_t>(
+            S.SquaresUsed, std::min<std::size_t>(SquareLimbs, 2 * Shift / 64 + 4));
     }
 }
 
@@ -301,9 +299,21 @@ bool WholeSums(std::span<const double> Scores, std::int64_t& Sum, TWide& Squares
     return true;
 }
 
+// sqrt(V * 2^Unit) / Count for V, N^2 times a variance in units of 2^Unit (Unit even), not 0:
+// sqrt(Q * 2^e * 2^Unit / N^2) = sqrt(Q) * 2^((e + Unit) / 2), e even, Q of 108 to 110 bits and
+// so a root of 54 or 55.
+double SpreadOf(std::span<const std::uint64_t> V, std::uint64_t Count, int Unit) {
+    const TScaled Q = Divide(V, Count * Count, 108, true);
+    TScaled Root;
+    Root.Q = SquareRoot(Q.Q);
+    Root.Sticky = Q.Sticky || Root.Q * Root.Q != Q.Q;
+    Root.Exponent = (Q.Exponent + Unit) / 2;
+    return RoundToDouble(Root, false);
+}
+
 // The mean and spread from WholeSums: the same arithmetic as the long sums', on one or two
 // limbs whose unit is 1.
-TMoments FromWholeSums(std::int64_t Sum, TWide Squares, std::uint64_t Count, bool WithSpread) {
+TMoments FromWholeSums(std::int64_t Sum, TWide Squares, std::uint64_t Count) {
     TMoments Out;
     const std::uint64_t Magnitude = Sum < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(Sum)
                                             : static_cast<std::uint64_t>(Sum);
@@ -311,44 +321,25 @@ TMoments FromWholeSums(std::int64_t Sum, TWide Squares, std::uint64_t Count, boo
         const std::uint64_t Limb[1] = {Magnitude};
         Out.Mean = RoundToDouble(Divide(Limb, Count, 64, false), Sum < 0);
     }
-    if (!WithSpread)
-        return Out;
     // N * sum x^2 - (sum x)^2, each below 2^126.
     const TWide Variance = Squares * Count - TWide{Magnitude} * Magnitude;
     if (Variance == 0)
         return Out;
     const std::uint64_t Limbs[2] = {static_cast<std::uint64_t>(Variance),
                                     static_cast<std::uint64_t>(Variance >> 64)};
-    const TScaled Q = Divide(Limbs, Count * Count, 108, true);
-    TScaled Root;
-    Root.Q = SquareRoot(Q.Q);
-    Root.Sticky = Q.Sticky || Root.Q * Root.Q != Q.Q;
-    Root.Exponent = Q.Exponent / 2;
-    Out.Spread = RoundToDouble(Root, false);
+    Out.Spread = SpreadOf(Limbs, Count, 0);
     return Out;
 }
 
 } // namespace
 
-double ExactMean(std::span<const double> Scores) {
-    std::int64_t WholeSum = 0;
-    TWide WholeSquares = 0;
-    if (WholeSums(Scores, WholeSum, WholeSquares))
-        return FromWholeSums(WholeSum, WholeSquares, Scores.size(), false).Mean;
-    TSums S;
-    Accumulate(S, Scores, false);
-    TSum Sum;
-    const bool Minus = SumMagnitude(S, Sum);
-    return MeanOf(S, std::span<const std::uint64_t>(Sum.data(), S.Used), Minus, Scores.size());
-}
-
 TMoments ExactMoments(std::span<const double> Scores) {
     std::int64_t WholeSum = 0;
     TWide WholeSquares = 0;
     if (WholeSums(Scores, WholeSum, WholeSquares))
-        return FromWholeSums(WholeSum, WholeSquares, Scores.size(), true);
+        return FromWholeSums(WholeSum, WholeSquares, Scores.size());
     TSums S;
-    Accumulate(S, Scores, true);
+    Accumulate(S, Scores);
     TSum Sum;
     const bool Minus = SumMagnitude(S, Sum);
     const std::span<const std::uint64_t> SumUsed(Sum.data(), S.Used);
@@ -373,14 +364,7 @@ TMoments ExactMoments(std::span<const double> Scores) {
     Subtract(ScaledUsed.subspan(From), SquareUsed.subspan(From));
     if (BitLength(ScaledUsed) == 0)
         return Out;
-    // sqrt(Q * 2^e / N^2 * 2^-2148) = sqrt(Q) * 2^((e - 2148) / 2), e even, Q of 108 to 110
-    // bits: a root of 54 or 55.
-    const TScaled Q = Divide(ScaledUsed, Count * Count, 108, true);
-    TScaled Root;
-    Root.Q = SquareRoot(Q.Q);
-    Root.Sticky = Q.Sticky || Root.Q * Root.Q != Q.Q;
-    Root.Exponent = (Q.Exponent - 2148) / 2;
-    Out.Spread = RoundToDouble(Root, false);
+    Out.Spread = SpreadOf(ScaledUsed, Count, -2148);
     return Out;
 }
 

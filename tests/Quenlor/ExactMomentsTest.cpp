@@ -57,8 +57,6 @@ struct TRoundingInterval {
 // (N * Q - S^2) / N^2, S the sum and Q the sum of squares.
 void ExpectCorrectlyRounded(const std::vector<double>& Scores) {
     const Detail::TMoments M = Detail::ExactMoments(Scores);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(Detail::ExactMean(Scores)),
-              std::bit_cast<std::uint64_t>(M.Mean));
     TNumber Sum, Squares, Square;
     for (const double X : Scores) {
         ASSERT_EQ(mpfr_add_d(Sum.X, Sum.X, X, MPFR_RNDN), 0);
@@ -97,6 +95,10 @@ void ExpectCorrectlyRounded(const std::vector<double>& Scores) {
         << "spread " << M.Spread << " of " << Scores.size() << " scores";
 }
 
+double MeanOf(const std::vector<double>& Scores) {
+    return Detail::ExactMoments(Scores).Mean;
+}
+
 } // namespace
 
 // The figures a user met: equal scores whose mean came out past them, and extreme finite scores
@@ -129,8 +131,8 @@ TEST(ExactMoments, InfiniteScoresGiveAnInfiniteOrUndefinedMean) {
     const Detail::TMoments Up = Detail::ExactMoments(std::vector<double>{1, Inf, 2});
     EXPECT_EQ(Up.Mean, Inf);
     EXPECT_TRUE(std::isnan(Up.Spread));
-    EXPECT_EQ(Detail::ExactMean(std::vector<double>{-Inf, 3}), -Inf);
-    EXPECT_TRUE(std::isnan(Detail::ExactMean(std::vector<double>{-Inf, Inf})));
+    EXPECT_EQ(MeanOf(std::vector<double>{-Inf, 3}), -Inf);
+    EXPECT_TRUE(std::isnan(MeanOf(std::vector<double>{-Inf, Inf})));
 }
 
 // Random scores of every scale, subnormal to the largest, each set also shuffled and under
@@ -198,13 +200,12 @@ TEST(ExactMoments, WholeScoresAreTheExactValuesCorrectlyRoundedToo) {
 TEST(ExactMoments, HalfwayCasesGoToEven) {
     const double One = 1.0, Ulp = 0x1p-52;
     // (1 + (1 + 2 ulp)) / 2 = 1 + ulp exactly; (1 + (1 + ulp)) / 2 is halfway: to 1 (even).
-    EXPECT_EQ(Detail::ExactMean(std::vector<double>{One, One + 2 * Ulp}), One + Ulp);
-    EXPECT_EQ(Detail::ExactMean(std::vector<double>{One, One + Ulp}), One);
-    EXPECT_EQ(Detail::ExactMean(std::vector<double>{One + Ulp, One + 2 * Ulp}), One + 2 * Ulp);
+    EXPECT_EQ(MeanOf(std::vector<double>{One, One + 2 * Ulp}), One + Ulp);
+    EXPECT_EQ(MeanOf(std::vector<double>{One, One + Ulp}), One);
+    EXPECT_EQ(MeanOf(std::vector<double>{One + Ulp, One + 2 * Ulp}), One + 2 * Ulp);
     // Half the smallest subnormal rounds to 0 (even); three quarters of it to it.
-    EXPECT_EQ(Detail::ExactMean(std::vector<double>{0x1p-1074, 0}), 0.0);
-    EXPECT_EQ(Detail::ExactMean(std::vector<double>{0x1p-1074, 0x1p-1074, 0x1p-1074, 0}),
-              0x1p-1074);
+    EXPECT_EQ(MeanOf(std::vector<double>{0x1p-1074, 0}), 0.0);
+    EXPECT_EQ(MeanOf(std::vector<double>{0x1p-1074, 0x1p-1074, 0x1p-1074, 0}), 0x1p-1074);
     for (const std::vector<double>& Scores :
          {std::vector<double>{0x1p-1074, 0}, std::vector<double>{One, One + Ulp},
           std::vector<double>{0x1p-1074, 0x1p-1073, 0}, std::vector<double>{3, 3, 3, 4}})
