@@ -1,6 +1,6 @@
 #include "MainUnit/Colors.h"
 
-#include <Quenlor/Arithmetic.h>
+#include "Quenlor/Extended.h"
 #include <Quenlor/Random.h>
 
 #include <algorithm>
@@ -13,10 +13,10 @@
 namespace MainUnit {
 
 std::int32_t GeneralGuessCode(double O0, double O1, double O2) {
-    using Quenlor::TExtended;
+    using Quenlor::Detail::TExtended;
     const TExtended Sum =
         TExtended(O1) * TExtended(2.0) + TExtended(O0) + TExtended(O2) * TExtended(4.0);
-    const std::int64_t Code = Quenlor::Round(Sum);
+    const std::int64_t Code = Quenlor::Detail::Round(Sum);
     // Codes beyond the 32-bit range are all black anyway; keep them in range.
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         Code, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));

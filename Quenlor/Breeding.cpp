@@ -56,7 +56,7 @@ inline std::size_t SumsAtMost(const std::int32_t* Reached, std::size_t Size, std
 template <class TGenes>
 void PickParent(std::size_t Size, const TGenes& Genes, const TWheel& Wheel, std::int32_t Total,
                 TRandom& Source, TParentSlot& Slot) {
-    auto Pick = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
+    auto Pick = static_cast<std::int32_t>(Detail::RoundDrawTimes(Source.Next(), Total));
     if (Wheel.Owners != nullptr) {
         const std::size_t Chosen = Wheel.Owners[Pick];
         if (Chosen < Size) {
@@ -271,7 +271,8 @@ void BreedInto(std::size_t Size, TParentGenes ParentGenes, TParentFitness Parent
         PickParent(Size, ParentGenes, Wheel, Total, Draw, B);
         double* Child = ChildGenes(I);
         if (Draw.Next() <= CrossoverLimit) {
-            const auto Point = static_cast<std::size_t>(RoundDrawTimes(Draw.Next(), NumGenes));
+            const auto Point =
+                static_cast<std::size_t>(Detail::RoundDrawTimes(Draw.Next(), NumGenes));
             std::copy_n(A.Genes, Point, Child);
             std::copy(B.Genes + Point, B.Genes + G, Child + Point);
         } else {

@@ -14,6 +14,19 @@
 // population keeps them: the same draws, in the same order, as the calls on chromosomes.
 namespace Quenlor::Detail {
 
+// Round(Draw * N) for the real draw Draw = Seed * 2^-32, worked out in integers: Seed * N is
+// exact in 64 bits and so is its rounding, halves to even. Breeding rounds such a product for
+// every pick, and integers spare it the trip through the extended registers.
+inline std::int64_t RoundDrawTimes(std::uint32_t Seed, std::int32_t N) {
+    const std::int64_t Product = static_cast<std::int64_t>(Seed) * N; // |Product| < 2^63
+    std::int64_t Whole = Product >> 32;                               // floor, also below 0
+    const auto Fraction = static_cast<std::uint32_t>(Product);        // Product - Whole * 2^32
+    // Added, not branched on: whether the fraction is above one half is a coin toss.
+    Whole += static_cast<std::int64_t>((Fraction > 0x80000000u) |
+                                       ((Fraction == 0x80000000u) & ((Whole & 1) != 0)));
+    return Whole;
+}
+
 // A real draw is Seed * 2^-32 exactly, so Draw <= Rate holds exactly when Seed <= Rate * 2^32,
 // that is Seed <= floor(Rate * 2^32) (the scaling by 2^32 is exact). Comparing seeds spares a
 // conversion per draw. The limit is 64-bit so that a rate of 1 or more lets every seed through

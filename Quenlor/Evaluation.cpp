@@ -3,6 +3,7 @@
 #include <Quenlor/Arithmetic.h>
 #include <Quenlor/NeuralNet.h>
 
+#include "Extended.h"
 #include "FloatSettings.h"
 #include "Kernels.h"
 #include "Logistic.h"
@@ -14,6 +15,10 @@
 #include <vector>
 
 namespace Quenlor {
+
+using Detail::AddProduct;
+using Detail::NativeExtended;
+using Detail::TExtended;
 
 namespace {
 

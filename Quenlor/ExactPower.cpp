@@ -107,7 +107,7 @@ template <int N> TWide<N> Add(const TWide<N>& A, const TWide<N>& B) {
 
 // The power at one level: Decided false when its value lies within Slack of a midpoint.
 struct TLevelResult {
-    TExtendedBits Power;
+    TPositiveExtended Power;
     bool Decided;
 };
 
@@ -291,7 +291,7 @@ TLevelResult QuickPower(double Y) {
 
 // X * 2^Exponent rounded to 64 bits, Sticky saying that a little more than X (less than one unit
 // of it) belongs to the value; X above 2^64 whenever Sticky is set.
-TExtendedBits Round64(U128 X, std::int32_t Exponent, bool Sticky) {
+TPositiveExtended Round64(U128 X, std::int32_t Exponent, bool Sticky) {
     const auto High = static_cast<std::uint64_t>(X >> 64);
     const int Width = High != 0 ? 128 - std::countl_zero(High)
                                 : 64 - std::countl_zero(static_cast<std::uint64_t>(X));
@@ -314,7 +314,7 @@ TExtendedBits Round64(U128 X, std::int32_t Exponent, bool Sticky) {
 }
 
 // 1 + P rounded to 64 bits.
-TExtendedBits OnePlus(TExtendedBits P) {
+TPositiveExtended OnePlus(TPositiveExtended P) {
     const std::int32_t E = P.Exponent;
     // From 2^65 on, 1 is less than half a unit of P's last place.
     if (E >= 2)
@@ -329,7 +329,7 @@ TExtendedBits OnePlus(TExtendedBits P) {
 
 // 1 / S rounded to 64 bits: 2^127 / S.Significand is in (2^63, 2^64]; one more bit of the
 // quotient and whether any remainder is left decide the rounding.
-TExtendedBits Reciprocal(TExtendedBits S) {
+TPositiveExtended Reciprocal(TPositiveExtended S) {
     const U128 Numerator = static_cast<U128>(1) << 127;
     U128 Quotient = Numerator / S.Significand;
     U128 Remainder = Numerator % S.Significand;
@@ -536,7 +536,7 @@ TLevelResult PowerAtAnyLevel(double Y, int F) {
 // The power at Fraction limbs and then at twice as many, and so on, until a level decides. Some
 // level does: the power is no midpoint (see the top of this file), so it lies some distance from
 // every one, and the levels' errors shrink below any distance.
-TExtendedBits PowerRaisingPrecision(double Y, int Fraction) {
+TPositiveExtended PowerRaisingPrecision(double Y, int Fraction) {
     for (;; Fraction *= 2) {
         const TLevelResult Level = PowerAtAnyLevel(Y, Fraction);
         if (Level.Decided)
@@ -546,7 +546,7 @@ TExtendedBits PowerRaisingPrecision(double Y, int Fraction) {
 
 } // namespace
 
-TExtendedBits PowerOfBase(double Exponent, TPrecision From) {
+TPositiveExtended PowerOfBase(double Exponent, TPrecision From) {
     // Within 2^-80 of 0 the power lies within 2^-79 of 1, far nearer to it than to the midpoints
     // 1 - 2^-65 and 1 + 2^-64 around it.
     if (!(Exponent >= 0x1p-80 || Exponent <= -0x1p-80))
@@ -569,11 +569,11 @@ TExtendedBits PowerOfBase(double Exponent, TPrecision From) {
     return PowerRaisingPrecision(Exponent, 8);
 }
 
-TExtendedBits LogisticQuotient(double Activation, TPrecision From) {
+TPositiveExtended LogisticQuotient(double Activation, TPrecision From) {
     return Reciprocal(OnePlus(PowerOfBase(-Activation, From)));
 }
 
-double RoundToDouble(TExtendedBits X) {
+double RoundToDouble(TPositiveExtended X) {
     const std::uint64_t S = X.Significand;
     const std::int32_t E = X.Exponent;
     if (E + 63 >= -1022) {

@@ -9,10 +9,10 @@
 namespace Quenlor::Detail {
 
 // A positive value Significand * 2^Exponent, Significand in [2^63, 2^64): an extended value.
-struct TExtendedBits {
+struct TPositiveExtended {
     std::uint64_t Significand;
     std::int32_t Exponent;
-    friend bool operator==(const TExtendedBits&, const TExtendedBits&) = default;
+    friend bool operator==(const TPositiveExtended&, const TPositiveExtended&) = default;
 };
 
 // Which approximation of the power is tried first: the quick one of 128 bits, which decides all
@@ -24,14 +24,14 @@ enum class TPrecision { Quick, Precise, Finest, Beyond };
 
 // SigmoidBase ^ Exponent correctly rounded to 64 bits, for |Exponent| <= 11000: there the power
 // is a normal extended value (its binary exponent within +-15870).
-TExtendedBits PowerOfBase(double Exponent, TPrecision From = TPrecision::Quick);
+TPositiveExtended PowerOfBase(double Exponent, TPrecision From = TPrecision::Quick);
 
 // r = 1 / (1 + p) of the logistic, each step rounded to 64 bits, p = PowerOfBase(-Activation),
 // for |Activation| <= 11000.
-TExtendedBits LogisticQuotient(double Activation, TPrecision From = TPrecision::Quick);
+TPositiveExtended LogisticQuotient(double Activation, TPrecision From = TPrecision::Quick);
 
 // X rounded to the nearest double, ties to even, subnormals included, for X <= 1.
-double RoundToDouble(TExtendedBits X);
+double RoundToDouble(TPositiveExtended X);
 
 // The logistic of any activation: NaN for NaN, and beyond the quotient's range the limits the
 // chain gives (SigmoidBase in NeuralNet.h states the chain).

@@ -28,7 +28,7 @@
 #include "Kernels.h"
 #include "Logistic.h"
 
-#include <Quenlor/Extended.h>
+#include "Extended.h"
 
 // GCC 12 warns of the intrinsics' own deliberately undefined registers.
 #if !defined(__clang__)
@@ -57,7 +57,7 @@ template <int Lanes>
                                        unsigned Undecided) {
     for (int L = 0; L < Lanes; ++L)
         if ((Undecided >> L) & 1)
-            New[L] = Quenlor::TExtended::AddProduct(Old[L], X, W[L]);
+            New[L] = Quenlor::Detail::TExtended::AddProduct(Old[L], X, W[L]);
 }
 
 // --- AVX-512: eight neurons to a register, up to four registers side by side ---

@@ -1,4 +1,4 @@
-#include <Quenlor/Memory.h>
+#include "Memory.h"
 
 #include <fstream>
 #include <string>
@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace Quenlor {
+namespace Quenlor::Detail {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::uint64_t ReachableMemoryBytes() {
     return Least;
 }
 
-} // namespace Quenlor
+} // namespace Quenlor::Detail

@@ -1,10 +1,10 @@
 #include <Quenlor/NetworkFile.h>
 
 #include "FloatSettings.h"
+#include "Memory.h"
 #include "TextReader.h"
 
 #include <Quenlor/Errors.h>
-#include <Quenlor/Memory.h>
 #include <Quenlor/OutputFile.h>
 
 #include <cerrno>
@@ -104,10 +104,10 @@ std::uint64_t LeastPopulationBytes(const TShape& Shape, std::int64_t Members) {
 // the text it is read from (Needed counts both; What names it): the allocator would otherwise
 // end the reading part of the way through, or the process.
 void RequireMemory(TReader& In, std::uint64_t Needed, const std::string& What) {
-    const std::uint64_t Reachable = ReachableMemoryBytes();
+    const std::uint64_t Reachable = Detail::ReachableMemoryBytes();
     if (Reachable == 0 || Needed <= Reachable)
         return;
-    const auto MiB = [](std::uint64_t Bytes) { return std::to_string(MebibytesUp(Bytes)); };
+    const auto MiB = [](std::uint64_t Bytes) { return std::to_string(Detail::MebibytesUp(Bytes)); };
     In.Fail(What + " would need at least " + MiB(Needed) + " MiB, more than the " + MiB(Reachable) +
             " MiB this process can have");
 }

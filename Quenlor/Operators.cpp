@@ -232,7 +232,8 @@ void BreedGenerationInto(TParentGenes ParentGenes, TGeneCount GeneCount,
     TParentSlot B{Zeros.data()};
     const auto Pick = [&](TParentSlot& Slot) {
         if (Roulette) {
-            const auto Draw = static_cast<std::int32_t>(RoundDrawTimes(Source.Next(), Total));
+            const auto Draw =
+                static_cast<std::int32_t>(Detail::RoundDrawTimes(Source.Next(), Total));
             const std::int32_t Chosen = Detail::SpinFitness(
                 Size, [&Whole](std::size_t J) { return Whole[J]; }, Draw);
             if (Chosen >= 0) {
@@ -254,7 +255,7 @@ void BreedGenerationInto(TParentGenes ParentGenes, TGeneCount GeneCount,
         if (Source.Next() <= CrossoverLimit) {
             if (Ops.Crossover == TCrossover::OnePoint) {
                 const auto Point =
-                    static_cast<std::size_t>(RoundDrawTimes(Source.Next(), NumGenes));
+                    static_cast<std::size_t>(Detail::RoundDrawTimes(Source.Next(), NumGenes));
                 std::copy_n(A.Genes, Point, Child);
                 std::copy(B.Genes + Point, B.Genes + G, Child + Point);
             } else {

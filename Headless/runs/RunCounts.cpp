@@ -1,6 +1,6 @@
 #include "runs/RunCounts.h"
 
-#include <Quenlor/Extended.h>
+#include "Quenlor/Extended.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,8 +52,8 @@ TCountsSummary SummarizeCounts(const TRunCounts& Counts) {
         S.P90 = GenerationPercentile(Counts, 90);
     }
     S.MeanTicks = Counts.Runs == 0 ? 0.0
-                                   : (Quenlor::TExtended::FromUnsigned(Counts.TickSum) /
-                                      Quenlor::TExtended::FromUnsigned(Counts.Runs))
+                                   : (Quenlor::Detail::TExtended::FromUnsigned(Counts.TickSum) /
+                                      Quenlor::Detail::TExtended::FromUnsigned(Counts.Runs))
                                          .ToDouble();
     return S;
 }

@@ -1,6 +1,6 @@
 #include "runs/Study.h"
 
-#include <Quenlor/Memory.h>
+#include "Quenlor/Memory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -247,11 +247,11 @@ std::string StudyMemoryRefusal(const TStudySettings& Settings, std::string_view 
     const unsigned Workers =
         StudyWorkers(Settings.Jobs, SweepUnitCount(Settings.Runs, Settings.Grid.CellCount()), 0);
     const std::uint64_t Needed = StudyMemoryBytes(Settings, Workers);
-    const std::uint64_t Reachable = Quenlor::ReachableMemoryBytes();
+    const std::uint64_t Reachable = Quenlor::Detail::ReachableMemoryBytes();
     if (Reachable == 0 || Needed <= Reachable)
         return {};
     const auto MiB = [](std::uint64_t Bytes) {
-        return std::to_string(Quenlor::MebibytesUp(Bytes));
+        return std::to_string(Quenlor::Detail::MebibytesUp(Bytes));
     };
     return std::to_string(Workers) + (Workers == 1 ? " worker" : " workers") +
            " would need about " + MiB(Needed) + " MiB, more than the " + MiB(Reachable) +

@@ -2,9 +2,9 @@
 // quenlor-exact-power-sweep [MILLIONS] [SEED] compares MILLIONS million random activations
 // (default 100) and prints the counts and the time taken; it exits with status 1 on any
 // difference. Every 64th activation also goes through the precise levels alone.
-#include "../../Quenlor/ExactPower.h"
-#include "../../Quenlor/Logistic.h"
-#include "../../tests/support/MpfrLogistic.h"
+#include "MpfrLogistic.h"
+#include "Quenlor/ExactPower.h"
+#include "Quenlor/Logistic.h"
 
 #include <bit>
 #include <chrono>

@@ -1,5 +1,5 @@
-#include "../../Quenlor/ExactPower.h"
-#include "../../Quenlor/Logistic.h"
+#include "Quenlor/ExactPower.h"
+#include "Quenlor/Logistic.h"
 
 #include <Quenlor/Quenlor.h>
 

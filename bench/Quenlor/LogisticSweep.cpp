@@ -3,8 +3,8 @@
 // activations (default 10) and prints the counts; it exits with status 1 on any difference. With
 // the third argument it sweeps the double-double path (with fma) instead of the extended one. (The
 // exact chain itself is swept against MPFR by quenlor-exact-power-sweep.)
-#include "../../Quenlor/ExactPower.h"
-#include "../../Quenlor/Logistic.h"
+#include "Quenlor/ExactPower.h"
+#include "Quenlor/Logistic.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,6 +1,8 @@
 #include <Quenlor/Arithmetic.h>
 #include <Quenlor/Random.h>
 
+#include "Quenlor/BreedingBlock.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,12 +67,13 @@ TEST(Arithmetic, RoundDrawTimesIsRoundOfTheRealDrawTimesN) {
     };
     for (const std::uint32_t S : Seeds)
         for (const std::int32_t N : Counts)
-            EXPECT_EQ(RoundDrawTimes(S, N), Expected(S, N)) << S << " * " << N;
+            EXPECT_EQ(Detail::RoundDrawTimes(S, N), Expected(S, N)) << S << " * " << N;
     TRandom Source(17);
     for (int I = 0; I < 100000; ++I) {
         const std::uint32_t S = Source.Next();
         const auto N = static_cast<std::int32_t>(Source.Next());
-        ASSERT_EQ(RoundDrawTimes(S, N), Expected(S, N)) << S << " * " << N;
-        ASSERT_EQ(RoundDrawTimes(S, N % 100), Expected(S, N % 100)) << S << " * " << N % 100;
+        ASSERT_EQ(Detail::RoundDrawTimes(S, N), Expected(S, N)) << S << " * " << N;
+        ASSERT_EQ(Detail::RoundDrawTimes(S, N % 100), Expected(S, N % 100))
+            << S << " * " << N % 100;
     }
 }

@@ -1,6 +1,6 @@
 // The record's mean and spread against exact arithmetic: each must be the double nearest the
 // exact value, whatever the scores' sizes, signs, count and order.
-#include "../../Quenlor/ExactMoments.h"
+#include "Quenlor/ExactMoments.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>

@@ -3,9 +3,9 @@
 // power leaves the extended range, and across all exponents. The MPFR calls take most of the
 // time, 5 to 12 microseconds each (more for large powers): the counts keep the whole within
 // some 30 seconds.
-#include "../../Quenlor/ExactPower.h"
-#include "../../Quenlor/Logistic.h"
+#include "Quenlor/ExactPower.h"
 #include "MpfrLogistic.h"
+#include "Quenlor/Logistic.h"
 
 #include "Values.h"
 
@@ -28,7 +28,7 @@ using namespace Quenlor::Detail;
 
 namespace Quenlor::Detail {
 // So that a failure shows the value, not its bytes.
-void PrintTo(const TExtendedBits& X, std::ostream* Out) {
+void PrintTo(const TPositiveExtended& X, std::ostream* Out) {
     *Out << "0x" << std::hex << X.Significand << std::dec << " * 2^" << X.Exponent;
 }
 } // namespace Quenlor::Detail
@@ -142,7 +142,7 @@ TEST(ExactPower, PowerMatchesMpfrAtEveryLevel) {
         std::uniform_real_distribution<double> U(-Width, Width);
         for (int K = 0; K < 60000; ++K) {
             const double Y = U(G);
-            const TExtendedBits Expected = Oracle.Power(Y);
+            const TPositiveExtended Expected = Oracle.Power(Y);
             ASSERT_EQ(PowerOfBase(Y), Expected) << std::hexfloat << Y;
             if (K % 4 == 0) {
                 ASSERT_EQ(PowerOfBase(Y, TPrecision::Precise), Expected) << std::hexfloat << Y;
@@ -152,8 +152,8 @@ TEST(ExactPower, PowerMatchesMpfrAtEveryLevel) {
     }
     // The exact powers: SigmoidBase^0 = 1 and SigmoidBase^1 the base itself, and whole exponents
     // around them, whose powers are rational.
-    EXPECT_EQ(PowerOfBase(0.0), (TExtendedBits{std::uint64_t{1} << 63, -63}));
-    EXPECT_EQ(PowerOfBase(1.0), (TExtendedBits{0xADF8A0902DE00D1Bu, -62}));
+    EXPECT_EQ(PowerOfBase(0.0), (TPositiveExtended{std::uint64_t{1} << 63, -63}));
+    EXPECT_EQ(PowerOfBase(1.0), (TPositiveExtended{0xADF8A0902DE00D1Bu, -62}));
     for (int Y = -64; Y <= 64; ++Y)
         for (const TPrecision From :
              {TPrecision::Quick, TPrecision::Precise, TPrecision::Finest, TPrecision::Beyond})
@@ -193,7 +193,7 @@ TEST(ExactPower, QuotientMatchesMpfr) {
     int Halfway = 0;
     for (int K = 0; K < 200000; ++K) {
         const double A = U(G);
-        const TExtendedBits R = LogisticQuotient(A);
+        const TPositiveExtended R = LogisticQuotient(A);
         ASSERT_EQ(R, Oracle.Quotient(A)) << std::hexfloat << A;
         if ((R.Significand & 0x7ff) == 0x400) {
             ++Halfway;
@@ -244,7 +244,7 @@ TEST(ExactPower, HardCases) {
 TEST(ExactPower, RoundToDoubleTiesToEven) {
     constexpr std::uint64_t Top = std::uint64_t{1} << 63;
     struct TCase {
-        TExtendedBits X;
+        TPositiveExtended X;
         double Expected;
     };
     const TCase Cases[] = {

@@ -1,7 +1,7 @@
 // The extended arithmetic in integers against the x87 (where long double is its format), and
 // against results worked out by hand (everywhere).
+#include "Quenlor/Extended.h"
 #include <Quenlor/Arithmetic.h>
-#include <Quenlor/Extended.h>
 #include <Quenlor/NeuralNet.h>
 
 #include "Values.h"
@@ -17,6 +17,7 @@
 #include <string>
 
 using namespace Quenlor;
+using namespace Quenlor::Detail;
 
 namespace {
 

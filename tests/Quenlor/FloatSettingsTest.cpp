@@ -1,7 +1,7 @@
 // The library computes the same bits whatever floating-point settings its caller left behind
 // (rounding mode, flushing of subnormals, the x87's precision, unmasked exceptions), and gives
 // the caller's settings back.
-#include "../../Quenlor/FloatSettings.h"
+#include "Quenlor/FloatSettings.h"
 
 #include <Quenlor/Arithmetic.h>
 #include <Quenlor/Breeding.h>

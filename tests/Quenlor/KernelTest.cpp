@@ -1,12 +1,12 @@
 // Every evaluation kernel this machine runs, each in turn, against the extended steps worked out
 // in integers (TSoftExtended): neuron sums on random and adversarial inputs, whole networks, and
 // the double-double logistic against the exact chain.
-#include "../../Quenlor/ExactPower.h"
-#include "../../Quenlor/Kernels.h"
-#include "../../Quenlor/Logistic.h"
+#include "Quenlor/ExactPower.h"
+#include "Quenlor/Kernels.h"
+#include "Quenlor/Logistic.h"
 
+#include "Quenlor/Extended.h"
 #include <Quenlor/Arithmetic.h>
-#include <Quenlor/Extended.h>
 #include <Quenlor/NeuralNet.h>
 
 #include "Values.h"
@@ -21,6 +21,7 @@
 #include <vector>
 
 using namespace Quenlor;
+using namespace Quenlor::Detail;
 using Detail::TKernel;
 
 namespace {
@@ -292,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKernel, KernelTest,
 
 // The double-double constants against the extended ones they stand for.
 TEST(LogisticDoubleDouble, ConstantsAgreeWithTheExtendedOnes) {
-    using Detail::TExtendedBits;
+    using Detail::TPositiveExtended;
     const auto Close = [](long double DD, long double Extended, long double Tolerance) {
         return std::fabs(static_cast<double>((DD - Extended) / Extended)) <=
                static_cast<double>(Tolerance);
@@ -358,7 +359,7 @@ TEST(LogisticDoubleDouble, RightNearRoundingBoundaries) {
         std::uniform_real_distribution<double> U(-Width, Width);
         for (int K = 0; K < 150000; ++K) {
             const double A = U(G);
-            const Detail::TExtendedBits R = Detail::LogisticQuotient(A);
+            const Detail::TPositiveExtended R = Detail::LogisticQuotient(A);
             if (R.Exponent < -1022 - 63)
                 continue; // a subnormal double: its last place is not bit 11
             const auto FromMidpoint = static_cast<std::int64_t>(R.Significand & 0x7ff) - 0x400;

@@ -1,7 +1,8 @@
 // The logistic's fast path against the defining chain of roundings (which ExactPowerTest checks
 // against MPFR).
-#include "../../Quenlor/Logistic.h"
-#include "../../Quenlor/ExactPower.h"
+#include "Quenlor/Logistic.h"
+#include "Quenlor/ExactPower.h"
+#include "Quenlor/Extended.h"
 
 #include <Quenlor/NeuralNet.h>
 
@@ -26,7 +27,7 @@ double Plain(double Activation) {
 
 // How far the extended value X lies from the nearest midpoint between two doubles, in units of
 // its last place (64-bit significand), for X a normal double's worth in [2^-1022, 1].
-std::int64_t UnitsFromMidpoint(Detail::TExtendedBits X) {
+std::int64_t UnitsFromMidpoint(Detail::TPositiveExtended X) {
     // A double keeps the upper 53 of the 64 bits: the 11 below decide its rounding.
     return static_cast<std::int64_t>(X.Significand & 0x7ff) - 0x400;
 }
@@ -68,7 +69,7 @@ TEST(Logistic, SameBitsAsTheChainOnRandomActivations) {
 // last place of a midpoint between two doubles: there the fast path must decline (its own value
 // may be off by a few units) and the answer comes from the exact chain.
 TEST(Logistic, DeclinesNearRoundingBoundaries) {
-    if (!NativeExtended)
+    if (!Detail::NativeExtended)
         GTEST_SKIP() << "UnitsFromMidpoint reads the x87's layout of long double";
     std::mt19937_64 G(2026);
     int Near = 0;

@@ -1,7 +1,8 @@
 // Whole networks against a plain rendering of their arithmetic: every step of every sum in
 // 80-bit extended precision stored as a double, the logistic by its exact chain alone, no
 // shortcuts.
-#include "../../Quenlor/ExactPower.h"
+#include "Quenlor/ExactPower.h"
+#include "Quenlor/Extended.h"
 
 #include <Quenlor/NeuralNet.h>
 
@@ -23,10 +24,12 @@ namespace {
 double PlainNeuron(const TNeuron& N, const std::vector<double>& In) {
     double Sum = 0.0;
     for (std::size_t I = 0; I < static_cast<std::size_t>(N.NumInputs); ++I)
-        Sum = (TExtended(Sum) + TExtended(In[I]) * TExtended(N.Weights[I + 1])).ToDouble();
+        Sum = (Detail::TExtended(Sum) +
+               Detail::TExtended(In[I]) * Detail::TExtended(N.Weights[I + 1]))
+                  .ToDouble();
     if (N.BinaryOutput)
         return Sum >= N.Weights[0] ? 1.0 : 0.0;
-    const double Activation = (TExtended(Sum) - TExtended(N.Weights[0])).ToDouble();
+    const double Activation = (Detail::TExtended(Sum) - Detail::TExtended(N.Weights[0])).ToDouble();
     return Detail::LogisticExact(Activation);
 }
 
@@ -172,7 +175,8 @@ TEST(NetworkRendering, AFirstNeuronMadeLogisticIsFollowedByExtendedSteps) {
     double Extended = 0.0;
     for (int Try = 0; Try < 1000000 && W == 0.0; ++Try) {
         const double Candidate = Weight(G);
-        Extended = (TExtended(0.0) + TExtended(X) * TExtended(Candidate)).ToDouble();
+        Extended = (Detail::TExtended(0.0) + Detail::TExtended(X) * Detail::TExtended(Candidate))
+                       .ToDouble();
         if (Extended != X * Candidate)
             W = Candidate;
     }

@@ -1,5 +1,6 @@
-#include "../../Quenlor/ExactPower.h"
 #include "AllocationCounter.h"
+#include "Quenlor/ExactPower.h"
+#include "Quenlor/Extended.h"
 #include <Quenlor/Arithmetic.h>
 #include <Quenlor/Errors.h>
 #include <Quenlor/NeuralNet.h>
@@ -114,7 +115,7 @@ TEST(NeuralNet, NeuronWithoutInputsAnswersFromThreshold) {
     };
     // The logistic's values by its definition (checked against MPFR in ExactPowerTest).
     using Detail::LogisticExact;
-    if (NativeExtended) {
+    if (Detail::NativeExtended) {
         EXPECT_EQ(static_cast<long double>(SigmoidBase), 2.7183L);
     }
     const Case Cases[] = {
@@ -563,14 +564,14 @@ TEST(NeuralNet, BinaryHiddenInputsGiveThePlainSums) {
                 for (const TNeuron& N : Net.Layers[0].Neurons) {
                     double S = 0.0;
                     for (std::size_t I = 0; I < 2; ++I)
-                        S = Quenlor::AddProduct(S, In[I], N.Weights[I + 1]);
+                        S = Quenlor::Detail::AddProduct(S, In[I], N.Weights[I + 1]);
                     Hidden.push_back(S >= N.Weights[0] ? 1.0 : 0.0);
                 }
                 std::vector<double> Expected;
                 for (const TNeuron& N : Net.Layers[1].Neurons) {
                     double S = 0.0;
                     for (std::size_t I = 0; I < Hidden.size(); ++I)
-                        S = Quenlor::AddProduct(S, Hidden[I], N.Weights[I + 1]);
+                        S = Quenlor::Detail::AddProduct(S, Hidden[I], N.Weights[I + 1]);
                     Expected.push_back(S >= N.Weights[0] ? 1.0 : 0.0);
                 }
                 std::vector<double> Out(Expected.size(), -7.0);

@@ -1,11 +1,11 @@
+#include "Quenlor/Extended.h"
 #include <Quenlor/Errors.h>
 #include <Quenlor/Evolution.h>
-#include <Quenlor/Extended.h>
 #include <Quenlor/NetworkFile.h>
 #include <Quenlor/Record.h>
 
-#include "../../Quenlor/ExactMoments.h"
 #include "Genes.h"
+#include "Quenlor/ExactMoments.h"
 
 #include <gtest/gtest.h>
 

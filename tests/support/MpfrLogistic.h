@@ -3,7 +3,7 @@
 // version: p = SigmoidBase ^ -Activation to 64 bits in the extended range (subnormal below
 // 2^-16382, infinity from 2^16384), s = 1 + p and r = 1 / s to 64 bits, r to a double.
 
-#include "../../Quenlor/ExactPower.h"
+#include "Quenlor/ExactPower.h"
 
 #include <mpfr.h>
 
@@ -23,13 +23,13 @@ class TMpfrLogistic {
     TMpfrLogistic& operator=(const TMpfrLogistic&) = delete;
 
     // SigmoidBase ^ Exponent to 64 bits, for a power that is a normal extended value.
-    Quenlor::Detail::TExtendedBits Power(double Exponent) {
+    Quenlor::Detail::TPositiveExtended Power(double Exponent) {
         RoundedPower(Exponent);
         return Extended(P);
     }
 
     // r, for a p that is a normal extended value.
-    Quenlor::Detail::TExtendedBits Quotient(double Activation) {
+    Quenlor::Detail::TPositiveExtended Quotient(double Activation) {
         Chain(Activation);
         return Extended(R);
     }
@@ -71,7 +71,7 @@ class TMpfrLogistic {
         mpfr_ui_div(R, 1, S, MPFR_RNDN);
     }
 
-    static Quenlor::Detail::TExtendedBits Extended(mpfr_t X) {
+    static Quenlor::Detail::TPositiveExtended Extended(mpfr_t X) {
         if (!mpfr_regular_p(X))
             return {0, 0};
         const mpfr_exp_t E = mpfr_get_exp(X); // X = m * 2^E, m in [1/2, 1)

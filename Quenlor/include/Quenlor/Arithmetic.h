@@ -1,16 +1,33 @@
 #pragma once
 
-#include <Quenlor/Extended.h>
+/// \file
+/// Rounding to whole numbers, wrapping integer sums and the constants of 64 significant bits
+/// that the library's arithmetic is stated with.
 
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace Quenlor {
 
-// Every sum, product and rounding is specified in 80-bit extended precision (Extended.h): the
-// x87 computes it where long double is its format, integers do elsewhere.
+/// The number Significand * 2^Exponent, for constants of 64 significant bits that a literal of
+/// another long double would round differently.
+struct TExtendedConstant {
+    /// The significant bits.
+    std::uint64_t Significand;
+    /// The power of two they are scaled by.
+    std::int32_t Exponent;
+
+    /// The value as a long double: exact where long double has 64 significant bits or more.
+    constexpr operator long double() const {
+        long double Value = static_cast<long double>(Significand);
+        for (std::int32_t E = Exponent; E > 0; --E)
+            Value *= 2;
+        for (std::int32_t E = Exponent; E < 0; ++E)
+            Value /= 2;
+        return Value;
+    }
+};
 
 /// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 /// Not-a-number gives 0 and values beyond the 64-bit range give its nearer limit, so every
@@ -32,33 +49,6 @@ inline std::int64_t Round(long double X) {
     if (Fraction < -0.5L || (Fraction == -0.5L && (Whole & 1) != 0))
         return Whole - 1;
     return Whole;
-}
-
-/// Round for an extended number of either kind.
-inline std::int64_t Round(TNativeExtended X) {
-    return Round(X.Long());
-}
-/// Round for an extended number of either kind.
-inline std::int64_t Round(const TSoftExtended& X) {
-    return X.RoundToInteger();
-}
-
-/// Round(Draw * N) for the real draw Draw = Seed * 2^-32, worked out in integers: Seed * N is
-/// exact in 64 bits and so is its rounding, halves to even. Breeding rounds such a product for
-/// every pick, and integers spare it the trip through the extended registers.
-inline std::int64_t RoundDrawTimes(std::uint32_t Seed, std::int32_t N) {
-    const std::int64_t Product = static_cast<std::int64_t>(Seed) * N; // |Product| < 2^63
-    std::int64_t Whole = Product >> 32;                               // floor, also below 0
-    const auto Fraction = static_cast<std::uint32_t>(Product);        // Product - Whole * 2^32
-    // Added, not branched on: whether the fraction is above one half is a coin toss.
-    Whole += static_cast<std::int64_t>((Fraction > 0x80000000u) |
-                                       ((Fraction == 0x80000000u) & ((Whole & 1) != 0)));
-    return Whole;
-}
-
-/// Sum + In * W with the product and the sum in 80-bit extended precision, stored as a double.
-inline double AddProduct(double Sum, double In, double W) {
-    return TExtended::AddProduct(Sum, In, W);
 }
 
 /// A + B on 32-bit signed integers wrapping modulo 2^32 (no undefined overflow).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Quenlor/Extended.h>
+#include <Quenlor/Arithmetic.h>
 #include <Quenlor/Random.h>
 #include <Quenlor/Weights.h>
 

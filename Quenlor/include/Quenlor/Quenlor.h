@@ -11,9 +11,7 @@
 #include <Quenlor/Chromosome.h>
 #include <Quenlor/Errors.h>
 #include <Quenlor/Evolution.h>
-#include <Quenlor/Extended.h>
 #include <Quenlor/FloatingPoint.h>
-#include <Quenlor/Memory.h>
 #include <Quenlor/NetworkFile.h>
 #include <Quenlor/NeuralNet.h>
 #include <Quenlor/Operators.h>

@@ -3,8 +3,8 @@
 // own.
 #include "runs/SelfTest.h"
 
-#include "../../../Quenlor/FloatSettings.h"
-#include "../../../Quenlor/Kernels.h"
+#include "Quenlor/FloatSettings.h"
+#include "Quenlor/Kernels.h"
 
 #include <Quenlor/Random.h>
 

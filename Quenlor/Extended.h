@@ -1,9 +1,12 @@
 #pragma once
 
-/// \file
-/// Numbers of 64 significant bits (the x87 extended format), in which the library takes its
-/// sums, products and quotients before storing them as doubles. Where long double is that
-/// format the hardware computes them; elsewhere integers do, bit for bit the same.
+// Numbers of 64 significant bits (the x87 extended format), in which the library takes its
+// sums, products and quotients before storing them as doubles. Where long double is that format
+// the hardware computes them; elsewhere integers do, bit for bit the same. Private to the library
+// and the programs built with it here: the arithmetic follows the caller's rounding settings, so
+// only code that runs inside the library's settings may use it.
+
+#include <Quenlor/Arithmetic.h>
 
 #include <bit>
 #include <cstdint>
@@ -11,51 +14,32 @@
 #include <limits>
 #include <type_traits>
 
-namespace Quenlor {
+namespace Quenlor::Detail {
 
-/// True where long double is the x87 extended format, whose arithmetic is the library's.
+// True where long double is the x87 extended format, whose arithmetic is the library's.
 inline constexpr bool NativeExtended = std::numeric_limits<long double>::radix == 2 &&
                                        std::numeric_limits<long double>::digits == 64 &&
                                        std::numeric_limits<long double>::max_exponent == 16384 &&
                                        std::numeric_limits<long double>::min_exponent == -16381;
 
-/// The number Significand * 2^Exponent, for constants of 64 significant bits that a literal of
-/// another long double would round differently.
-struct TExtendedConstant {
-    /// The significant bits.
-    std::uint64_t Significand;
-    /// The power of two they are scaled by.
-    std::int32_t Exponent;
-
-    /// The value as a long double: exact where long double has 64 significant bits or more.
-    constexpr operator long double() const {
-        long double Value = static_cast<long double>(Significand);
-        for (std::int32_t E = Exponent; E > 0; --E)
-            Value *= 2;
-        for (std::int32_t E = Exponent; E < 0; ++E)
-            Value /= 2;
-        return Value;
-    }
-};
-
-/// An extended number as the x87 lays it out in memory: the significand with its explicit top
-/// bit, then the sign and the biased exponent (0x7FFF: infinity or not-a-number).
+// An extended number as the x87 lays it out in memory: the significand with its explicit top
+// bit, then the sign and the biased exponent (0x7FFF: infinity or not-a-number).
 struct TExtendedBits {
-    /// The 64 significant bits, the top one included (clear only for 0 and subnormals).
+    // The 64 significant bits, the top one included (clear only for 0 and subnormals).
     std::uint64_t Significand = 0;
-    /// The sign (bit 15) and the exponent plus 16383 (bits 0 to 14).
+    // The sign (bit 15) and the exponent plus 16383 (bits 0 to 14).
     std::uint16_t SignAndExponent = 0;
-    /// The same bits.
+    // The same bits.
     friend constexpr bool operator==(const TExtendedBits&, const TExtendedBits&) = default;
 };
 
-/// The extended arithmetic in integers, on every machine: what the x87 gives with its
-/// exceptions masked and rounding to the nearest, halves to even.
+// The extended arithmetic in integers, on every machine: what the x87 gives with its
+// exceptions masked and rounding to the nearest, halves to even.
 class TSoftExtended {
   public:
-    /// +0.
+    // +0.
     constexpr TSoftExtended() = default;
-    /// X exactly.
+    // X exactly.
     explicit constexpr TSoftExtended(double X) {
         const auto Bits = std::bit_cast<std::uint64_t>(X);
         Negative = (Bits >> 63) != 0;
@@ -81,13 +65,13 @@ class TSoftExtended {
         Significand = TopBit | (Fraction << 11);
         Exponent = Field - 1075 - 11;
     }
-    /// C exactly.
+    // C exactly.
     explicit constexpr TSoftExtended(TExtendedConstant C) {
         *this = FromUnsigned(C.Significand);
         Exponent += C.Exponent;
     }
-    /// The number laid out as B; a signalling not-a-number is made quiet, an unnormal (top bit
-    /// clear above exponent 0) taken for the value of its bits.
+    // The number laid out as B; a signalling not-a-number is made quiet, an unnormal (top bit
+    // clear above exponent 0) taken for the value of its bits.
     static constexpr TSoftExtended FromBits(TExtendedBits B) {
         const std::int32_t Field = B.SignAndExponent & 0x7FFF;
         TSoftExtended R;
@@ -102,14 +86,14 @@ class TSoftExtended {
         R.Negative = (B.SignAndExponent >> 15) != 0;
         return R;
     }
-    /// N exactly.
+    // N exactly.
     static constexpr TSoftExtended FromInteger(std::int64_t N) {
         TSoftExtended R =
             FromUnsigned(N < 0 ? 0 - static_cast<std::uint64_t>(N) : static_cast<std::uint64_t>(N));
         R.Negative = N < 0;
         return R;
     }
-    /// N exactly.
+    // N exactly.
     static constexpr TSoftExtended FromUnsigned(std::uint64_t N) {
         TSoftExtended R;
         if (N == 0)
@@ -121,15 +105,15 @@ class TSoftExtended {
         return R;
     }
 
-    /// The sum, rounded to 64 bits.
+    // The sum, rounded to 64 bits.
     friend constexpr TSoftExtended operator+(const TSoftExtended& A, const TSoftExtended& B) {
         return Add(A, B, B.Negative);
     }
-    /// The difference, rounded to 64 bits.
+    // The difference, rounded to 64 bits.
     friend constexpr TSoftExtended operator-(const TSoftExtended& A, const TSoftExtended& B) {
         return Add(A, B, !B.Negative);
     }
-    /// The product, rounded to 64 bits.
+    // The product, rounded to 64 bits.
     friend constexpr TSoftExtended operator*(const TSoftExtended& A, const TSoftExtended& B) {
         const bool Negative = A.Negative != B.Negative;
         if (A.Kind == EKind::NaN || B.Kind == EKind::NaN)
@@ -144,7 +128,7 @@ class TSoftExtended {
         return Rounded(Negative, A.Exponent + B.Exponent,
                        static_cast<unsigned __int128>(A.Significand) * B.Significand);
     }
-    /// The quotient, rounded to 64 bits.
+    // The quotient, rounded to 64 bits.
     friend constexpr TSoftExtended operator/(const TSoftExtended& A, const TSoftExtended& B) {
         const bool Negative = A.Negative != B.Negative;
         if (A.Kind == EKind::NaN || B.Kind == EKind::NaN)
@@ -167,7 +151,7 @@ class TSoftExtended {
         return Rounded(Negative, A.Exponent - B.Exponent - 126, Quotient);
     }
 
-    /// The nearest double, halves to even (overflowing to infinity, gradually underflowing).
+    // The nearest double, halves to even (overflowing to infinity, gradually underflowing).
     constexpr double ToDouble() const {
         const std::uint64_t Sign = static_cast<std::uint64_t>(Negative) << 63;
         if (Kind == EKind::Zero)
@@ -201,7 +185,7 @@ class TSoftExtended {
                                      (Kept & FractionMask));
     }
 
-    /// The number as the x87 lays it out.
+    // The number as the x87 lays it out.
     constexpr TExtendedBits Bits() const {
         TExtendedBits B;
         std::int32_t Field = 0;
@@ -220,8 +204,8 @@ class TSoftExtended {
         return B;
     }
 
-    /// The nearest integer, halves to even; not-a-number gives 0 and values beyond the 64-bit
-    /// range the nearer limit.
+    // The nearest integer, halves to even; not-a-number gives 0 and values beyond the 64-bit
+    // range the nearer limit.
     constexpr std::int64_t RoundToInteger() const {
         if (Kind == EKind::NaN)
             return 0;
@@ -240,7 +224,7 @@ class TSoftExtended {
         return Negative ? -static_cast<std::int64_t>(Whole) : static_cast<std::int64_t>(Whole);
     }
 
-    /// Sum + In * W with the product and the sum each rounded to 64 bits, stored as a double.
+    // Sum + In * W with the product and the sum each rounded to 64 bits, stored as a double.
     static constexpr double AddProduct(double Sum, double In, double W) {
         return (TSoftExtended(Sum) + TSoftExtended(In) * TSoftExtended(W)).ToDouble();
     }
@@ -396,61 +380,61 @@ class TSoftExtended {
     }
 };
 
-/// The same arithmetic in the x87's own registers, where long double is its format.
+// The same arithmetic in the x87's own registers, where long double is its format.
 class TNativeExtended {
   public:
-    /// +0.
+    // +0.
     constexpr TNativeExtended() = default;
-    /// X exactly.
+    // X exactly.
     explicit constexpr TNativeExtended(double X) : Value(X) {}
-    /// C exactly.
+    // C exactly.
     explicit constexpr TNativeExtended(TExtendedConstant C) : Value(C) {}
-    /// The number laid out as B (where long double is the x87 format).
+    // The number laid out as B (where long double is the x87 format).
     static TNativeExtended FromBits(TExtendedBits B) {
         TNativeExtended R;
         std::memcpy(&R.Value, &B.Significand, sizeof B.Significand);
         std::memcpy(reinterpret_cast<unsigned char*>(&R.Value) + 8, &B.SignAndExponent, 2);
         return R;
     }
-    /// N exactly.
+    // N exactly.
     static constexpr TNativeExtended FromInteger(std::int64_t N) {
         return FromLong(static_cast<long double>(N));
     }
-    /// N exactly.
+    // N exactly.
     static constexpr TNativeExtended FromUnsigned(std::uint64_t N) {
         return FromLong(static_cast<long double>(N));
     }
 
-    /// The sum, rounded to 64 bits.
+    // The sum, rounded to 64 bits.
     friend constexpr TNativeExtended operator+(TNativeExtended A, TNativeExtended B) {
         return FromLong(A.Value + B.Value);
     }
-    /// The difference, rounded to 64 bits.
+    // The difference, rounded to 64 bits.
     friend constexpr TNativeExtended operator-(TNativeExtended A, TNativeExtended B) {
         return FromLong(A.Value - B.Value);
     }
-    /// The product, rounded to 64 bits.
+    // The product, rounded to 64 bits.
     friend constexpr TNativeExtended operator*(TNativeExtended A, TNativeExtended B) {
         return FromLong(A.Value * B.Value);
     }
-    /// The quotient, rounded to 64 bits.
+    // The quotient, rounded to 64 bits.
     friend constexpr TNativeExtended operator/(TNativeExtended A, TNativeExtended B) {
         return FromLong(A.Value / B.Value);
     }
 
-    /// The nearest double, halves to even.
+    // The nearest double, halves to even.
     constexpr double ToDouble() const { return static_cast<double>(Value); }
-    /// The number as the x87 lays it out (where long double is its format).
+    // The number as the x87 lays it out (where long double is its format).
     TExtendedBits Bits() const {
         TExtendedBits B;
         std::memcpy(&B.Significand, &Value, sizeof B.Significand);
         std::memcpy(&B.SignAndExponent, reinterpret_cast<const unsigned char*>(&Value) + 8, 2);
         return B;
     }
-    /// The register's value.
+    // The register's value.
     constexpr long double Long() const { return Value; }
 
-    /// Sum + In * W with the product and the sum each rounded to 64 bits, stored as a double.
+    // Sum + In * W with the product and the sum each rounded to 64 bits, stored as a double.
     static constexpr double AddProduct(double Sum, double In, double W) {
         return static_cast<double>(static_cast<long double>(Sum) +
                                    static_cast<long double>(In) * static_cast<long double>(W));
@@ -465,7 +449,21 @@ class TNativeExtended {
     }
 };
 
-/// The library's extended numbers: the x87's where long double is its format, else integers.
+// The library's extended numbers: the x87's where long double is its format, else integers.
 using TExtended = std::conditional_t<NativeExtended, TNativeExtended, TSoftExtended>;
 
-} // namespace Quenlor
+// Round for an extended number of either kind.
+inline std::int64_t Round(TNativeExtended X) {
+    return Quenlor::Round(X.Long());
+}
+// Round for an extended number of either kind.
+inline std::int64_t Round(const TSoftExtended& X) {
+    return X.RoundToInteger();
+}
+
+// Sum + In * W with the product and the sum in 80-bit extended precision, stored as a double.
+inline double AddProduct(double Sum, double In, double W) {
+    return TExtended::AddProduct(Sum, In, W);
+}
+
+} // namespace Quenlor::Detail
