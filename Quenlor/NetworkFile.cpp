@@ -5,9 +5,9 @@
 #include "TextReader.h"
 
 #include <Quenlor/Errors.h>
+#include <Quenlor/InputFile.h>
 #include <Quenlor/OutputFile.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,10 +17,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Quenlor {
 
@@ -225,40 +221,22 @@ std::vector<TFameEntry> ReadHallOfFame(TReader& In, std::int64_t Held, std::int6
 }
 
 std::string ReadFile(const std::string& Path) {
-    // Opened once and then asked what it is, so that nothing swapped in between is read; not
-    // waiting, so that a FIFO with no writer is refused rather than waited for.
-    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (Fd < 0)
-        throw EFileError(Path + ": cannot be opened: " + std::strerror(errno));
-    struct TClose {
-        int Fd;
-        ~TClose() { ::close(Fd); }
-    } Close{Fd};
-    struct stat Info {};
-    if (::fstat(Fd, &Info) != 0)
-        throw EFileError(Path + ": cannot be read: " + std::strerror(errno));
-    if (!S_ISREG(Info.st_mode))
+    std::string Text;
+    std::string Error;
+    TInputProblem Problem;
+    if (ReadWholeFile(Path, Text, Error, &Problem))
+        return Text;
+    switch (Problem.Kind) {
+    case TInputProblem::TKind::NotAFile:
         throw EFileError(Path + ": is not a regular file");
-    const auto Size = static_cast<std::uint64_t>(Info.st_size);
-    if (Size > MaxNetworkFileBytes)
+    case TInputProblem::TKind::TooLarge:
         throw EFileError(Path + ": is larger than the limit of " +
                          std::to_string(MaxNetworkFileBytes) + " bytes");
-    std::string Text(static_cast<std::size_t>(Size), '\0');
-    // A file that grew since its size was taken is read only up to that size; one that shrank
-    // is read as far as it goes, and then found cut short.
-    std::size_t Done = 0;
-    while (Done < Text.size()) {
-        const ssize_t N = ::read(Fd, Text.data() + Done, Text.size() - Done);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N < 0)
-            throw EFileError(Path + ": cannot be read: " + std::strerror(errno));
-        if (N == 0)
-            break;
-        Done += static_cast<std::size_t>(N);
+    case TInputProblem::TKind::CannotRead:
+        throw EFileError(Path + ": cannot be read: " + std::strerror(Problem.Errno));
+    default:
+        throw EFileError(Path + ": cannot be opened: " + std::strerror(Problem.Errno));
     }
-    Text.resize(Done);
-    return Text;
 }
 
 void WriteFile(const std::string& Path, const std::string& Text) {

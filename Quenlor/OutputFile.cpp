@@ -148,8 +148,11 @@ bool TOutputFile::Open(const std::string& Path, std::string& Error, ITemporaryFi
     return Prepare(Path, Error);
 }
 
-TOutputFile::TPlace TOutputFile::Examine(const std::string& Path, struct stat& Info,
-                                         std::string& Error) {
+struct TOutputFile::TInfo {
+    struct stat St {};
+};
+
+TOutputFile::TPlace TOutputFile::Examine(const std::string& Path, TInfo& Info, std::string& Error) {
     if (Path.empty()) {
         Error = "no file name";
         return TPlace::Refused;
@@ -160,35 +163,34 @@ TOutputFile::TPlace TOutputFile::Examine(const std::string& Path, struct stat& I
     }
     // Links first, so that the rule for shared folders holds for devices and FIFOs too.
     bool Exists = false;
-    if (!ResolveTarget(Path, Target, Exists, Info, Error))
+    if (!ResolveTarget(Path, Target, Exists, Info.St, Error))
         return TPlace::Refused;
     struct stat Followed {};
     if (::stat(Path.c_str(), &Followed) == 0 && !S_ISREG(Followed.st_mode)) {
-        Info = Followed;
-        if (S_ISDIR(Info.st_mode)) {
+        Info.St = Followed;
+        if (S_ISDIR(Info.St.st_mode)) {
             Error = "is a folder, not a file name";
             return TPlace::Refused;
         }
-        if (S_ISSOCK(Info.st_mode)) {
+        if (S_ISSOCK(Info.St.st_mode)) {
             Error = "is a socket, not a file";
             return TPlace::Refused;
         }
         return TPlace::Special;
     }
-    if (Exists && S_ISDIR(Info.st_mode)) {
+    if (Exists && S_ISDIR(Info.St.st_mode)) {
         Error = "is a folder, not a file name";
         return TPlace::Refused;
     }
     return Exists ? TPlace::File : TPlace::Nothing;
 }
 
-bool TOutputFile::OpenSpecial(const std::string& Path, const struct stat& Info,
-                              std::string& Error) {
+bool TOutputFile::OpenSpecial(const std::string& Path, const TInfo& Info, std::string& Error) {
     // Non-blocking, so that a FIFO without a reader is refused instead of waited on.
     Fd = ::open(Path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (Fd < 0) {
-        Error = errno == ENXIO && S_ISFIFO(Info.st_mode) ? "is a FIFO that nobody reads"
-                                                         : std::strerror(errno);
+        Error = errno == ENXIO && S_ISFIFO(Info.St.st_mode) ? "is a FIFO that nobody reads"
+                                                            : std::strerror(errno);
         return false;
     }
     Direct = true;
@@ -202,10 +204,10 @@ bool TOutputFile::OpenSpecial(const std::string& Path, const struct stat& Info,
     return true;
 }
 
-bool TOutputFile::OpenFile(bool Exists, const struct stat& Info, std::string& Error) {
-    if (Exists && SameAsStandardStream(Info) >= 0) {
+bool TOutputFile::OpenFile(bool Exists, const TInfo& Info, std::string& Error) {
+    if (Exists && SameAsStandardStream(Info.St) >= 0) {
         // Replacing the file would cut off the stream that writes into it: write beside it.
-        Fd = ::dup(SameAsStandardStream(Info));
+        Fd = ::dup(SameAsStandardStream(Info.St));
         if (Fd < 0) {
             Error = std::strerror(errno);
             return false;
@@ -230,13 +232,13 @@ bool TOutputFile::OpenFile(bool Exists, const struct stat& Info, std::string& Er
     // file: find that out now rather than lose the whole run to it at the end.
     struct stat Place {};
     if (Exists && ::geteuid() != 0 && ::stat(Where.c_str(), &Place) == 0 &&
-        (Place.st_mode & S_ISVTX) != 0 && Info.st_uid != ::geteuid() &&
+        (Place.st_mode & S_ISVTX) != 0 && Info.St.st_uid != ::geteuid() &&
         Place.st_uid != ::geteuid()) {
         Error = "belongs to another user, and its folder is sticky (like /tmp): only that user "
                 "may replace it";
         return false;
     }
-    Fd = CreateTemporary(Target, Exists ? (Info.st_mode & 0777) : 0666, Temp);
+    Fd = CreateTemporary(Target, Exists ? (Info.St.st_mode & 0777) : 0666, Temp);
     if (Fd < 0) {
         Error = std::string("cannot create a file in its folder: ") + std::strerror(errno);
         Temp.clear();
@@ -245,9 +247,9 @@ bool TOutputFile::OpenFile(bool Exists, const struct stat& Info, std::string& Er
     Token = Temporaries != nullptr ? Temporaries->Remember(Temp.c_str()) : -1;
     if (Exists) {
         // Owner first: changing it clears the set-id bits that the mode then restores.
-        if (::geteuid() == 0 && (Info.st_uid != ::geteuid() || Info.st_gid != ::getegid()))
-            (void)::fchown(Fd, Info.st_uid, Info.st_gid);
-        if (::fchmod(Fd, Info.st_mode & 07777) != 0) {
+        if (::geteuid() == 0 && (Info.St.st_uid != ::geteuid() || Info.St.st_gid != ::getegid()))
+            (void)::fchown(Fd, Info.St.st_uid, Info.St.st_gid);
+        if (::fchmod(Fd, Info.St.st_mode & 07777) != 0) {
             Error = std::strerror(errno);
             Discard();
             return false;
@@ -257,7 +259,7 @@ bool TOutputFile::OpenFile(bool Exists, const struct stat& Info, std::string& Er
 }
 
 bool TOutputFile::Prepare(const std::string& Path, std::string& Error) {
-    struct stat Info {};
+    TInfo Info{};
     const TPlace Place = Examine(Path, Info, Error);
     if (Place == TPlace::Refused)
         return false;
@@ -266,12 +268,12 @@ bool TOutputFile::Prepare(const std::string& Path, std::string& Error) {
 }
 
 bool TOutputFile::Probe(const std::string& Path, std::string& Error) {
-    struct stat Info {};
+    TInfo Info{};
     const TPlace Place = Examine(Path, Info, Error);
     if (Place == TPlace::Refused)
         return false;
     // A FIFO's reader would take our closing it for the end of the data: only ask.
-    if (Place == TPlace::Special && S_ISFIFO(Info.st_mode)) {
+    if (Place == TPlace::Special && S_ISFIFO(Info.St.st_mode)) {
         if (::access(Path.c_str(), W_OK) != 0) {
             Error = std::strerror(errno);
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Quenlor/InputFile.h>
 #include <Quenlor/NeuralNet.h>
 #include <Quenlor/Population.h>
 
@@ -18,9 +19,10 @@ class EFileError : public std::runtime_error {
     explicit EFileError(const std::string& Message) : std::runtime_error(Message) {}
 };
 
-/// The largest network or population file that is read: 64 MiB. A file's declared counts must
-/// also fit its length, so what a file makes the reader allocate grows with the file.
-inline constexpr std::size_t MaxNetworkFileBytes = std::size_t{64} << 20;
+/// The largest network or population file that is read: 64 MiB, the limit of every file read
+/// whole (<Quenlor/InputFile.h>). A file's declared counts must also fit its length, so what a
+/// file makes the reader allocate grows with the file.
+inline constexpr std::size_t MaxNetworkFileBytes = MaxInputFileBytes;
 
 /// A network as text. The format, a word and its values per line, values separated by blanks:
 ///

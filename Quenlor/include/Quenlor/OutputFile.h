@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-struct stat;
-
 /// @file
 /// Output files that never destroy what stands at their path: every file that the library, the
 /// Python module and the programs write goes through them. A plain file is written to a
@@ -103,12 +101,14 @@ class TOutputFile {
     int Failure = 0; // errno of the first write that failed
     // What stands at an output's path, once the checks that hold for every output are passed.
     enum class TPlace { Refused, Special, File, Nothing };
+    // What the system says stands at a path, kept out of this header.
+    struct TInfo;
     // Follows Path's links into Target and finds what stands there (Info); Error when refused.
-    TPlace Examine(const std::string& Path, struct stat& Info, std::string& Error);
+    TPlace Examine(const std::string& Path, TInfo& Info, std::string& Error);
     // Opens a device or FIFO to be written directly.
-    bool OpenSpecial(const std::string& Path, const struct stat& Info, std::string& Error);
+    bool OpenSpecial(const std::string& Path, const TInfo& Info, std::string& Error);
     // Opens a temporary file beside Target (or the standard stream that is Target).
-    bool OpenFile(bool Exists, const struct stat& Info, std::string& Error);
+    bool OpenFile(bool Exists, const TInfo& Info, std::string& Error);
     // Opens Path for writing.
     bool Prepare(const std::string& Path, std::string& Error);
     // Whether Path could be opened, leaving nothing open; a FIFO is not opened, only asked.

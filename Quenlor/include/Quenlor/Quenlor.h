@@ -12,9 +12,11 @@
 #include <Quenlor/Errors.h>
 #include <Quenlor/Evolution.h>
 #include <Quenlor/FloatingPoint.h>
+#include <Quenlor/InputFile.h>
 #include <Quenlor/NetworkFile.h>
 #include <Quenlor/NeuralNet.h>
 #include <Quenlor/Operators.h>
+#include <Quenlor/OutputFile.h>
 #include <Quenlor/Population.h>
 #include <Quenlor/Random.h>
 #include <Quenlor/Record.h>

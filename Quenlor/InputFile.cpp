@@ -1,12 +1,13 @@
-#include "files/InputFile.h"
+#include <Quenlor/InputFile.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
-namespace Headless::Files {
+namespace Quenlor {
 
 namespace {
 
@@ -31,35 +32,38 @@ std::string SizeText(std::uint64_t Bytes) {
 
 } // namespace
 
-int OpenInputFile(const std::string& Path, std::uint64_t MaxBytes, std::string& Error) {
+int OpenInputFile(const std::string& Path, std::uint64_t MaxBytes, std::string& Error,
+                  TInputProblem* Problem) {
+    using TKind = TInputProblem::TKind;
+    const auto Refuse = [&](TKind Kind, int Errno, std::string Words) {
+        Error = std::move(Words);
+        if (Problem != nullptr)
+            *Problem = {Kind, Errno};
+        return -1;
+    };
     // stat first: opening a device or a FIFO can itself block or have effects.
     struct stat Info {};
-    if (::stat(Path.c_str(), &Info) != 0) {
-        Error = std::strerror(errno);
-        return -1;
-    }
-    if (!S_ISREG(Info.st_mode)) {
-        Error = NotAFile(Info.st_mode);
-        return -1;
-    }
+    if (::stat(Path.c_str(), &Info) != 0)
+        return Refuse(TKind::CannotOpen, errno, std::strerror(errno));
+    if (!S_ISREG(Info.st_mode))
+        return Refuse(TKind::NotAFile, 0, NotAFile(Info.st_mode));
     // O_NONBLOCK in case the path was swapped for a FIFO after the stat; checked again below.
-    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (Fd < 0) {
-        Error = std::strerror(errno);
-        return -1;
-    }
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (Fd < 0)
+        return Refuse(TKind::CannotOpen, errno, std::strerror(errno));
     if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
-        Error = NotAFile(Info.st_mode);
         ::close(Fd);
-        return -1;
+        return Refuse(TKind::NotAFile, 0, NotAFile(Info.st_mode));
     }
     if (static_cast<std::uint64_t>(Info.st_size) > MaxBytes) {
-        Error = "is " + SizeText(static_cast<std::uint64_t>(Info.st_size)) + ", more than the " +
-                SizeText(MaxBytes) + " such a file can have";
         ::close(Fd);
-        return -1;
+        return Refuse(TKind::TooLarge, 0,
+                      "is " + SizeText(static_cast<std::uint64_t>(Info.st_size)) +
+                          ", more than the " + SizeText(MaxBytes) + " such a file can have");
     }
     ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    if (Problem != nullptr)
+        *Problem = {};
     return Fd;
 }
 
@@ -123,34 +127,39 @@ bool TLineReader::Next(std::string_view& Line) {
     }
 }
 
-bool ReadWholeFile(const std::string& Path, std::string& Text, std::string& Error) {
-    const int Fd = OpenInputFile(Path, MostInputFileBytes, Error);
+bool ReadWholeFile(const std::string& Path, std::string& Text, std::string& Error,
+                   TInputProblem* Problem) {
+    const int Fd = OpenInputFile(Path, MaxInputFileBytes, Error, Problem);
     if (Fd < 0)
         return false;
+    using TKind = TInputProblem::TKind;
+    const auto Fail = [&](TKind Kind, int Errno, std::string Words) {
+        ::close(Fd);
+        Error = std::move(Words);
+        if (Problem != nullptr)
+            *Problem = {Kind, Errno};
+        return false;
+    };
     Text.clear();
     char Buffer[1 << 16];
     for (;;) {
         const ssize_t N = ::read(Fd, Buffer, sizeof Buffer);
         if (N < 0 && errno == EINTR)
             continue;
-        if (N < 0) {
-            Error = std::string("read error: ") + std::strerror(errno);
-            ::close(Fd);
-            return false;
-        }
+        if (N < 0)
+            return Fail(TKind::CannotRead, errno,
+                        std::string("read error: ") + std::strerror(errno));
         if (N == 0)
             break;
         Text.append(Buffer, static_cast<std::size_t>(N));
         // The size was checked before reading; this holds when the file grows meanwhile.
-        if (Text.size() > MostInputFileBytes) {
-            ::close(Fd);
-            Error = "is more than the " + std::to_string(MostInputFileBytes >> 20) +
-                    " MiB such a file can have";
-            return false;
-        }
+        if (Text.size() > MaxInputFileBytes)
+            return Fail(TKind::TooLarge, 0,
+                        "is more than the " + std::to_string(MaxInputFileBytes >> 20) +
+                            " MiB such a file can have");
     }
     ::close(Fd);
     return true;
 }
 
-} // namespace Headless::Files
+} // namespace Quenlor
