@@ -2,6 +2,7 @@
 
 #include "FloatSettings.h"
 #include "Memory.h"
+#include "PopulationText.h"
 #include "TextReader.h"
 
 #include <Quenlor/Errors.h>
@@ -291,7 +292,9 @@ TNeuralNet NetworkFromText(std::string_view Text, const std::string& Name) {
     return Net;
 }
 
-std::string PopulationToText(const TPopulation& Population) {
+namespace Detail {
+
+std::string PopulationTextUnchecked(const TPopulation& Population) {
     // Each version adds what the one before could not hold: a population without it is written
     // as before, to the same bytes.
     const bool Recorded = !Population.Record.empty() || !Population.HallOfFame.empty();
@@ -350,10 +353,17 @@ std::string PopulationToText(const TPopulation& Population) {
                          "hall of fame entry " + std::to_string(K) + "'s ");
         }
     }
+    Out += "end\n";
+    return Out;
+}
+
+} // namespace Detail
+
+std::string PopulationToText(const TPopulation& Population) {
+    std::string Out = Detail::PopulationTextUnchecked(Population);
     // What the reader would refuse is refused here, before a file that cannot be read back
     // takes the place of a good one.
     CheckPopulationState(Population, "the population cannot be written: ");
-    Out += "end\n";
     return Out;
 }
 
@@ -416,6 +426,9 @@ TPopulation PopulationFromText(std::string_view Text, const std::string& Name) {
     Population.Scores = std::move(Scores);
     Population.Record = std::move(Record);
     Population.HallOfFame = std::move(Hall);
+    // Every way a population comes in meets the same check; the lines above have already given
+    // what it refuses a line number.
+    CheckPopulationState(Population, Name + ": ");
     return Population;
 }
 

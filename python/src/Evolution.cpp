@@ -258,8 +258,6 @@ TPopulation PopulationFromState(const py::tuple& State) {
     const auto Generation = ValueAs<std::int64_t>(State[6], Whose + "generation", "an int");
     if (!HasShape(Rows, {static_cast<py::ssize_t>(Fitness.size()), AnyLength}))
         throw py::value_error("a pickled Population holds a row of genes and a fitness per member");
-    if (Generation < 0)
-        throw py::value_error("a pickled Population's generation must be at least 0");
     const std::span<const double> Genes = Values(Rows);
     if (const std::string Where =
             FirstUnfinite(Genes, std::max<std::size_t>(1, static_cast<std::size_t>(Rows.shape(1))));
@@ -275,8 +273,6 @@ TPopulation PopulationFromState(const py::tuple& State) {
     if (!State[7].is_none()) {
         P.Scores =
             ValueAs<std::vector<double>>(State[7], Whose + "scores", "a list of numbers or None");
-        if (P.Scores.size() != static_cast<std::size_t>(P.Size()))
-            throw py::value_error("a pickled Population holds a score per member or none");
     }
     const auto Record = ValueAs<py::list>(State[8], Whose + "record", "a list");
     for (std::size_t K = 0; K < Record.size(); ++K) {
@@ -309,16 +305,10 @@ TPopulation PopulationFromState(const py::tuple& State) {
             ValueAs<double>(T[1], Which + "'s score", "a number"),
             ValueAs<std::int64_t>(T[2], Which + "'s generation", "an int"),
             ValueAs<std::int32_t>(T[3], Which + "'s member", "an int")};
-        if (Entry.Genes.size() != static_cast<std::size_t>(P.NumGenes()))
-            throw py::value_error("a pickled Population's hall of fame holds members of " +
-                                  std::to_string(P.NumGenes()) + " genes");
-        if (const std::string Where = FirstUnfinite(Entry.Genes, Entry.Genes.size());
-            !Where.empty())
-            throw py::value_error(Which + "'s " + Where.substr(0, Where.find(" of member")) +
-                                  " is not a finite number");
         P.HallOfFame.push_back(std::move(Entry));
     }
     // What a population file may not hold, a pickle may not either: its later save must load.
+    // The members' genes were checked above, as no population can be built with others.
     Quenlor::CheckPopulationState(P, "a pickled Population: ");
     return P;
 }

@@ -123,7 +123,7 @@ def test_from_weights_gives_those_weights_and_refuses_bad_shapes():
         (quenlor.Population, (1, 2), "10 values"),
         (quenlor.Population, (3, [4, 2], False, np.zeros((2, 26)), [0], 1, 0, None, [], []), "per member"),
         (quenlor.Population, (3, [4, 2], False, np.zeros((1, 25)), [0], 1, 0, None, [], []), "26 weights"),
-        (quenlor.Population, (3, [4, 2], False, np.zeros((1, 26)), [0], 1, -1, None, [], []), "at least 0"),
+        (quenlor.Population, (3, [4, 2], False, np.zeros((1, 26)), [0], 1, -1, None, [], []), "the generation must be from 0 to"),
         (quenlor.Population, (3, [4, 2], False, np.zeros((1, 26)), [0], 1, 0, [1.0, 2.0], [], []), "score"),
         (quenlor.Network, (2, [1], True, np.zeros(2)), "5 values"),
         (quenlor.Network, (2, [1], True, np.zeros(2), 0), "3 weights, got 2"),

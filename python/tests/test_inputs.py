@@ -49,7 +49,7 @@ NAN_GENES[4, 2] = math.nan
             lambda: unpickle(
                 quenlor.Population, state_with(9, [([0.0] * 8 + [math.nan], 1.0, 1, 0)])
             ),
-            "hall of fame entry 0's gene 8 is not a finite",
+            "a pickled Population: hall of fame entry 0's weight 8 is not a finite",
         ),
         (
             lambda: unpickle(quenlor.Network, (2, [2, 1], True, [math.nan] * 9, 0)),
@@ -107,6 +107,9 @@ def evolved_state():
         (lambda s: s[9].__setitem__(0, s[9][0][:3] + (-1,)), "hall of fame entry 0's member must"),
         (lambda s: s[9].reverse(), "hall of fame entry 1 is out of order"),
         (lambda s: s.__setitem__(6, 2**63 - 1), "the generation must be from 0 to"),
+        (lambda s: s.__setitem__(6, -1), "the generation must be from 0 to"),
+        (lambda s: s.__setitem__(7, [1.0]), "the population holds 1 scores for"),
+        (lambda s: s[9].__setitem__(0, (s[9][0][0][1:],) + s[9][0][1:]), "hall of fame entry 0 holds"),
     ],
 )
 def test_a_pickle_that_a_population_file_could_not_hold_is_refused(damage, message):

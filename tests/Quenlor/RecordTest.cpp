@@ -6,6 +6,7 @@
 
 #include "Genes.h"
 #include "Quenlor/ExactMoments.h"
+#include "Quenlor/PopulationText.h"
 
 #include <gtest/gtest.h>
 
@@ -361,7 +362,8 @@ TEST(Record, EveryPopulationTheLoopLeavesSavesAndLoadsAgain) {
 }
 
 // What the file reader refuses, the state check refuses in a population held in memory, and a
-// save then writes nothing that could not be read back.
+// save then writes nothing that could not be read back; the same state written out without the
+// check is refused by the reader (the pickle's way in has the same table in the Python tests).
 TEST(Record, TheStateCheckRefusesWhatTheReaderRefuses) {
     const std::string Good =
         "quenlor-population 3\ninputs 1\nlayers 1 1\nmode binary\nmembers 2\n"
@@ -422,6 +424,18 @@ TEST(Record, TheStateCheckRefusesWhatTheReaderRefuses) {
                       std::string("here: ") + C.Error);
         }
         EXPECT_THROW(PopulationToText(P), EInvalidArgument) << C.Error;
+        std::string Text;
+        try {
+            Text = Detail::PopulationTextUnchecked(P);
+        } catch (const EInvalidArgument&) {
+            continue; // not a state that the format can express at all
+        }
+        try {
+            PopulationFromText(Text, "damaged");
+            ADD_FAILURE() << "the reader accepted: " << C.Error;
+        } catch (const EFileError& E) {
+            EXPECT_EQ(std::string(E.what()).rfind("damaged: line ", 0), 0u) << E.what();
+        }
     }
 }
 
