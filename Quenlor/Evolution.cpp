@@ -1,6 +1,7 @@
 #include <Quenlor/Evolution.h>
 
 #include "BreedingBlock.h"
+#include "EvolutionSteps.h"
 #include "ExactMoments.h"
 #include "FloatSettings.h"
 #include "ProgressLine.h"
@@ -19,60 +20,13 @@
 
 namespace Quenlor {
 
+using Detail::AddRecordLine;
+using Detail::CheckSettings;
+using Detail::EnterHallOfFame;
+using Detail::RecordLine;
+using Detail::Report;
+
 namespace {
-
-void CheckSettings(const TPopulation& Population, const TEvolutionSettings& Settings) {
-    if (Population.Fitness.size() != static_cast<std::size_t>(Population.Size()))
-        throw EInvalidArgument("Evolve: the population holds " +
-                               std::to_string(Population.Fitness.size()) + " fitness values for " +
-                               std::to_string(Population.Size()) + " members");
-    CheckOperators(Settings.Operators, Population.Size());
-    if (Settings.Threads < 1)
-        throw EInvalidArgument("Evolve: the thread count must be at least 1, got " +
-                               std::to_string(Settings.Threads));
-    if (Settings.MaxGenerations < 1)
-        throw EInvalidArgument("Evolve: the generation limit must be at least 1, got " +
-                               std::to_string(Settings.MaxGenerations));
-    // Scores kept from an earlier call make its generation bred first, not evaluated again.
-    if (!Population.Scores.empty() &&
-        Population.Scores.size() != static_cast<std::size_t>(Population.Size()))
-        throw EInvalidArgument("Evolve: the population holds " +
-                               std::to_string(Population.Scores.size()) + " scores for " +
-                               std::to_string(Population.Size()) + " members");
-    // Generations are numbered up to the largest 64-bit count: refused here rather than
-    // wrapping to a negative number after the last one.
-    const std::int64_t Held = Population.Scores.empty() ? 0 : 1;
-    constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
-    if (Population.Generation < 0 ||
-        Population.Generation > Largest - Settings.MaxGenerations - Held)
-        throw EInvalidArgument(
-            "Evolve: the population is at generation " +
-            // Unsigned where it is largest: the sum must not wrap.
-            (Population.Generation < 0
-                 ? std::to_string(Population.Generation + Held)
-                 : std::to_string(static_cast<std::uint64_t>(Population.Generation) +
-                                  static_cast<std::uint64_t>(Held))) +
-            ", and " + std::to_string(Settings.MaxGenerations) +
-            " more would pass the largest generation, " + std::to_string(Largest));
-    if (std::isnan(Settings.TargetScore))
-        throw EInvalidArgument("Evolve: the target score is not a number");
-    // A budget below one generation could evaluate nothing: that is a mistake, not a run.
-    if (Settings.MaxEvaluations < Population.Size())
-        throw EInvalidArgument("Evolve: the evaluation budget must be at least one generation, " +
-                               std::to_string(Population.Size()) + " evaluations, got " +
-                               std::to_string(Settings.MaxEvaluations));
-    if (Settings.HallOfFame < 0)
-        throw EInvalidArgument("Evolve: the hall of fame's size must be at least 0, got " +
-                               std::to_string(Settings.HallOfFame));
-    if (!(Settings.ProgressAfter >= 0.0))
-        throw EInvalidArgument("Evolve: the progress line's delay must be at least 0 seconds");
-}
-
-// CheckSettings in the library's settings: its comparisons of a not-a-number must not trap.
-void Check(const TPopulation& Population, const TEvolutionSettings& Settings) {
-    const Detail::TFloatSettingsGuard Guard;
-    CheckSettings(Population, Settings);
-}
 
 // Refuses scores that the operators cannot breed from, naming the first such member; with the
 // roulette, hands each member its whole score as Fitness. Nothing changes unless all pass.
@@ -90,94 +44,11 @@ void AcceptScores(TPopulation& Population, std::span<const double> Scores,
         Population.Fitness[I] = Roulette ? static_cast<std::int32_t>(Scores[I]) : 0;
 }
 
-TGenerationReport Report(std::int64_t Generation, std::span<const double> Scores,
-                         const Detail::TMoments& Moments) {
-    const Detail::TFloatSettingsGuard Settings;
-    TGenerationReport R;
-    R.Generation = Generation;
-    R.Scores = Scores;
-    std::size_t Best = 0;
-    for (std::size_t I = 0; I < Scores.size(); ++I)
-        if (Scores[I] > Scores[Best])
-            Best = I;
-    R.BestMember = static_cast<std::int32_t>(Best);
-    R.BestScore = Scores[Best];
-    R.MeanScore = Moments.Mean;
-    return R;
-}
-
-// The generation's line of the record, as TGenerationRecord defines its values; Evaluations
-// and Seconds are the caller's.
-TGenerationRecord RecordLine(std::int64_t Generation, std::span<const double> Scores,
-                             const Detail::TMoments& Moments) {
-    const Detail::TFloatSettingsGuard Settings;
-    TGenerationRecord Line;
-    Line.Generation = Generation;
-    Line.Best = Line.Worst = Scores[0];
-    for (const double X : Scores) {
-        Line.Best = std::max(Line.Best, X);
-        Line.Worst = std::min(Line.Worst, X);
-    }
-    Line.Mean = Moments.Mean;
-    Line.Spread = Moments.Spread;
-    return Line;
-}
-
 // The wall time from Then to Now in seconds; the conversion is inexact, which must not trap.
 double SecondsBetween(std::chrono::steady_clock::time_point Then,
                       std::chrono::steady_clock::time_point Now) {
     const Detail::TFloatSettingsGuard Settings;
     return std::chrono::duration<double>(Now - Then).count();
-}
-
-// Offers a scored generation's members to the hall of fame, best first, as TEvolutionSettings
-// describes; Size is the hall's size (at least 1).
-void EnterHallOfFame(TPopulation& Population, std::span<const double> Scores,
-                     std::int64_t Generation, std::size_t Size) {
-    std::vector<TFameEntry>& Hall = Population.HallOfFame;
-    if (Hall.size() > Size)
-        Hall.resize(Size);
-    std::vector<std::int32_t> Order(Scores.size());
-    for (std::size_t I = 0; I < Order.size(); ++I)
-        Order[I] = static_cast<std::int32_t>(I);
-    // Stable: of equal scores the lower member index comes first.
-    std::stable_sort(Order.begin(), Order.end(), [&](std::int32_t A, std::int32_t B) {
-        return Scores[static_cast<std::size_t>(A)] > Scores[static_cast<std::size_t>(B)];
-    });
-    for (const std::int32_t I : Order) {
-        TFameEntry Candidate;
-        Candidate.Score = Scores[static_cast<std::size_t>(I)];
-        Candidate.Generation = Generation;
-        Candidate.Member = I;
-        // The rest of the generation scores no higher: none of it would enter either.
-        if (Hall.size() == Size && !BeforeInHallOfFame(Candidate, Hall.back()))
-            break;
-        const std::span<const double> Genes = Population.GenesOf(I);
-        if (std::any_of(Hall.begin(), Hall.end(),
-                        [&](const TFameEntry& E) { return std::ranges::equal(E.Genes, Genes); }))
-            continue;
-        Candidate.Genes.assign(Genes.begin(), Genes.end());
-        Hall.insert(std::upper_bound(Hall.begin(), Hall.end(), Candidate, BeforeInHallOfFame),
-                    std::move(Candidate));
-        if (Hall.size() > Size)
-            Hall.pop_back();
-    }
-}
-
-// Adds a scored generation's line to the record; one scored again after its genes were
-// replaced takes the place of its earlier line, and the members of the generations it replaces
-// leave the hall of fame: an entry names its member by generation and index, which now belong
-// to other genes.
-void AddRecordLine(TPopulation& Population, TGenerationRecord Line) {
-    std::vector<TGenerationRecord>& Record = Population.Record;
-    const std::int64_t Before = Record.empty() ? 0 : Record.back().Evaluations;
-    constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
-    Line.Evaluations = Before > Largest - Population.Size() ? Largest : Before + Population.Size();
-    while (!Record.empty() && Record.back().Generation >= Line.Generation)
-        Record.pop_back();
-    Record.push_back(Line);
-    std::erase_if(Population.HallOfFame,
-                  [&](const TFameEntry& E) { return E.Generation >= Line.Generation; });
 }
 
 // Breeds the next generation into Spare (resized to the population's block) and swaps it in;
@@ -257,7 +128,7 @@ TEvolutionResult Loop(TPopulation& Population, const TEvolutionSettings& Setting
 
 TEvolutionResult Evolve(TPopulation& Population, const TFitnessFunction& Fitness,
                         const TEvolutionSettings& Settings, const TGenerationCallback& Callback) {
-    Check(Population, Settings);
+    CheckSettings(Population, Settings);
     if (!Fitness)
         throw EInvalidArgument("Evolve: no fitness function");
     const auto Size = static_cast<std::size_t>(Population.Size());
@@ -300,7 +171,7 @@ TEvolutionResult Evolve(TPopulation& Population, const TFitnessFunction& Fitness
 
 TEvolutionResult Evolve(TPopulation& Population, const TPopulationFitness& Fitness,
                         const TEvolutionSettings& Settings, const TGenerationCallback& Callback) {
-    Check(Population, Settings);
+    CheckSettings(Population, Settings);
     if (!Fitness)
         throw EInvalidArgument("Evolve: no fitness function");
     const std::int32_t G = Population.NumGenes();
