@@ -206,7 +206,7 @@ TEST(ExactPower, QuotientMatchesMpfr) {
 
 // Activations found by searching: where glibc's powl (2.36, x86-64) was a unit off in the power
 // and the logistic changed, and where the chain's double rounding (r to 64 bits, then to a double)
-// differs from rounding the exact logistic once, as the definition intends.
+// differs from rounding the exact logistic once, as NeuralNet.h's definition intends.
 TEST(ExactPower, HardCases) {
     const double PowlOff[] = {-0x1.0dd38ac65754dp+4, -0x1.04d1ceb7412dep+4, -0x1.28c65b6311c6fp+5,
                               -0x1.e341a6c490f74p+4, -0x1.03529f8f36e2ep+5, -0x1.67caea7241368p+4,
