@@ -1,7 +1,8 @@
 #pragma once
 // The logistic output of a neuron, 1 / (1 + SigmoidBase ^ -Activation), rounded to a double as
-// the defining chain of 64-bit roundings gives it (ExactPower.h), mostly by a quick path in
-// extended precision. Private to the library.
+// the defining chain of 64-bit roundings gives it (SigmoidBase in NeuralNet.h states the chain,
+// ExactPower.h works it out exactly), mostly by one of two quick paths: in extended precision,
+// or in double-double arithmetic with fused multiply-adds. Private to the library.
 
 #include "ExactPower.h"
 #include "Kernels.h"
