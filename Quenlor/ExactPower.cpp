@@ -46,6 +46,7 @@
 
 #include "PowerTables.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -541,18 +542,34 @@ TLevelResult PowerAtAnyLevel(double Y, int F) {
     return {{Significand, Exponent}, Decided};
 }
 
+using TRaisingPrecisionWatch = bool (*)(int Fraction, TExtendedBits Power, bool Decided);
+
+// For the tests (WatchRaisingPrecision below): told of each round of PowerRaisingPrecision.
+std::atomic<TRaisingPrecisionWatch> RaisingPrecisionWatch{nullptr};
+
 // The power at Fraction limbs and then at twice as many, and so on, until a level decides. Some
 // level does: the power is no midpoint (see the top of this file), so it lies some distance from
 // every one, and the levels' errors shrink below any distance.
 TExtendedBits PowerRaisingPrecision(double Y, int Fraction) {
     for (;; Fraction *= 2) {
         const TLevelResult Level = PowerAtAnyLevel(Y, Fraction);
-        if (Level.Decided)
+        const TRaisingPrecisionWatch Watch = RaisingPrecisionWatch.load(std::memory_order_relaxed);
+        const bool GoOn = Watch != nullptr && Watch(Fraction, Level.Power, Level.Decided);
+        if (Level.Decided && !GoOn)
             return Level.Power;
     }
 }
 
 } // namespace
+
+// For the tests alone, which declare it themselves (no exponent is known to need a second round
+// past the tables): Watch, when not null, is told of every round of the loop past the tables, its
+// fraction limbs, its power and whether it decided, and while it returns true the loop goes on to
+// twice the limbs as if the round had not decided. A round there takes microseconds; a load of
+// the watch costs it nothing, and the levels before never reach it.
+void WatchRaisingPrecision(TRaisingPrecisionWatch Watch) {
+    RaisingPrecisionWatch.store(Watch, std::memory_order_relaxed);
+}
 
 TExtendedBits PowerOfBase(double Exponent, TPrecision From) {
     // [power.near-one] Within 2^-80 of 0 the power lies within 2^-79 of 1, far nearer to it than

@@ -31,6 +31,9 @@ namespace Quenlor::Detail {
 void PrintTo(const TExtendedBits& X, std::ostream* Out) {
     *Out << "0x" << std::hex << X.Significand << std::dec << " * 2^" << X.Exponent;
 }
+// ExactPower.cpp's hook for the tests: Watch hears of each round of the loop past the tables, and
+// while it returns true the loop goes on to twice the limbs.
+void WatchRaisingPrecision(bool (*Watch)(int Fraction, TExtendedBits Power, bool Decided));
 } // namespace Quenlor::Detail
 
 namespace {
@@ -181,6 +184,53 @@ TEST(ExactPower, PowerBeyondTheTablesMatchesMpfr) {
         const double A = U(G);
         ASSERT_EQ(Bits(LogisticExact(A, TPrecision::Beyond)), Bits(Oracle.Logistic(A)))
             << std::hexfloat << A;
+    }
+}
+
+// Past the tables the precision doubles until a round decides. No exponent is known to need a
+// second round, so a watch makes the first rounds go on as if undecided: each round, at 8, 16, 32
+// and 64 limbs, must decide by itself and give MPFR's power. Left alone, the first round ends it.
+TEST(ExactPower, RaisingPrecisionRoundsEachMatchMpfr) {
+    struct TRound {
+        int Fraction;
+        TExtendedBits Power;
+        bool Decided;
+    };
+    static std::vector<TRound> Rounds;
+    static std::size_t GoOnFor;
+    struct TWatch {
+        TWatch() {
+            WatchRaisingPrecision([](int Fraction, TExtendedBits Power, bool Decided) {
+                Rounds.push_back({Fraction, Power, Decided});
+                return Rounds.size() <= GoOnFor;
+            });
+        }
+        ~TWatch() { WatchRaisingPrecision(nullptr); }
+    } Watch;
+
+    TMpfrLogistic Oracle;
+    // Exact powers and rational ones, the smallest exponent worked out, both ends of the range,
+    // and exponents where networks put their sums.
+    std::vector<double> Exponents = {1.0, -1.0, 2.0, -3.0, 0x1p-80, -0.5, 10999.75, -11000};
+    std::mt19937_64 G(23);
+    std::uniform_real_distribution<double> U(-60.0, 60.0);
+    for (int K = 0; K < 8; ++K)
+        Exponents.push_back(U(G));
+    for (const double Y : Exponents) {
+        const TExtendedBits Expected = Oracle.Power(Y);
+        for (const std::size_t Forced : {0, 3}) {
+            Rounds.clear();
+            GoOnFor = Forced;
+            ASSERT_EQ(PowerOfBase(Y, TPrecision::Beyond), Expected) << std::hexfloat << Y;
+            ASSERT_EQ(Rounds.size(), Forced + 1) << std::hexfloat << Y;
+            for (std::size_t K = 0; K < Rounds.size(); ++K) {
+                EXPECT_EQ(Rounds[K].Fraction, 8 << K) << std::hexfloat << Y;
+                EXPECT_TRUE(Rounds[K].Decided)
+                    << std::hexfloat << Y << " at " << Rounds[K].Fraction;
+                EXPECT_EQ(Rounds[K].Power, Expected)
+                    << std::hexfloat << Y << " at " << Rounds[K].Fraction;
+            }
+        }
     }
 }
 
