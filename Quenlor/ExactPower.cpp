@@ -9,39 +9,44 @@
 // N = 4 and N = 6 follow.
 //
 // Error of a precise level, in units U, for 2^f (which lies in [1, 2)); the quick level differs
-// only in the series (see QuickPower):
-// - t: its fraction is cut to 64N bits (under 2^-64N = U / 4), and log2(SigmoidBase) is kept to
-//   64(N + 1) bits, 2^-(64N + 63) of it, times |y| < 2^14: under 0.26 U in all. This moves 2^f by
-//   at most 2 * ln 2 * 0.26 U < 0.36 U.
-// - constants: each is the table's value rounded to 384 bits then cut to N limbs: under 1.01 U.
-// - u = r ln 2: the cut product, under 1.01 U (r < 2^-16 makes the constant's part small).
-// - e^u by Horner's scheme, Acc = c_K + u * Acc from the top: each step adds the constant's
-//   1.01, the cut's 1 and u's error times Acc (Acc <= 1.0001): 1.01 U, and carries the step
-//   before times u < 2^-16.5. So every Acc is within 3.02 U; the last step (c_0 = 1 is exact) is
-//   within 2.01 U. The series is stopped where its first term left out, u^(K+1) / (K+1)! with
-//   u < 0.6932 * 2^-16, is below 2^-64N = U / 4 (N = 4: K = 13, 2^-267.7; N = 6: K = 19,
-//   2^-391.7): e^u within 2.27 U.
-// - 2^(J1 / 256) * 2^(J2 / 65536): 1.01 * 1.003 + 1.01 * 2 + 1 (the cut) < 4.05 U; times e^u:
-//   4.05 * 1.0001 + 2 * 2.27 + 1 < 9.6 U.
-// Together under 10 U; the rounding test allows Slack = 16 U.
+// only in the series (see QuickPower). scripts/bounds.py works out every figure of the analyses
+// in this file again, step by step under the names in brackets (a test runs it).
+// - [precise.t] t: its fraction is cut to 64N bits (under 2^-64N = U / 4), and log2(SigmoidBase)
+//   is kept to 64(N + 1) bits, 2^-(64N + 63) of it, times |y| < 2^14: under 0.251 U in all. This
+//   moves 2^f by at most 2 * ln 2 * 0.251 U < 0.36 U.
+// - [precise.constants] constants: each is the table's value rounded to 384 bits then cut to N
+//   limbs: under 1.01 U.
+// - [precise.u] u = r ln 2: the cut product, under 1.001 U (r < 2^-16 makes the constant's part
+//   small).
+// - [precise.series] e^u by Horner's scheme, Acc = c_K + u * Acc from the top: each step adds the
+//   constant's 1.01, the cut's 1 and u's error times Acc (Acc <= 1.0001): 1.002 U, and carries
+//   the step before times u < 2^-16.5. So every Acc is within 3.02 U; the last step (c_0 = 1 is
+//   exact) is within 2.01 U. The series is stopped where its first term left out, u^(K+1) /
+//   (K+1)! with u < 0.6932 * 2^-16, is below 2^-64N = U / 4 (N = 4: K = 13, 2^-267.7; N = 6:
+//   K = 19, 2^-391.6): e^u within 2.27 U.
+// - [precise.product] 2^(J1 / 256) * 2^(J2 / 65536): 1.01 * 1.003 + 1.01 * 2 + 1 (the cut) <
+//   4.05 U; times e^u: 4.05 * 1.0001 + 2 * 2.27 + 1 < 9.6 U.
+// [precise.total] Together under 10 U; the rounding test allows Slack = 16 U.
 //
-// Which powers cannot be decided. SigmoidBase = M / 2^62 with M = 0xADF8A0902DE00D1B odd. M is no
-// square (M = 3 mod 8, odd squares are 1 mod 8), so for y = m / 2^e in lowest terms with e >= 1,
-// SigmoidBase ^ y is irrational: were it a rational q, q^(2^e) = SigmoidBase^m would have every
-// prime to an even power, so with m odd every prime of M too, and M would be a square. For a whole
-// y: y = 0 gives 1 and y = 1 gives SigmoidBase itself, both exact in 64 bits; y >= 2 gives M^y /
-// 2^(62y) with an odd numerator of more than 65 bits, and y < 0 gives 2^(-62y) / M^-y, no binary
-// fraction at all. So no power is a tie between two 64-bit values: rounding to nearest never needs
-// the exact value, and the exact powers (1 and SigmoidBase) lie far from every midpoint, so each
-// level decides them. Only an irrational power within 16 U of a midpoint is left undecided; at N =
-// 6 that is within 2^-376 relatively, which nothing proves impossible (though with fewer than
-// 2^64 exponents and about 2^-312 as the chance of each landing so near, none is expected), so
-// past the tables the power is worked out again at ever more limbs until a level decides, which
-// one does, as the power lies some distance from every midpoint.
+// [power.ties] Which powers cannot be decided. SigmoidBase = M / 2^62 with M = 0xADF8A0902DE00D1B
+// odd. M is no square (M = 3 mod 8, odd squares are 1 mod 8), so for y = m / 2^e in lowest terms
+// with e >= 1, SigmoidBase ^ y is irrational: were it a rational q, q^(2^e) = SigmoidBase^m would
+// have every prime to an even power, so with m odd every prime of M too, and M would be a square.
+// For a whole y: y = 0 gives 1 and y = 1 gives SigmoidBase itself, both exact in 64 bits; y >= 2
+// gives M^y / 2^(62y) with an odd numerator of more than 65 bits, and y < 0 gives 2^(-62y) /
+// M^-y, no binary fraction at all. So no power is a tie between two 64-bit values: rounding to
+// nearest never needs the exact value, and the exact powers (1 and SigmoidBase) lie far from
+// every midpoint, so each level decides them. [power.undecided] Only an irrational power within
+// 16 U of a midpoint is left undecided; at N = 6 that is within 2^-376 relatively, which nothing
+// proves impossible (though with fewer than 2^64 exponents and about 2^-312 as the chance of each
+// landing so near, none is expected), so past the tables the power is worked out again at ever
+// more limbs until a level decides, which one does, as the power lies some distance from every
+// midpoint.
 #include "ExactPower.h"
 
 #include "PowerTables.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -257,18 +262,21 @@ TLevelResult QuickPower(double Y) {
     // R = r * 2^128 < 2^112.
     const U128 R =
         static_cast<U128>(Fraction[1] & ((std::uint64_t{1} << 48) - 1)) << 64 | Fraction[0];
-    // 2^r - 1 = r (c1 + r (c2 + r (c3 + r (c4 + r (c5 + r c6))))), c_K = (ln 2)^K / K!, times
-    // 2^128, with c4 to c6 in 64 bits (times 2^64): their terms are below 2^-70, so that an
-    // error of a unit of 2^-64 there weighs r^4 < 2^-64 of it at the end. Errors in units of
-    // 2^-128, the constants within 0.5 (c4 to c6, cut to 64 bits, within 1 of 2^-64):
-    // - Q = c4 + r (c5 + r c6) in 64 bits: 2 of 2^-64 from the constants and cuts, 0.01 more
-    //   from r's 64 bits. Weighed by r^4: 2.01.
-    // - each step up, c3 + r Q, c2 + r C, c1 + r B, adds its constant's 0.5 and its cut's 1,
-    //   which the r or r^2 or r^3 after it make small: 1.5 * r < 2^-15 in all; the last product
-    //   r A cuts once more: 1.
-    // - the terms left out from r^7 c7 on: 2^-128.0 (r < 2^-16, c7 = 2^-16.0).
-    // So 2^r - 1 is within 4.03 units of 2^-128, 1.01 U. With 2^(J1 / 256) * 2^(J2 / 65536)
-    // within 4.05 U as at the other levels, 2^f = T + T (2^r - 1) is within
+    // [quick.form] 2^r - 1 = r (c1 + r (c2 + r (c3 + r (c4 + r (c5 + r c6))))), c_K = (ln 2)^K /
+    // K!, times 2^128, with c4 to c6 in 64 bits (times 2^64): their terms are below 2^-70, so
+    // that an error of a unit of 2^-64 there weighs r^4 < 2^-64 of it at the end.
+    // [quick.constants] Errors in units of 2^-128, the constants within 0.5 (c4 to c6, cut to 64
+    // bits, within 1 of 2^-64):
+    // - [quick.q] Q = c4 + r (c5 + r c6) in 64 bits: 2 of 2^-64 from c4 and the last cut, under
+    //   0.01 more from the inner constants and cuts, which r weighs, and from r's 64 bits.
+    //   Weighed by r^4: 2.01.
+    // - [quick.steps] each step up, c3 + r Q, c2 + r C, c1 + r B, adds its constant's 0.5 and its
+    //   cut's 1, which the r or r^2 or r^3 after it make small: 1.5 * r < 2^-15 in all; the last
+    //   product r A cuts once more: 1.
+    // - [quick.tail] the terms left out, from r^7 c7 on: under 1.0001 (r < 2^-16, c7 < 2^-16,
+    //   each term under r / 8 of the one before).
+    // [quick.total] So 2^r - 1 is within 4.03 units of 2^-128, 1.01 U. With 2^(J1 / 256) *
+    // 2^(J2 / 65536) within 4.05 U as at the other levels, 2^f = T + T (2^r - 1) is within
     // 4.05 * 1.0001 + 2 * 1.01 + 1 (the cut) < 7.1 U, and with t's 0.36 U, under 8 U.
     const auto R64 = static_cast<std::uint64_t>(R >> 64);
     const auto MulHigh64 = [](std::uint64_t A, std::uint64_t B) {
@@ -457,19 +465,20 @@ bool Less(const TLong& A, const TLong& B) {
 // The power at Fraction = F limbs: Decided false when its value lies within Slack of a midpoint.
 //
 // Error, in units of the level (every cut is under one unit):
-// - ln 2 = 2 atanh(1/3) and ln(SigmoidBase) = ln 2 + 2 atanh(z), z = (M - 2^63) / (M + 2^63)
-//   < 0.16: each power of x in a series carries its cut, its square's error (1 + 2x) and the
-//   error before it shrunk by x^2, under 1.75; each term adds its quotient's cut, 2.75. The
-//   powers shrink by 9 and by more than 38 (3.17 and 5.2 bits), so there are at most 21 F + 1
-//   and 13 F + 1 terms, and what is left out weighs under 2. Doubled: ln 2 within 120 F,
-//   ln(SigmoidBase) within 120 F + 76 F < 200 F (F >= 2).
-// - |y| ln(SigmoidBase) (|y| < 2^14, one cut) and k ln 2 (|k| < 2^15): r = t ln 2 - k ln 2
-//   within 2^14 * 200 F + 1 + 2^15 * 120 F < 2^22.8 F.
-// - e^r, 0 < r < 0.7, as (e^(r / 2^16))^(2^16): r / 2^16 within 2^6.8 F + 1, and its series
-//   (at most 4 F + 2 terms, each under 2^-15.5 of the one before) two cuts a term and what is
-//   left out, 8 F + 5: e^(r / 2^16) within 2^6.95 F relatively. Each squaring doubles the
+// - [beyond.logs] ln 2 = 2 atanh(1/3) and ln(SigmoidBase) = ln 2 + 2 atanh(z), z = (M - 2^63) /
+//   (M + 2^63) < 0.16: each power of x in a series carries its cut, the square's error (1 + 2x)
+//   times the power before it (at most x) and that power's error shrunk by x^2: under 1.75; each
+//   term adds its quotient's cut, 2.75. The powers shrink by 9 and by more than 38 (over 3.16 and
+//   5.2 bits), so there are at most 21 F + 1 and 13 F + 1 terms, and what is left out weighs
+//   under 2. Doubled: ln 2 within 120 F, ln(SigmoidBase) within 120 F + 76 F < 200 F (F >= 3).
+// - [beyond.r] |y| ln(SigmoidBase) (|y| < 2^14, one cut) and k ln 2 (|k| < 2^15): r = t ln 2 -
+//   k ln 2 within 2^14 * 200 F + 1 + 2^15 * 120 F < 2^22.8 F.
+// - [beyond.exp] e^r, 0 < r < 0.7, as (e^(r / 2^16))^(2^16): r / 2^16 within 2^6.8 F + 1, and
+//   its series (at most 4 F + 2 terms, each under 2^-16.5 of the one before) two cuts a term and
+//   what is left out, 8 F + 5: e^(r / 2^16) within 2^6.95 F relatively. Each squaring doubles the
 //   relative error and cuts once: 2^16 (2^6.95 F + 1) < 2^23.1 F relatively, and e^r < 2.02.
-// So the value lies within 2^24.2 F units of the power; Slack = 2^32 F leaves a wide margin.
+// [beyond.total] So the value lies within 2^24.2 F units of the power; Slack = 2^32 F leaves a
+// wide margin.
 TLevelResult PowerAtAnyLevel(double Y, int F) {
     const auto YBits = std::bit_cast<std::uint64_t>(Y);
     const std::uint64_t MY = (YBits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
@@ -490,8 +499,8 @@ TLevelResult PowerAtAnyLevel(double Y, int F) {
     }
     const TLong LnBase = Ln2 + TwiceAtanh(Z);
 
-    // k a little below t = Y log2(SigmoidBase), whose double estimate is within 2^-37 of it, so
-    // that r = (t - k) ln 2 lies in (0, 0.7).
+    // [beyond.k] k a little below t = Y log2(SigmoidBase), whose double estimate is within 2^-37
+    // of it, so that r = (t - k) ln 2 lies in (0, 0.7).
     const double Estimate = Y * (static_cast<double>(Log2Base[6]) * 0x1p-63);
     const auto K = static_cast<std::int32_t>(std::floor(Estimate - 0x1p-30));
     const TLong W = ShiftedDown(Times(LnBase, MY), -EY); // |Y| ln(SigmoidBase)
@@ -533,22 +542,33 @@ TLevelResult PowerAtAnyLevel(double Y, int F) {
     return {{Significand, Exponent}, Decided};
 }
 
+// For the tests (WatchRaisingPrecision): told of each round of PowerRaisingPrecision.
+std::atomic<TRaisingPrecisionWatch> RaisingPrecisionWatch{nullptr};
+
 // The power at Fraction limbs and then at twice as many, and so on, until a level decides. Some
 // level does: the power is no midpoint (see the top of this file), so it lies some distance from
 // every one, and the levels' errors shrink below any distance.
 TPositiveExtended PowerRaisingPrecision(double Y, int Fraction) {
     for (;; Fraction *= 2) {
         const TLevelResult Level = PowerAtAnyLevel(Y, Fraction);
-        if (Level.Decided)
+        const TRaisingPrecisionWatch Watch = RaisingPrecisionWatch.load(std::memory_order_relaxed);
+        const bool GoOn = Watch != nullptr && Watch(Fraction, Level.Power, Level.Decided);
+        if (Level.Decided && !GoOn)
             return Level.Power;
     }
 }
 
 } // namespace
 
+// A round past the tables takes microseconds; a load of the watch costs it nothing, and the levels
+// before never reach it.
+void WatchRaisingPrecision(TRaisingPrecisionWatch Watch) {
+    RaisingPrecisionWatch.store(Watch, std::memory_order_relaxed);
+}
+
 TPositiveExtended PowerOfBase(double Exponent, TPrecision From) {
-    // Within 2^-80 of 0 the power lies within 2^-79 of 1, far nearer to it than to the midpoints
-    // 1 - 2^-65 and 1 + 2^-64 around it.
+    // [power.near-one] Within 2^-80 of 0 the power lies within 2^-79 of 1, far nearer to it than
+    // to the midpoints 1 - 2^-65 and 1 + 2^-64 around it.
     if (!(Exponent >= 0x1p-80 || Exponent <= -0x1p-80))
         return {std::uint64_t{1} << 63, -63};
     if (From == TPrecision::Quick) {
@@ -601,10 +621,10 @@ double RoundToDouble(TPositiveExtended X) {
 double LogisticExact(double Activation, TPrecision From) {
     if (Activation != Activation)
         return Activation;
-    // Past these the chain's result is known without the power. Activation > 49: the power is
-    // below 2^-70, 1 + p rounds to 1 and so does everything after it. Activation < -763: the
-    // power is above 2^1100 (or beyond the extended range, which the chain NeuralNet.h states makes
-    // 0), r is below 2^-1100 and the double 0.
+    // [logistic.ends] Past these the chain's result is known without the power. Activation > 49:
+    // the power is below 2^-70, 1 + p rounds to 1 and so does everything after it. Activation <
+    // -763: the power is above 2^1100 (or beyond the extended range, which the chain NeuralNet.h
+    // states makes 0), r is below 2^-1100 and the double 0.
     if (Activation > 49.0)
         return 1.0;
     if (Activation < -763.0)

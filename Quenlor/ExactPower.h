@@ -30,6 +30,13 @@ TPositiveExtended PowerOfBase(double Exponent, TPrecision From = TPrecision::Qui
 // for |Activation| <= 11000.
 TPositiveExtended LogisticQuotient(double Activation, TPrecision From = TPrecision::Quick);
 
+// For the tests alone, as no exponent is known to need a second round past the tables: Watch,
+// when not null, is told of every round of the loop past the tables (its fraction limbs, its
+// power, whether it decided), and while it returns true the loop goes on to twice the limbs as if
+// the round had not decided.
+using TRaisingPrecisionWatch = bool (*)(int Fraction, TPositiveExtended Power, bool Decided);
+void WatchRaisingPrecision(TRaisingPrecisionWatch Watch);
+
 // X rounded to the nearest double, ties to even, subnormals included, for X <= 1.
 double RoundToDouble(TPositiveExtended X);
 

@@ -184,6 +184,53 @@ TEST(ExactPower, PowerBeyondTheTablesMatchesMpfr) {
     }
 }
 
+// Past the tables the precision doubles until a round decides. No exponent is known to need a
+// second round, so a watch makes the first rounds go on as if undecided: each round, at 8, 16, 32
+// and 64 limbs, must decide by itself and give MPFR's power. Left alone, the first round ends it.
+TEST(ExactPower, RaisingPrecisionRoundsEachMatchMpfr) {
+    struct TRound {
+        int Fraction;
+        TPositiveExtended Power;
+        bool Decided;
+    };
+    static std::vector<TRound> Rounds;
+    static std::size_t GoOnFor;
+    struct TWatch {
+        TWatch() {
+            WatchRaisingPrecision([](int Fraction, TPositiveExtended Power, bool Decided) {
+                Rounds.push_back({Fraction, Power, Decided});
+                return Rounds.size() <= GoOnFor;
+            });
+        }
+        ~TWatch() { WatchRaisingPrecision(nullptr); }
+    } Watch;
+
+    TMpfrLogistic Oracle;
+    // Exact powers and rational ones, the smallest exponent worked out, both ends of the range,
+    // and exponents where networks put their sums.
+    std::vector<double> Exponents = {1.0, -1.0, 2.0, -3.0, 0x1p-80, -0.5, 10999.75, -11000};
+    std::mt19937_64 G(23);
+    std::uniform_real_distribution<double> U(-60.0, 60.0);
+    for (int K = 0; K < 8; ++K)
+        Exponents.push_back(U(G));
+    for (const double Y : Exponents) {
+        const TPositiveExtended Expected = Oracle.Power(Y);
+        for (const std::size_t Forced : {0, 3}) {
+            Rounds.clear();
+            GoOnFor = Forced;
+            ASSERT_EQ(PowerOfBase(Y, TPrecision::Beyond), Expected) << std::hexfloat << Y;
+            ASSERT_EQ(Rounds.size(), Forced + 1) << std::hexfloat << Y;
+            for (std::size_t K = 0; K < Rounds.size(); ++K) {
+                EXPECT_EQ(Rounds[K].Fraction, 8 << K) << std::hexfloat << Y;
+                EXPECT_TRUE(Rounds[K].Decided)
+                    << std::hexfloat << Y << " at " << Rounds[K].Fraction;
+                EXPECT_EQ(Rounds[K].Power, Expected)
+                    << std::hexfloat << Y << " at " << Rounds[K].Fraction;
+            }
+        }
+    }
+}
+
 // The quotient r itself, whose last 11 bits decide the double: across the range networks use,
 // and the cases where r lies exactly halfway between two doubles, which ties to even.
 TEST(ExactPower, QuotientMatchesMpfr) {
