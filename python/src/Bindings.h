@@ -9,7 +9,15 @@ namespace QuenlorPython {
 namespace py = pybind11;
 
 void BindLibrary(py::module_& M);
-void BindEvolution(py::module_& M);
+// The genetic operators (Operators.cpp), the population (Population.cpp) and evolve
+// (Evolve.cpp). Interleaved as Module.cpp calls them: the module's attributes stand in the order
+// they are bound, and a signature's docstring names a class only when it is bound before it.
+void BindOperatorEnums(py::module_& M);
+void BindStopReason(py::module_& M);
+void BindOperators(py::module_& M);
+void BindGenerationReport(py::module_& M);
+void BindPopulation(py::module_& M);
+void BindEvolve(py::module_& M);
 void BindRuns(py::module_& M);
 void BindRecord(py::module_& M);
 

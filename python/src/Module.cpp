@@ -38,7 +38,12 @@ PYBIND11_MODULE(_quenlor, M) {
     py::detail::npy_api::get();
 
     QuenlorPython::BindLibrary(M);
-    QuenlorPython::BindEvolution(M);
+    QuenlorPython::BindOperatorEnums(M);
+    QuenlorPython::BindStopReason(M);
+    QuenlorPython::BindOperators(M);
+    QuenlorPython::BindGenerationReport(M);
+    QuenlorPython::BindPopulation(M);
+    QuenlorPython::BindEvolve(M);
     QuenlorPython::BindRuns(M);
     QuenlorPython::BindRecord(M);
 }
