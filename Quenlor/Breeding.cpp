@@ -19,13 +19,6 @@ namespace Quenlor {
 
 namespace {
 
-// A parent slot keeps the genes and Fitness of the member last copied into it. Before the first
-// copy its genes are all 0.0 and its Fitness is 0, as for a freshly made chromosome.
-struct TParentSlot {
-    const double* Genes;
-    std::int32_t Fitness = 0;
-};
-
 // The scores of the members side by side, and when every score is at least 0 (as in every
 // run of the game) their running sums, so that a pick is found without a branch per member.
 struct TWheel {
@@ -55,13 +48,13 @@ inline std::size_t SumsAtMost(const std::int32_t* Reached, std::size_t Size, std
 // Genes(J) is member J's first gene.
 template <class TGenes>
 void PickParent(std::size_t Size, const TGenes& Genes, const TWheel& Wheel, std::int32_t Total,
-                TRandom& Source, TParentSlot& Slot) {
+                TRandom& Source, Detail::TParentSlot<std::int32_t>& Slot) {
     auto Pick = static_cast<std::int32_t>(Detail::RoundDrawTimes(Source.Next(), Total));
     if (Wheel.Owners != nullptr) {
         const std::size_t Chosen = Wheel.Owners[Pick];
         if (Chosen < Size) {
             Slot.Genes = Genes(Chosen);
-            Slot.Fitness = Wheel.Fitness[Chosen];
+            Slot.Score = Wheel.Fitness[Chosen];
         }
         return;
     }
@@ -73,7 +66,7 @@ void PickParent(std::size_t Size, const TGenes& Genes, const TWheel& Wheel, std:
         const std::size_t Chosen = SumsAtMost(Wheel.Reached, Size, Pick);
         if (Chosen < Size) {
             Slot.Genes = Genes(Chosen);
-            Slot.Fitness = Wheel.Fitness[Chosen];
+            Slot.Score = Wheel.Fitness[Chosen];
         }
         return;
     }
@@ -81,7 +74,7 @@ void PickParent(std::size_t Size, const TGenes& Genes, const TWheel& Wheel, std:
         const std::int32_t F = Wheel.Fitness[J];
         if (Pick < F && F > 0) {
             Slot.Genes = Genes(J);
-            Slot.Fitness = F;
+            Slot.Score = F;
             return;
         }
         Pick = WrapSub(Pick, F);
@@ -264,8 +257,8 @@ void BreedInto(std::size_t Size, TParentGenes ParentGenes, TParentFitness Parent
     TRandom Draw = Source;
     const std::int64_t CrossoverLimit = Detail::SeedLimit(Crossover);
     const std::int64_t MutationLimit = Detail::SeedLimit(Mutation);
-    TParentSlot A{Zeros};
-    TParentSlot B{Zeros};
+    Detail::TParentSlot<std::int32_t> A{Zeros};
+    Detail::TParentSlot<std::int32_t> B{Zeros};
     for (std::size_t I = 0; I < Size; ++I) {
         PickParent(Size, ParentGenes, Wheel, Total, Draw, A);
         PickParent(Size, ParentGenes, Wheel, Total, Draw, B);
@@ -276,7 +269,7 @@ void BreedInto(std::size_t Size, TParentGenes ParentGenes, TParentFitness Parent
             std::copy_n(A.Genes, Point, Child);
             std::copy(B.Genes + Point, B.Genes + G, Child + Point);
         } else {
-            std::copy_n(A.Fitness > B.Fitness ? A.Genes : B.Genes, G, Child);
+            std::copy_n(A.Score > B.Score ? A.Genes : B.Genes, G, Child);
         }
         Mutate(Child, G, MutationLimit, Draw);
         Made(I, Child);

@@ -27,6 +27,14 @@ inline std::int64_t RoundDrawTimes(std::uint32_t Seed, std::int32_t N) {
     return Whole;
 }
 
+// A parent slot keeps the genes and the score (a whole Fitness or a real score) of the member
+// last copied into it. Before the first copy its genes are all 0.0 and its score is 0, as for a
+// freshly made chromosome.
+template <class TScore> struct TParentSlot {
+    const double* Genes;
+    TScore Score = 0;
+};
+
 // A real draw is Seed * 2^-32 exactly, so Draw <= Rate holds exactly when Seed <= Rate * 2^32,
 // that is Seed <= floor(Rate * 2^32) (the scaling by 2^32 is exact). Comparing seeds spares a
 // conversion per draw. The limit is 64-bit so that a rate of 1 or more lets every seed through

@@ -30,12 +30,6 @@ void RequireRate(double Rate, const char* Name) {
         throw EInvalidArgument(std::string(Name) + " must be from 0 to 1, got " + Text(Rate));
 }
 
-// A parent slot: the genes last copied into it (all zeros before the first) and their score.
-struct TParentSlot {
-    const double* Genes;
-    double Score = 0.0;
-};
-
 // The best of Size members drawn at random; equal scores go to the lower index.
 std::size_t Tournament(std::span<const double> Scores, std::int32_t Size, TRandom& Source) {
     const auto N = static_cast<std::int32_t>(Scores.size());
@@ -228,9 +222,9 @@ void BreedGenerationInto(TParentGenes ParentGenes, TGeneCount GeneCount,
     }
 
     const std::vector<double> Zeros(G, 0.0);
-    TParentSlot A{Zeros.data()};
-    TParentSlot B{Zeros.data()};
-    const auto Pick = [&](TParentSlot& Slot) {
+    Detail::TParentSlot<double> A{Zeros.data()};
+    Detail::TParentSlot<double> B{Zeros.data()};
+    const auto Pick = [&](Detail::TParentSlot<double>& Slot) {
         if (Roulette) {
             const auto Draw =
                 static_cast<std::int32_t>(Detail::RoundDrawTimes(Source.Next(), Total));
