@@ -144,8 +144,9 @@ using I = std::int64_t;
 // The logistic for Activation when every value within LogisticDoubleMargin of its double-double
 // value rounds to one double (that double goes to Out); false otherwise and beyond +-680. Exact
 // wherever fma is (the library calls it only where the processor fuses it; elsewhere the C
-// library's fma gives the same bits, slowly).
-inline bool LogisticDoubleDouble(double Activation, double& Out) {
+// library's fma gives the same bits, slowly). Always inlined: a copy of its own would be compiled
+// for the baseline processor, whose fma is the C library's call even where LogisticFma calls it.
+[[gnu::always_inline]] inline bool LogisticDoubleDouble(double Activation, double& Out) {
     if (!(Activation >= -680.0 && Activation <= 680.0))
         return false;
     const ScalarLanes::TLogisticBounds Bounds = ScalarLanes::LogisticBounds(-Activation);
