@@ -30,25 +30,14 @@ constexpr std::int32_t SkipZerosUpTo = 4096;
 // Layers of fewer inputs per neuron than this go one neuron at a time.
 constexpr std::int32_t SmallLayerInputs = 8;
 // Layers of at least this many inputs per neuron take the vector kernels where there are any.
-[[maybe_unused]] constexpr std::int32_t VectorInputs = 8;
+constexpr std::int32_t VectorInputs = 8;
 
 // True when the weights after the threshold are all finite, so that 0 times each is +-0 (an
 // infinite or not-a-number weight makes 0 times it not-a-number, which a skipped step would
 // miss). A sum never becomes -0: it starts at +0, and an exact cancellation gives +0, so adding
-// +-0 to it changes no bit. Told by the bits: adding one to the exponent of a magnitude carries
-// into the top bit only from the exponent of all ones, which the infinities and not-a-number
-// have. Integer steps without a branch, which go side by side in vector registers.
+// +-0 to it changes no bit.
 inline bool FiniteWeights(const double* W, std::int32_t Count) {
-#if defined(__x86_64__)
-    if (Detail::Kernel() != Detail::TKernel::Scalar)
-        return Detail::FiniteAvx2(W + 1, Count);
-#endif
-    constexpr std::uint64_t Magnitude = 0x7FFFFFFFFFFFFFFF;
-    constexpr std::uint64_t ExponentOne = std::uint64_t{1} << 52;
-    std::uint64_t Carries = 0;
-    for (std::int32_t I = 1; I <= Count; ++I)
-        Carries |= (std::bit_cast<std::uint64_t>(W[I]) & Magnitude) + ExponentOne;
-    return (Carries >> 63) == 0;
+    return Detail::Kernels().Finite(W + 1, Count);
 }
 
 // The sums of Width neurons over the inputs of 1 listed in Active (weight positions, in
@@ -247,10 +236,8 @@ void TNeuronLayer::Evaluate(std::span<const double> Inputs, std::span<double> Ou
                 return Out;
             return N[K].EvaluateUnchecked(Inputs);
         };
-#if defined(__x86_64__)
         // The vector kernels take the same steps, up to 64 neurons at a time.
-        const Detail::TKernel Kernel = Detail::Kernel();
-        if (Kernel != Detail::TKernel::Scalar) {
+        if (const auto VectorSums = Detail::Kernels().SumsOfOnes) {
             constexpr std::int32_t Group = 64;
             for (; J < NumNeurons; J += Group) {
                 const std::int32_t Here = std::min(Group, NumNeurons - J);
@@ -261,16 +248,12 @@ void TNeuronLayer::Evaluate(std::span<const double> Inputs, std::span<double> Ou
                     continue;
                 }
                 std::array<double, Group> Sums;
-                if (Kernel == Detail::TKernel::Avx512)
-                    Detail::SumsOfOnesAvx512(W.data(), Here, InputsPerNeuron, Inputs, Sums.data());
-                else
-                    Detail::SumsOfOnesAvx2(W.data(), Here, InputsPerNeuron, Inputs, Sums.data());
+                VectorSums(W.data(), Here, InputsPerNeuron, Inputs, Sums.data());
                 for (std::int32_t K = 0; K < Here; ++K)
                     Outputs[J + K] = Checked(J + K, Sums[static_cast<std::size_t>(K)]);
             }
             return true;
         }
-#endif
         constexpr std::int32_t Width = 8;
         for (; J < NumNeurons; J += Width) {
             const std::int32_t End = std::min(J + Width, NumNeurons);
@@ -308,52 +291,41 @@ void TNeuronLayer::EvaluateUnchecked(const double* Inputs, double* Outputs,
     if (BinaryInputs && InputsPerNeuron >= SkipZerosFrom && InputsPerNeuron <= SkipZerosUpTo &&
         EvaluateOnes(Inputs, Outputs))
         return;
+    const Detail::TKernelEntries& Kernel = Detail::Kernels();
     // The paths below leave the neurons' sums in Outputs, then make them outputs.
-    const auto OutputsOfSums = [this](double* Values) {
+    const auto OutputsOfSums = [this, &Kernel](double* Values) {
         const TNeuron* N = Neurons.data();
-#if defined(__x86_64__)
         // A layer of logistic neurons takes the logistic of all its activations at once, side
         // by side in vector registers.
-        const Detail::TKernel Kernel = Detail::Kernel();
-        bool Logistic = Kernel != Detail::TKernel::Scalar;
+        bool Logistic = Kernel.Logistics != nullptr;
         for (std::int32_t K = 0; K < NumNeurons && Logistic; ++K)
             Logistic = !N[K].BinaryOutput;
         if (Logistic) {
             for (std::int32_t K = 0; K < NumNeurons; ++K)
                 Values[K] = ActivationOf(Values[K], N[K].Weights[0]);
-            if (Kernel == Detail::TKernel::Avx512)
-                Detail::LogisticsAvx512(Values, NumNeurons);
-            else
-                Detail::LogisticsAvx2(Values, NumNeurons);
+            Kernel.Logistics(Values, NumNeurons);
             return;
         }
-#endif
         for (std::int32_t K = 0; K < NumNeurons; ++K)
             Values[K] = N[K].Output(Values[K]);
     };
-#if defined(__x86_64__)
     // The vector kernels take the sums of up to 64 neurons at a time, each step the same as the
     // extended one (KernelsX86.cpp); a neuron of another input count takes the scalar steps.
-    const Detail::TKernel Kernel = Detail::Kernel();
-    if (Kernel != Detail::TKernel::Scalar && InputsPerNeuron >= VectorInputs) {
+    if (Kernel.Sums != nullptr && InputsPerNeuron >= VectorInputs) {
         const TNeuron* N = Neurons.data();
         constexpr std::int32_t Group = 64;
         for (std::int32_t J = 0; J < NumNeurons; J += Group) {
             const std::int32_t Here = std::min(Group, NumNeurons - J);
             std::array<const double*, Group> W;
-            if (!GatherWeights(N + J, Here, InputsPerNeuron, W.data())) {
+            if (GatherWeights(N + J, Here, InputsPerNeuron, W.data()))
+                Kernel.Sums(W.data(), Here, InputsPerNeuron, Inputs, Outputs + J);
+            else
                 for (std::int32_t K = J; K < J + Here; ++K)
                     Outputs[K] = NeuronSum(N[K].Weights.data(), N[K].NumInputs, Inputs);
-            } else if (Kernel == Detail::TKernel::Avx512) {
-                Detail::SumsAvx512(W.data(), Here, InputsPerNeuron, Inputs, Outputs + J);
-            } else {
-                Detail::SumsAvx2(W.data(), Here, InputsPerNeuron, Inputs, Outputs + J);
-            }
         }
         OutputsOfSums(Outputs);
         return;
     }
-#endif
     // Every first step is 0 + Inputs[0] * W. With Inputs[0] exactly 0.0 or 1.0 (what a binary
     // neuron gives) the product is exact, so double arithmetic gives the extended step's bits,
     // signed zeros included; it spares a layer of one-input neurons every extended step.

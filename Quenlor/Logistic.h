@@ -123,77 +123,61 @@ inline constexpr TPowerTableDD PowerTableDD = [] {
     return T;
 }();
 
+// The steps for one activation: a double lane, and the C library's fma where the processor
+// fuses none (the same bits, slowly).
+namespace ScalarLanes {
+using V = double;
+using I = std::int64_t;
+[[gnu::always_inline]] inline V Set(double X) {
+    return X;
+}
+[[gnu::always_inline]] inline V Fma(V A, V B, V C) {
+    return __builtin_fma(A, B, C);
+}
+[[gnu::always_inline]] inline V Fms(V A, V B, V C) {
+    return __builtin_fma(A, B, -C);
+}
+[[gnu::always_inline]] inline I Bits(V A) {
+    return std::bit_cast<I>(A);
+}
+[[gnu::always_inline]] inline V Real(I A) {
+    return std::bit_cast<V>(A);
+}
+[[gnu::always_inline]] inline V Gather(const double* Table, I Index) {
+    return Table[Index];
+}
+#define QUENLOR_LANES
+#include "LogisticLanes.h"
+#undef QUENLOR_LANES
+} // namespace ScalarLanes
+
 // The logistic for Activation when every value within LogisticDoubleMargin of its double-double
 // value rounds to one double (that double goes to Out); false otherwise and beyond +-680. Exact
 // wherever fma is (the library calls it only where the processor fuses it; elsewhere the C
-// library's fma gives the same bits, slowly).
-inline bool LogisticDoubleDouble(double Activation, double& Out) {
+// library's fma gives the same bits, slowly). Always inlined: a copy of its own would be compiled
+// for the baseline processor, whose fma is the C library's call even where LogisticFma calls it.
+[[gnu::always_inline]] inline bool LogisticDoubleDouble(double Activation, double& Out) {
     if (!(Activation >= -680.0 && Activation <= 680.0))
         return false;
-    const double NegA = -Activation;
-    const double Yh = NegA * Log2BaseDD[0];
-    const double Yl = __builtin_fma(NegA, Log2BaseDD[0], -Yh) + NegA * Log2BaseDD[1];
-    // 128 Yh to the nearest integer: adding 1.5 * 2^52 leaves it in the low bits.
-    const double Shifted = Yh * 128.0 + 0x1.8p52;
-    const auto M = static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(Shifted));
-    const double R0 = Yh - (Shifted - 0x1.8p52) * 0x1p-7;
-    const double Rh = R0 + Yl;
-    const double Bv = Rh - R0;
-    const double Rl = (R0 - (Rh - Bv)) + (Yl - Bv);
-    const double* C = Exp2Series;
-    // c2 + c3 R + ... + c7 R^5 in pairs weighed by R^2 and R^4 (Estrin's scheme), which waits on
-    // three steps rather than five.
-    const double R2 = Rh * Rh;
-    const double Series = __builtin_fma(
-        R2 * R2, __builtin_fma(Rh, C[5], C[4]),
-        __builtin_fma(R2, __builtin_fma(Rh, C[3], C[2]), __builtin_fma(Rh, C[1], C[0])));
-    const double A1 = Rh * Ln2DD[0];
-    const double A1e = __builtin_fma(Rh, Ln2DD[0], -A1);
-    const double Qlo = A1e +
-                       __builtin_fma(Rl, __builtin_fma(2.0 * C[0], Rh, Ln2DD[0]), Rh * Ln2DD[1]) +
-                       R2 * Series;
-    const double Th = PowerTableDD.High[M & 127];
-    const double Tl = PowerTableDD.Low[M & 127];
-    const double Mh = Th * A1;
-    const double Me = __builtin_fma(Th, A1, -Mh);
-    const double Ph0 = Th + Mh;
-    // The low part: what does not wait on Qlo first, then Th Qlo in one fused step (Tl Qlo is
-    // left out: under 2^-70.8 of P).
-    const double Pl0 = __builtin_fma(Th, Qlo, ((Th - Ph0) + Mh) + (Me + __builtin_fma(Tl, A1, Tl)));
-    const auto Scale = std::bit_cast<double>(static_cast<std::uint64_t>((M >> 7) + 1023) << 52);
-    const double Ph = Ph0 * Scale;
-    const double Pl = Pl0 * Scale;
-    // S = 1 + P; Pl still holds the square terms, up to 2^-16 of P, so the sum is made a
-    // double-double of its own (FastTwoSum, S0 >= 1) before the quotient relies on Sl << Sh.
-    const double S0 = 1.0 + Ph;
-    const double Sb = S0 - 1.0;
-    const double S0l = ((1.0 - (S0 - Sb)) + (Ph - Sb)) + Pl;
-    const double Sh = S0 + S0l;
-    const double Sl = S0l - (Sh - S0);
-    // V = 1 / S.
-    const double Vh = 1.0 / Sh;
-    const double E = __builtin_fma(-Vh, Sh, 1.0);
-    const double Vl = Vh * __builtin_fma(-Vh, Sl, E);
-    const double Low = Vh + __builtin_fma(Vh, -LogisticDoubleMargin, Vl);
-    const double High = Vh + __builtin_fma(Vh, LogisticDoubleMargin, Vl);
-    Out = Low;
-    return Low == High;
+    const ScalarLanes::TLogisticBounds Bounds = ScalarLanes::LogisticBounds(-Activation);
+    Out = Bounds.Low;
+    return Bounds.Low == Bounds.High;
 }
 
-// The logistic, bit for bit as the defining chain gives it: the double-double quick path where
-// the processor fuses multiply-adds, the extended one otherwise, the exact chain when it declines.
-inline double Logistic(double Activation) {
+// The logistic by the quick path Quick, or by the exact chain where it declines.
+template <bool (*Quick)(double, double&)>
+[[gnu::always_inline]] inline double LogisticQuickOrExact(double Activation) {
     double Out;
-#if defined(__x86_64__)
-    if (Kernel() != TKernel::Scalar)
-        return LogisticFma(Activation);
-    if (LogisticLongDouble(Activation, Out)) [[likely]]
+    if (Quick(Activation, Out)) [[likely]]
         return Out;
-#else
-    if (LogisticDoubleDouble(Activation, Out)) [[likely]]
-        return Out;
-#endif
     return LogisticExact(Activation);
+}
+
+// The logistic, bit for bit as the defining chain gives it, by the kernel in use: the
+// double-double quick path where the processor fuses multiply-adds, the extended one otherwise,
+// the exact chain when it declines.
+inline double Logistic(double Activation) {
+    return Kernels().Logistic(Activation);
 }
 
 } // namespace Quenlor::Detail

@@ -104,15 +104,11 @@ class KernelTest : public testing::TestWithParam<TKernel> {
     TKernel Previous = TKernel::Scalar;
 };
 
-// The vector kernels' own entry, or for the scalar kernel its layer path.
+// The kernel's own entry, or for the scalar kernel, which has none, the extended steps.
 void KernelSums(TKernel Kernel, const double* const* W, std::int32_t NumNeurons, std::int32_t Count,
                 const double* Inputs, double* Sums) {
-#if defined(__x86_64__)
-    if (Kernel == TKernel::Avx512)
-        return Detail::SumsAvx512(W, NumNeurons, Count, Inputs, Sums);
-    if (Kernel == TKernel::Avx2)
-        return Detail::SumsAvx2(W, NumNeurons, Count, Inputs, Sums);
-#endif
+    if (const auto VectorSums = Detail::EntriesOf(Kernel)->Sums)
+        return VectorSums(W, NumNeurons, Count, Inputs, Sums);
     for (std::int32_t K = 0; K < NumNeurons; ++K) {
         double S = 0.0;
         for (std::int32_t I = 0; I < Count; ++I)
@@ -155,8 +151,8 @@ TEST_P(KernelTest, SumsAreTheExtendedSteps) {
 // doubles, which the vector kernels decide without the scalar step; sparse and dense inputs, and
 // every kind of weight, infinities and not-a-number included (they stay in the sums of ones).
 TEST_P(KernelTest, SumsOfOnesAreTheExtendedSteps) {
-#if defined(__x86_64__)
-    if (GetParam() == TKernel::Scalar)
+    const auto SumsOfOnes = Detail::EntriesOf(GetParam())->SumsOfOnes;
+    if (SumsOfOnes == nullptr)
         GTEST_SKIP() << "the scalar kernel has no sums of ones of its own";
     TValues V(11 + static_cast<std::uint64_t>(GetParam()));
     int Compared = 0;
@@ -171,10 +167,7 @@ TEST_P(KernelTest, SumsOfOnesAreTheExtendedSteps) {
         std::vector<const double*> W;
         const auto Weights = DrawWeights(V, NumNeurons, Count, WeightKind, W);
         std::vector<double> Sums(static_cast<std::size_t>(NumNeurons), -1.0);
-        if (GetParam() == TKernel::Avx512)
-            Detail::SumsOfOnesAvx512(W.data(), NumNeurons, Count, Inputs.data(), Sums.data());
-        else
-            Detail::SumsOfOnesAvx2(W.data(), NumNeurons, Count, Inputs.data(), Sums.data());
+        SumsOfOnes(W.data(), NumNeurons, Count, Inputs.data(), Sums.data());
         for (std::int32_t K = 0; K < NumNeurons; ++K) {
             double Expected = 0.0;
             for (std::int32_t I = 0; I < Count; ++I)
@@ -187,9 +180,32 @@ TEST_P(KernelTest, SumsOfOnesAreTheExtendedSteps) {
         }
     }
     EXPECT_GT(Compared, 30000);
-#else
-    GTEST_SKIP() << "no vector kernels on this processor family";
-#endif
+}
+
+// The test that weights are finite, for every count around the register widths and the blocks of
+// sixteen: one infinity or not-a-number at any place is seen, finite extremes pass, and the value
+// after the last is not read.
+TEST_P(KernelTest, FiniteSeesEveryValueNotFinite) {
+    const auto Finite = Detail::EntriesOf(GetParam())->Finite;
+    constexpr double Largest = std::numeric_limits<double>::max();
+    const double Extremes[] = {Largest, -Largest, std::numeric_limits<double>::denorm_min(),
+                               -0.0,    0.0,      1.0};
+    const double Odd[] = {std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), std::nan("")};
+    for (std::int32_t Count = 0; Count <= 40; ++Count) {
+        std::vector<double> Values(static_cast<std::size_t>(Count) + 1);
+        for (std::size_t K = 0; K < Values.size(); ++K)
+            Values[K] = Extremes[K % 6];
+        Values.back() = std::nan("");
+        EXPECT_TRUE(Finite(Values.data(), Count)) << Count << " values";
+        for (std::size_t At = 0; At + 1 < Values.size(); ++At)
+            for (const double X : Odd) {
+                const double Was = Values[At];
+                Values[At] = X;
+                EXPECT_FALSE(Finite(Values.data(), Count)) << X << " at " << At << " of " << Count;
+                Values[At] = Was;
+            }
+    }
 }
 
 // Behind a binary layer a weight that is not finite on an input of 0 still counts: 0 times it
@@ -266,19 +282,11 @@ TEST_P(KernelTest, LogisticsOfALayerAreTheChains) {
         for (double& A : Values)
             A = G() % 16 == 0 ? Odd[G() % 9] : G() % 4 == 0 ? Wide(G) : Narrow(G);
         const std::vector<double> Activations = Values;
-        switch (GetParam()) {
-#if defined(__x86_64__)
-        case TKernel::Avx512:
-            Detail::LogisticsAvx512(Values.data(), Count);
-            break;
-        case TKernel::Avx2:
-            Detail::LogisticsAvx2(Values.data(), Count);
-            break;
-#endif
-        default:
+        if (const auto Logistics = Detail::EntriesOf(GetParam())->Logistics)
+            Logistics(Values.data(), Count);
+        else
             for (double& A : Values)
                 A = Detail::Logistic(A);
-        }
         for (std::size_t K = 0; K < Values.size(); ++K)
             ASSERT_EQ(Bits(Values[K]), Bits(Detail::LogisticExact(Activations[K])))
                 << std::hexfloat << "activation " << Activations[K] << " in lane " << K;
