@@ -205,6 +205,8 @@ def limbs(values, width):
 
 POWER_H, POWER_CPP = "Quenlor/ExactPower.h", "Quenlor/ExactPower.cpp"
 LOGISTIC_H = "Quenlor/Logistic.h"
+# The files holding code whose comments state figures of an analysis in another file.
+CODE = {LOGISTIC_H: ["Quenlor/LogisticLanes.h"]}
 POWER_TABLES, LOGISTIC_TABLES = "Quenlor/PowerTables.h", "Quenlor/LogisticTables.h"
 NEURAL_NET = "Quenlor/include/Quenlor/NeuralNet.h"
 
@@ -869,7 +871,10 @@ def main():
 
     failures = 0
     texts = {path: segments(path) for path in set(STEPS.values())}
-    whole = {path: comment_text(path) for path in texts}
+    # A figure stated in the code's own comments may sit in the file that holds the code: the
+    # double-double logistic's steps are written once in LogisticLanes.h for every kernel.
+    whole = {path: comment_text(path) + " " + " ".join(comment_text(p) for p in CODE.get(path, []))
+             for path in texts}
     for path, found in texts.items():
         for name in found:
             if STEPS.get(name) != path:
