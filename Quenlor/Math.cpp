@@ -1,4 +1,5 @@
-// Correctly rounded exp, log and tanh from IEEE basic operations and integer arithmetic alone.
+// Correctly rounded exp, log, tanh, sin and cos from IEEE basic operations and integer arithmetic
+// alone.
 //
 // Each function first tries a quick path in double-double arithmetic: a value YH + YL whose
 // distance from the exact result is bounded (each bound is worked out step by step below), and a
@@ -289,6 +290,169 @@ bool QuickTanh(double X, double& Out) {
     return Decide(YH, YL, TanhMargin, Out);
 }
 
+// --- sin and cos ---
+//
+// |X| = k pi / 2 + y, |y| <= pi / 4 (y = |X| and k = 0 when |X| <= pi / 4), then y = j / 128 + z,
+// |z| <= 2^-8 + 2^-52, and sin and cos of y from sin(j / 128) and cos(j / 128) and short series
+// in z.
+//
+// The reduction, for |X| > pi / 4, in integers: |X| = M 2^E (M of 53 bits, E >= -53) and 2 / pi
+// = sum of b_i 2^-i. |X| 2 / pi = sum of M b_i 2^(E - i), and only the terms with E - i < 2
+// weigh on it modulo 4 (M is whole): the 256 bits b_I0 to b_I0+255, I0 = max(1, E - 1), times M
+// give it; the bits left out weigh under M 2^(E - I0 - 255) <= 2^-201. Bits 0 and 1 of the
+// product's whole part are k modulo 4, its fraction f (after taking 1 - f and one more quarter
+// when f >= 1/2) gives y = f pi / 2, |f| <= 1/2. The nearest double to a multiple of pi / 2 lies
+// some 2^-62 of it away (the closest, 6381956970095103 * 2^797, within 2^-60.9), so the 128 bits
+// of |f| read from its first one bit (declining if fewer than 128 lie below it, which no double
+// makes) hold it to 2^-127; their top 53 and next 64 bits as two doubles, the second rounded
+// (2^-105 of |f|), times pi / 2 as a double-double (2^-106), the products' roundings (2^-104):
+// y = YH + YL within 2^-103 |y|.
+
+// Reduces A = |X| > pi / 4: Quadrant gets k modulo 4, YH + YL gets |y| and Negative y's sign.
+// False when the bits cannot give |y| to 128 bits (no double does that).
+bool ReduceHalfPi(double A, int& Quadrant, double& YH, double& YL, bool& Negative) {
+    const auto Bits = std::bit_cast<std::uint64_t>(A);
+    const std::uint64_t M = (Bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+    const int E = static_cast<int>(Bits >> 52) - 1075;
+    const int I0 = E - 1 > 1 ? E - 1 : 1;
+    // Bits b_I0 on: b_i is bit 63 - (i - 1) % 64 of entry (i - 1) / 64.
+    const auto Window = [](int First) {
+        const int Q = (First - 1) >> 6, R = (First - 1) & 63;
+        return R == 0 ? TwoOverPiBits[Q]
+                      : (TwoOverPiBits[Q] << R) | (TwoOverPiBits[Q + 1] >> (64 - R));
+    };
+    // P = M * W, W the 256-bit window, most significant limb last.
+    std::uint64_t P[5];
+    std::uint64_t Carry = 0;
+    for (int K = 0; K < 4; ++K) {
+        const U128 T = static_cast<U128>(M) * Window(I0 + 64 * (3 - K)) + Carry;
+        P[K] = static_cast<std::uint64_t>(T);
+        Carry = static_cast<std::uint64_t>(T >> 64);
+    }
+    P[4] = Carry;
+    // The bit of P of weight 1 in |X| 2 / pi: 256 - E or 256.
+    const int Point = I0 + 255 - E;
+    const auto BitsFrom = [&P](int Lowest) {
+        const int Q = Lowest >> 6, R = Lowest & 63;
+        const std::uint64_t Low = Q >= 0 && Q < 5 ? P[Q] : 0;
+        const std::uint64_t High = Q + 1 >= 0 && Q + 1 < 5 ? P[Q + 1] : 0;
+        return R == 0 ? Low : (Low >> R) | (High << (64 - R));
+    };
+    Quadrant = static_cast<int>(BitsFrom(Point) & 3);
+    // The fraction alone, bits Point - 1 down to 0.
+    for (int K = 0; K < 5; ++K) {
+        const int Kept = Point - 64 * K;
+        if (Kept <= 0)
+            P[K] = 0;
+        else if (Kept < 64)
+            P[K] &= (std::uint64_t{1} << Kept) - 1;
+    }
+    Negative = (BitsFrom(Point - 1) & 1) != 0;
+    if (Negative) {
+        // 1 - f, on the Point bits of the fraction.
+        Quadrant = (Quadrant + 1) & 3;
+        std::uint64_t Borrow = 1;
+        for (int K = 0; K < 5; ++K) {
+            const U128 T = static_cast<U128>(~P[K]) + Borrow;
+            P[K] = static_cast<std::uint64_t>(T);
+            Borrow = static_cast<std::uint64_t>(T >> 64);
+            const int Kept = Point - 64 * K;
+            if (Kept <= 0)
+                P[K] = 0;
+            else if (Kept < 64)
+                P[K] &= (std::uint64_t{1} << Kept) - 1;
+        }
+    }
+    int Top = -1;
+    for (int K = 4; K >= 0 && Top < 0; --K)
+        if (P[K] != 0)
+            Top = 64 * K + 63 - std::countl_zero(P[K]);
+    if (Top < 127)
+        return false;
+    const std::uint64_t High = BitsFrom(Top - 63), Next = BitsFrom(Top - 127);
+    // |f| = High 2^(Top - 63 - Point) + Next 2^(Top - 127 - Point) + (under 2^(Top - 127 - Point)).
+    const double FH = static_cast<double>(High >> 11) * PowerOfTwo(Top - 52 - Point);
+    const double FL =
+        static_cast<double>((High & 0x7ff) << 53 | Next >> 11) * PowerOfTwo(Top - 116 - Point);
+    double P1, P1E;
+    TwoProduct(FH, HalfPi[0], P1, P1E);
+    FastTwoSum(P1, P1E + (FH * HalfPi[1] + FL * HalfPi[0]), YH, YL);
+    return true;
+}
+
+// sin y (Sine) or cos y for y = YH + YL in [0, pi / 4 + 2^-60], within 2^-67.3 relatively.
+// j = YH * 128 rounded, a = j / 128; YH - a is exact (Sterbenz for j >= 1), and with YL it makes
+// z = ZH + ZL exactly (TwoSum), |ZL| <= 2^-53 |ZH|. With Sa + Sa', Ca + Ca' the table's sin a and
+// cos a (within 2^-106 each):
+//   sin y = Sa + Sa (cos z - 1) + Ca sin z,   cos y = Ca + Ca (cos z - 1) - Sa sin z,
+// both U + U CZ + V SZ with (U, V) = (S, C) or (C, -S).
+// - SZ = ZH + SZL, SZL = ZL + (Tail - ZH^2 ZL / 2), Tail = ZH Z2 (-1/6 + Z2 (1/120 - Z2 / 5040))
+//   (Z2 = RN(ZH^2)): Tail is under 2^-18.58 |z| with roundings under 4.1 units of 2^-53 of it
+//   (2^-69.5 |z|); the terms left out from z^9 / 9! are under 2^-82.5 |z|; ZL's share, ZL cos z,
+//   kept to ZL (1 - ZH^2 / 2), leaves out 2^-90 |z|; the two sums round by under 2^-71.5 |z|
+//   each: sin z within 2^-68.8 |z|.
+// - CZ = -Z2 / 2 + CZL, CZL = -Z2E / 2 + (ZH^2 Z2 (1/24 - Z2 / 720) - ZH ZL), ZH^2 = Z2 + Z2E
+//   exactly: the terms left out from z^8 / 8! are under 2^-79.3, the roundings under 2^-87.5,
+//   ZL's share -ZL sin z kept to -ZL ZH: cos z - 1 within 2^-79.2.
+// - V ZH = P1 + P1E and U CZH = P2 + P2E exactly (TwoProduct); UH + P1 = S1 + E1 and S1 + P2 =
+//   S2 + E2 exactly (TwoSum). Low = ((((UH CZL + UL CZH) + (VH SZL + VL ZH)) + UL) + (P1E +
+//   P2E)) + (E1 + E2): its four products and seven sums, of parts under 2^-26.4 |V| (SZL) and
+//   2^-17 |U|, round by under |V| 2^-77.1 + |U| 2^-87.8; UL CZL and VL SZL, left out, are
+//   under 2^-123.
+// - YH + YL = S2 + Low exactly (FastTwoSum).
+// Where j = 0 for sin (U = 0, V = 1), every step but sin z's adds zeros exactly: within 2^-68.8
+// |z| <= 2^-68.7 sin y. Elsewhere the errors add to under |V| 2^-75.9 + |U| 2^-79.1 + 2^-105
+// (sin z's weighed by |V| and |z| <= 2^-8, cos z - 1's by |U|, Low's roundings, the table's):
+// for sin with j >= 1, sin y >= 2^-8.01 while |V| <= 1 and |U| <= 2^-6.9 or sin y >= |U| / 2,
+// under 2^-67.8 relatively; for cos, cos y >= 0.707 and |V| <= 0.72: under 2^-75.4. y's own
+// 2^-103 |y| moves sin y and cos y by under 2^-102.9 of them. The test allows 2^-66.
+constexpr double SinCosMargin = 0x1p-66;
+
+void SinCosCore(double YH, double YL, bool Sine, double& OutH, double& OutL) {
+    const auto J = static_cast<std::int32_t>(YH * 128.0 + 0.5);
+    const double* T = SinCosTable[J];
+    const double UH = Sine ? T[0] : T[2], UL = Sine ? T[1] : T[3];
+    const double VH = Sine ? T[2] : -T[0], VL = Sine ? T[3] : -T[1];
+    double ZH, ZL;
+    TwoSum(YH - static_cast<double>(J) * 0x1p-7, YL, ZH, ZL);
+    double Z2, Z2E;
+    TwoProduct(ZH, ZH, Z2, Z2E);
+    const double Tail = (ZH * Z2) * (SinSeries[0] + Z2 * (SinSeries[1] + Z2 * SinSeries[2]));
+    const double SZL = ZL + (Tail - 0.5 * (Z2 * ZL));
+    const double CZH = -0.5 * Z2;
+    const double CZL = -0.5 * Z2E + ((Z2 * Z2) * (CosSeries[0] + Z2 * CosSeries[1]) - ZH * ZL);
+    double P1, P1E, P2, P2E;
+    TwoProduct(VH, ZH, P1, P1E);
+    TwoProduct(UH, CZH, P2, P2E);
+    double S1, E1, S2, E2;
+    TwoSum(UH, P1, S1, E1);
+    TwoSum(S1, P2, S2, E2);
+    const double Low =
+        ((((UH * CZL + UL * CZH) + (VH * SZL + VL * ZH)) + UL) + (P1E + P2E)) + (E1 + E2);
+    FastTwoSum(S2, Low, OutH, OutL);
+}
+
+// sin X (Sine) or cos X for 2^-27 <= |X| < +inf, when the quick path decides it.
+bool QuickSinCos(double X, bool Sine, double& Out) {
+    const double A = X < 0 ? -X : X;
+    int Quadrant = 0;
+    double YH = A, YL = 0.0;
+    bool Negative = false;
+    if (A > 0x1.921fb54442d18p-1 && !ReduceHalfPi(A, Quadrant, YH, YL, Negative))
+        return false;
+    // sin(k pi / 2 + y) and cos(k pi / 2 + y) for k modulo 4: sin y, cos y, -sin y, -cos y in
+    // turn, starting at the second for cos; sin y takes y's sign.
+    const int Turn = (Quadrant + (Sine ? 0 : 1)) & 3;
+    double RH, RL, R;
+    SinCosCore(YH, YL, Turn == 0 || Turn == 2, RH, RL);
+    if (!Decide(RH, RL, SinCosMargin, R))
+        return false;
+    const bool Flip = (Turn >= 2) != ((Turn == 0 || Turn == 2) && Negative);
+    // sin is odd, cos even.
+    Out = (Flip != (Sine && X < 0)) ? -R : R;
+    return true;
+}
+
 // --- The exact path: fixed point of F fraction limbs ---
 //
 // A nonnegative number of F + 1 limbs of 64 bits, least significant first: the last is the
@@ -296,7 +460,9 @@ bool QuickTanh(double X, double& Out) {
 // result to a unit, an error under one unit.
 struct TFixed {
     std::vector<std::uint64_t> Limb;
-    explicit TFixed(int F, std::uint64_t Whole = 0) : Limb(static_cast<std::size_t>(F) + 1, 0) {
+    // F >= 1 (a smaller F is taken as 1).
+    explicit TFixed(int F, std::uint64_t Whole = 0)
+        : Limb(static_cast<std::size_t>(F < 1 ? 1 : F) + 1, 0) {
         Limb.back() = Whole;
     }
     int Fraction() const { return static_cast<int>(Limb.size()) - 1; }
@@ -642,6 +808,111 @@ double ExactTanh(double A, int FirstLimbs) {
     }
 }
 
+// pi = 16 atan(1/5) - 4 atan(1/239) (Machin), each atan from its series with the positive and
+// negative terms summed apart, within 540 F units: for atan(1/5), 1/5 is cut (under 1), each
+// power 1/(5^k) is its predecessor over 25, cut (under 1.05), each term within 2.05, and under
+// 13.8 F + 2 terms come before the powers vanish, what is left out under 1: within 28.3 F + 5.1,
+// times 16; atan(1/239) within 8.3 F + 5.1 (powers shrink by 15.8 bits), times 4.
+TFixed Pi(int F) {
+    const auto Atan = [F](std::uint64_t N, TFixed& Plus, TFixed& Minus) {
+        TFixed Power = Over(TFixed(F, 1), N);
+        for (std::uint64_t K = 1; !Power.IsZero(); K += 2) {
+            TFixed& Sum = K % 4 == 1 ? Plus : Minus;
+            Sum = Sum + Over(Power, K);
+            Power = Over(Power, N * N);
+        }
+    };
+    TFixed Plus5(F), Minus5(F), Plus239(F), Minus239(F);
+    Atan(5, Plus5, Minus5);
+    Atan(239, Plus239, Minus239);
+    return (Times(Plus5, 16) + Times(Minus239, 4)) - (Times(Minus5, 16) + Times(Plus239, 4));
+}
+
+// sin Y (Sine) or cos Y for 0 <= Y < 0.8 given within EY units, from their series with the
+// positive and negative terms summed apart: within 1.3 EY + 23 F + 13.5 units. Each term is its
+// predecessor times Y^2 (within 1.6 EY + 1) over N (N + 1), two cuts; the terms' errors shrink
+// by Y^2 / 6 or more from one to the next, so each is within 2.3 units past the first, and under
+// 10 F + 5 terms come before they vanish.
+TFixed SinCosFixed(const TFixed& Y, bool Sine) {
+    const int F = Y.Fraction();
+    const TFixed Square = Y * Y;
+    TFixed Term = Sine ? Y : TFixed(F, 1);
+    TFixed Plus = Term, Minus(F);
+    for (std::uint64_t N = Sine ? 2 : 1; !Term.IsZero(); N += 2) {
+        Term = Over(Term * Square, N * (N + 1));
+        TFixed& Sum = ((N + 1) / 2) % 2 == 1 ? Minus : Plus;
+        Sum = Sum + Term;
+    }
+    return Plus - Minus;
+}
+
+// sin X (Sine) or cos X for 2^-27 <= |X| < +inf. Beyond pi / 4, |X| = M 2^E is reduced with
+// 2 / pi worked out anew, at G = F + L limbs, L = ceil((E + 69) / 64):
+// - 2 / pi = 2 / Pi(G), cut: Pi within 540 G units of 2^-64G, so 2 / pi within 0.203 * 540 G + 1
+//   < 111 G of them; times M 2^E < 2^(E + 53) that is under 2^(-64F - 16) 111 G < G / 590 units
+//   of 2^-64F; the fraction f read to F limbs is cut (under 1 more). An error that carries f
+//   across a whole number moves the quarter with it, the same point either way.
+// - y = |f| pi / 2 (|f| <= 1/2, pi / 2 within 270 F + 1): within 135 F + 3.1 + G / 373 units.
+// - sin y or cos y within 1.3 (135 F + 3.1 + G / 373) + 23 F + 13.5 < 2^8 (F + G) units.
+// Within pi / 4, y = |X| exactly. 2^10 (F + G) units are allowed.
+double ExactSinCos(double X, bool Sine, int FirstLimbs) {
+    const double A = X < 0 ? -X : X;
+    const auto Bits = std::bit_cast<std::uint64_t>(A);
+    const std::uint64_t M = (Bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+    const int E = static_cast<int>(Bits >> 52) - 1075; // for a normal A
+    const bool Reduce = A > 0x1.921fb54442d18p-1;
+    const int Extra = Reduce ? (E + 69 + 63) / 64 : 0;
+    for (int F = FirstLimbs;; F *= 2) {
+        const int G = F + Extra;
+        int Quadrant = 0;
+        bool Negative = false;
+        // Two limbs already hold |X| >= 2^-27 exactly: its last bit weighs at least 2^-79.
+        TFixed Y = FromDouble(A, F);
+        if (Reduce) {
+            const TFixed Product = Times(Divide(TFixed(G, 2), Pi(G)), M);
+            const int Point = 64 * G - E; // the bit of weight 1 in |X| 2 / pi
+            Quadrant = static_cast<int>(BitsAt(Product, Point) & 3);
+            TFixed Fraction(F);
+            for (int K = 0; K < F; ++K)
+                Fraction.Limb[static_cast<std::size_t>(K)] = BitsAt(Product, Point - 64 * (F - K));
+            if (Fraction.Limb[static_cast<std::size_t>(F) - 1] >> 63) {
+                Negative = true;
+                Quadrant = (Quadrant + 1) & 3;
+                Fraction = TFixed(F, 1) - Fraction;
+            }
+            Y = Fraction * Shifted(Pi(F), -1);
+        }
+        const int Turn = (Quadrant + (Sine ? 0 : 1)) & 3;
+        const bool UseSine = Turn == 0 || Turn == 2;
+        const bool Flip = (Turn >= 2) != (UseSine && Negative);
+        double Out;
+        if (DecideFixed(SinCosFixed(Y, UseSine),
+                        Units(F, std::uint64_t{1024} * static_cast<std::uint64_t>(F + G)), 0,
+                        Flip != (Sine && X < 0), Out))
+            return Out;
+    }
+}
+
+// sin X (Sine) or cos X.
+double SinCos(double X, bool Sine, TMathPath From, int FirstLimbs) {
+    TFloatSettingsGuard Guard;
+    if (X != X)
+        return X + X;
+    const double A = X < 0 ? -X : X;
+    if (A == std::numeric_limits<double>::infinity())
+        return std::numeric_limits<double>::quiet_NaN();
+    // Below 2^-26, sin X = X (1 - d) with 0 < d < X^2 / 6 < 2^-54.5: nearer X than any midpoint.
+    // Below 2^-27, 1 > cos X > 1 - X^2 / 2 > 1 - 2^-55, above the midpoint 1 - 2^-54.
+    if (Sine && A < 0x1p-26)
+        return X;
+    if (!Sine && A < 0x1p-27)
+        return 1.0;
+    double Out;
+    if (From == TMathPath::Quick && QuickSinCos(X, Sine, Out)) [[likely]]
+        return Out;
+    return ExactSinCos(X, Sine, FirstLimbs);
+}
+
 } // namespace
 
 double Exp(double X, TMathPath From, int FirstLimbs) {
@@ -698,6 +969,14 @@ double Tanh(double X, TMathPath From, int FirstLimbs) {
     return X < 0 ? -Out : Out;
 }
 
+double Sin(double X, TMathPath From, int FirstLimbs) {
+    return SinCos(X, true, From, FirstLimbs);
+}
+
+double Cos(double X, TMathPath From, int FirstLimbs) {
+    return SinCos(X, false, From, FirstLimbs);
+}
+
 bool QuickExpDecides(double X) {
     TFloatSettingsGuard Guard;
     double Out;
@@ -717,6 +996,21 @@ bool QuickTanhDecides(double X) {
     return A >= 0x1p-27 && A < 19.1 && QuickTanh(X, Out);
 }
 
+bool QuickSinDecides(double X) {
+    TFloatSettingsGuard Guard;
+    const double A = X < 0 ? -X : X;
+    double Out;
+    return A >= 0x1p-26 && A < std::numeric_limits<double>::infinity() && QuickSinCos(X, true, Out);
+}
+
+bool QuickCosDecides(double X) {
+    TFloatSettingsGuard Guard;
+    const double A = X < 0 ? -X : X;
+    double Out;
+    return A >= 0x1p-27 && A < std::numeric_limits<double>::infinity() &&
+           QuickSinCos(X, false, Out);
+}
+
 } // namespace Detail
 
 double Exp(double X) {
@@ -729,6 +1023,14 @@ double Log(double X) {
 
 double Tanh(double X) {
     return Detail::Tanh(X, Detail::TMathPath::Quick);
+}
+
+double Sin(double X) {
+    return Detail::Sin(X, Detail::TMathPath::Quick);
+}
+
+double Cos(double X) {
+    return Detail::Cos(X, Detail::TMathPath::Quick);
 }
 
 } // namespace Quenlor

@@ -14,11 +14,15 @@ enum class TMathPath { Quick, Exact };
 double Exp(double X, TMathPath From, int FirstLimbs = 2);
 double Log(double X, TMathPath From, int FirstLimbs = 2);
 double Tanh(double X, TMathPath From, int FirstLimbs = 2);
+double Sin(double X, TMathPath From, int FirstLimbs = 2);
+double Cos(double X, TMathPath From, int FirstLimbs = 2);
 
 // Whether the quick path decides X by itself (false too where it does not apply): for counting
 // how often the exact path is taken.
 bool QuickExpDecides(double X);
 bool QuickLogDecides(double X);
 bool QuickTanhDecides(double X);
+bool QuickSinDecides(double X);
+bool QuickCosDecides(double X);
 
 } // namespace Quenlor::Detail

@@ -45,6 +45,7 @@ int main() {
                 "// The constants of the quick paths of Math.cpp, each rounded to nearest from a "
                 "value worked out\n"
                 "// to %d bits. Private to the library.\n\n"
+                "#include <cstdint>\n\n"
                 "namespace Quenlor::Detail {\n\n"
                 "// clang-format off\n",
                 static_cast<int>(WorkingBits));
@@ -129,6 +130,89 @@ int main() {
         std::printf(K > 3 ? ", %a" : "%a", mpfr_get_d(X, MPFR_RNDN));
     }
     std::printf("};\n\n");
+
+    // sin and cos: x = k pi / 2 + y, y = j / 128 + z.
+    mpfr_t Pi;
+    mpfr_init2(Pi, WorkingBits);
+    mpfr_const_pi(Pi, MPFR_RNDN);
+    {
+        // 2 / pi to far more bits than the table keeps, cut (rounded down) to them.
+        constexpr int Limbs = 20;
+        mpfr_t Wide;
+        mpfr_init2(Wide, 64 * Limbs + 256);
+        mpfr_const_pi(Wide, MPFR_RNDN);
+        mpfr_ui_div(Wide, 2, Wide, MPFR_RNDN);
+        mpfr_mul_2ui(Wide, Wide, 64 * Limbs, MPFR_RNDN);
+        mpz_t Z, Part;
+        mpz_inits(Z, Part, static_cast<mpz_ptr>(nullptr));
+        mpfr_get_z(Z, Wide, MPFR_RNDD);
+        std::printf(
+            "// The bits of 2 / pi after the point, 64 to an entry, the first bit (of weight "
+            "1/2) first: its\n"
+            "// first %d bits, enough to reduce any double (see Math.cpp).\n"
+            "inline constexpr std::uint64_t TwoOverPiBits[%d] = {\n",
+            64 * Limbs, Limbs);
+        for (int K = Limbs - 1; K >= 0; --K) {
+            mpz_fdiv_q_2exp(Part, Z, static_cast<mp_bitcnt_t>(64 * K));
+            mpz_fdiv_r_2exp(Part, Part, 64);
+            // Two halves of 32 bits, each exact in an unsigned long.
+            mpz_t Half;
+            mpz_init(Half);
+            mpz_fdiv_q_2exp(Half, Part, 32);
+            const unsigned long Upper = mpz_get_ui(Half);
+            mpz_fdiv_r_2exp(Half, Part, 32);
+            const unsigned long Lower = mpz_get_ui(Half);
+            mpz_clear(Half);
+            std::printf("    0x%08lX%08lXu,\n", Upper, Lower);
+        }
+        std::printf("};\n\n");
+        mpz_clears(Z, Part, static_cast<mpz_ptr>(nullptr));
+        mpfr_clear(Wide);
+    }
+    mpfr_div_2ui(X, Pi, 1, MPFR_RNDN);
+    std::printf("// pi / 2 as a double-double.\n"
+                "inline constexpr double HalfPi[2] = ");
+    PrintDoubleDouble(X);
+    std::printf(";\n\n");
+
+    std::printf("// sin(J / 128) and cos(J / 128) for J = 0 to 101 (101 / 128 > pi / 4 + 1 / 256), "
+                "each as a\n"
+                "// double-double: {sin high, sin low, cos high, cos low}.\n"
+                "inline constexpr double SinCosTable[102][4] = {\n");
+    for (int J = 0; J <= 101; ++J) {
+        mpfr_set_si(X, J, MPFR_RNDN);
+        mpfr_div_2ui(X, X, 7, MPFR_RNDN);
+        mpfr_t S, C, Rest2;
+        mpfr_inits2(WorkingBits, S, C, Rest2, static_cast<mpfr_ptr>(nullptr));
+        mpfr_sin_cos(S, C, X, MPFR_RNDN);
+        const double SH = RoundTo(S, 53, Rest);
+        const double CH = RoundTo(C, 53, Rest2);
+        std::printf("    {%a, %a, %a, %a},\n", SH, mpfr_get_d(Rest, MPFR_RNDN), CH,
+                    mpfr_get_d(Rest2, MPFR_RNDN));
+        mpfr_clears(S, C, Rest2, static_cast<mpfr_ptr>(nullptr));
+    }
+    std::printf("};\n\n");
+
+    std::printf("// -1/3!, 1/5!, -1/7! and 1/4!, -1/6!, rounded to doubles: the tails of sin z and "
+                "cos z - 1.\n"
+                "inline constexpr double SinSeries[3] = {");
+    for (unsigned K = 3; K <= 7; K += 2) {
+        mpfr_fac_ui(X, K, MPFR_RNDN);
+        mpfr_ui_div(X, 1, X, MPFR_RNDN);
+        if (K % 4 == 3)
+            mpfr_neg(X, X, MPFR_RNDN);
+        std::printf(K > 3 ? ", %a" : "%a", mpfr_get_d(X, MPFR_RNDN));
+    }
+    std::printf("};\ninline constexpr double CosSeries[2] = {");
+    for (unsigned K = 4; K <= 6; K += 2) {
+        mpfr_fac_ui(X, K, MPFR_RNDN);
+        mpfr_ui_div(X, 1, X, MPFR_RNDN);
+        if (K == 6)
+            mpfr_neg(X, X, MPFR_RNDN);
+        std::printf(K > 4 ? ", %a" : "%a", mpfr_get_d(X, MPFR_RNDN));
+    }
+    std::printf("};\n\n");
+    mpfr_clear(Pi);
 
     std::printf("// clang-format on\n\n"
                 "} // namespace Quenlor::Detail\n");

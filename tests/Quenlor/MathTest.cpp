@@ -1,7 +1,8 @@
-// Exp, Log and Tanh against MPFR: a million or so arguments in each range where rounding is hard
-// or the method changes (near 0 and 1, subnormal arguments and results, the thresholds of
-// overflow, underflow and of rounding to +-1) and over all doubles, the special values, the
-// exact path alone at several widths, and the same bits under a caller's floating-point settings.
+// Exp, Log, Tanh, Sin and Cos against MPFR: a million or so arguments in each range where
+// rounding is hard or the method changes (near 0 and 1, subnormal arguments and results, the
+// thresholds of overflow, underflow and of rounding to +-1, huge arguments of sin and cos and the
+// doubles nearest multiples of pi / 2) and over all doubles, the special values, the exact path
+// alone at several widths, and the same bits under a caller's floating-point settings.
 #include "MpfrMath.h"
 #include "Quenlor/MathPaths.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfenv>
 #include <cmath>
@@ -42,6 +44,10 @@ double Call(TMathFunction Function, double X, TMathPath From = TMathPath::Quick,
         return From == TMathPath::Quick ? Log(X) : Detail::Log(X, From, FirstLimbs);
     case TMathFunction::Tanh:
         return From == TMathPath::Quick ? Tanh(X) : Detail::Tanh(X, From, FirstLimbs);
+    case TMathFunction::Sin:
+        return From == TMathPath::Quick ? Sin(X) : Detail::Sin(X, From, FirstLimbs);
+    case TMathFunction::Cos:
+        return From == TMathPath::Quick ? Cos(X) : Detail::Cos(X, From, FirstLimbs);
     }
     return NaN;
 }
@@ -54,6 +60,10 @@ const char* Name(TMathFunction Function) {
         return "Log";
     case TMathFunction::Tanh:
         return "Tanh";
+    case TMathFunction::Sin:
+        return "Sin";
+    case TMathFunction::Cos:
+        return "Cos";
     }
     return "?";
 }
@@ -167,6 +177,23 @@ TEST(Math, SpecialValues) {
         {TMathFunction::Tanh, NaN, NaN},
         {TMathFunction::Tanh, 19.1, 1.0},
         {TMathFunction::Tanh, -Largest, -1.0},
+        {TMathFunction::Sin, 0.0, 0.0},
+        {TMathFunction::Sin, -0.0, -0.0},
+        {TMathFunction::Sin, -Least, -Least},
+        {TMathFunction::Sin, Infinity, NaN},
+        {TMathFunction::Sin, -Infinity, NaN},
+        {TMathFunction::Sin, NaN, NaN},
+        {TMathFunction::Sin, 0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53}, // the double nearest pi
+        {TMathFunction::Sin, 1e22, -0.8522008497671888},
+        {TMathFunction::Cos, 0.0, 1.0},
+        {TMathFunction::Cos, -0.0, 1.0},
+        {TMathFunction::Cos, Least, 1.0},
+        {TMathFunction::Cos, Infinity, NaN},
+        {TMathFunction::Cos, -Infinity, NaN},
+        {TMathFunction::Cos, NaN, NaN},
+        {TMathFunction::Cos, 0x1.921fb54442d18p+1, -1.0},
+        {TMathFunction::Cos, 0x1.921fb54442d18p+0,
+         0x1.1a62633145c07p-54}, // the double nearest pi/2
     };
     TMpfrMath Oracle;
     for (const TCase& C : Cases) {
@@ -218,8 +245,93 @@ TEST(Math, TanhAgreesWithMpfr) {
     ExpectAgreement(F, "the range of the quick path", Uniform(-19.1, 19.1), Million);
 }
 
+// The doubles nearest k pi / 2 for k up to Count, with their neighbours, where sin or cos is
+// nearest 0 and the reduction loses the most bits.
+std::vector<double> NearMultiplesOfHalfPi(int Count) {
+    std::vector<double> Arguments;
+    mpfr_t Multiple;
+    mpfr_init2(Multiple, 256);
+    for (int K = 1; K <= Count; ++K) {
+        mpfr_const_pi(Multiple, MPFR_RNDN);
+        mpfr_mul_ui(Multiple, Multiple, static_cast<unsigned long>(K), MPFR_RNDN);
+        mpfr_div_2ui(Multiple, Multiple, 1, MPFR_RNDN);
+        const double X = mpfr_get_d(Multiple, MPFR_RNDN);
+        for (const double Y : {std::nextafter(X, 0.0), X, std::nextafter(X, Infinity)})
+            Arguments.push_back(Y);
+    }
+    mpfr_clear(Multiple);
+    return Arguments;
+}
+
+// For every binary exponent E a double can carry, the doubles q 2^E (q < 2^53) nearest a
+// multiple of pi / 2: q runs over the last denominators of the continued fraction of
+// 2^E * 2 / pi modulo 1, the best approximations there are (6381956970095103 * 2^797, the nearest
+// of all doubles, among them).
+std::vector<double> HardestReductions() {
+    std::vector<double> Arguments;
+    mpfr_t Alpha, Whole, TwoOverPi;
+    mpfr_inits2(2400, Alpha, Whole, TwoOverPi, static_cast<mpfr_ptr>(nullptr));
+    mpfr_const_pi(TwoOverPi, MPFR_RNDN);
+    mpfr_ui_div(TwoOverPi, 2, TwoOverPi, MPFR_RNDN);
+    for (int E = -1; E <= 971; ++E) {
+        mpfr_mul_2si(Alpha, TwoOverPi, E, MPFR_RNDN);
+        mpfr_frac(Alpha, Alpha, MPFR_RNDN);
+        // Denominators: Q1 = a1 Q0 + Q(-1), ..., from Q(-1) = 0, Q0 = 1.
+        unsigned __int128 Before = 0, Now = 1;
+        std::vector<std::uint64_t> Denominators;
+        for (int Step = 0; Step < 200 && mpfr_sgn(Alpha) != 0; ++Step) {
+            mpfr_ui_div(Alpha, 1, Alpha, MPFR_RNDN);
+            mpfr_floor(Whole, Alpha);
+            mpfr_sub(Alpha, Alpha, Whole, MPFR_RNDN);
+            if (mpfr_cmp_ui(Whole, 1ul << 53) >= 0)
+                break;
+            const unsigned __int128 Next = mpfr_get_ui(Whole, MPFR_RNDN) * Now + Before;
+            if (Next >= (static_cast<unsigned __int128>(1) << 53))
+                break;
+            Before = Now;
+            Now = Next;
+            Denominators.push_back(static_cast<std::uint64_t>(Now));
+        }
+        const std::size_t Kept = Denominators.size() < 6 ? Denominators.size() : 6;
+        for (std::size_t K = Denominators.size() - Kept; K < Denominators.size(); ++K) {
+            const double X = std::ldexp(static_cast<double>(Denominators[K]), E);
+            for (const double Y : {std::nextafter(X, 0.0), X, std::nextafter(X, Infinity)})
+                Arguments.push_back(Y);
+        }
+    }
+    mpfr_clears(Alpha, Whole, TwoOverPi, static_cast<mpfr_ptr>(nullptr));
+    return Arguments;
+}
+
+TDraw FromList(std::vector<double> List) {
+    auto K = std::make_shared<std::size_t>(0);
+    auto Shared = std::make_shared<std::vector<double>>(std::move(List));
+    return [=](std::mt19937_64&) { return (*Shared)[(*K)++ % Shared->size()]; };
+}
+
+TEST(Math, SinAndCosAgreeWithMpfr) {
+    const std::vector<double> Near = NearMultiplesOfHalfPi(150000);
+    const std::vector<double> Hardest = HardestReductions();
+    // The hardest of all is among them.
+    EXPECT_NE(std::find(Hardest.begin(), Hardest.end(), 0x1.6ac5b262ca1ffp+849), Hardest.end());
+    for (const auto F : {TMathFunction::Sin, TMathFunction::Cos}) {
+        ExpectAgreement(F, "near 0", Magnitudes(-40, -1), Million / 2);
+        ExpectAgreement(F, "around 2^-26", Around(0x1p-26, 20000), 40001);
+        ExpectAgreement(F, "around 2^-27", Around(0x1p-27, 20000), 40001);
+        ExpectAgreement(F, "around pi / 4, where the reduction starts",
+                        Around(0x1.921fb54442d18p-1, 20000), 40001);
+        ExpectAgreement(F, "[-10, 10]", Uniform(-10.0, 10.0), Million / 2);
+        ExpectAgreement(F, "any exponent up to 2^1023", Magnitudes(-1, 1023), Million / 2);
+        ExpectAgreement(F, "nearest k pi / 2, k <= 150000", FromList(Near),
+                        static_cast<std::int64_t>(Near.size()));
+        ExpectAgreement(F, "nearest multiples of pi / 2 at every exponent", FromList(Hardest),
+                        static_cast<std::int64_t>(Hardest.size()));
+    }
+}
+
 TEST(Math, AnyDoubleAgreesWithMpfr) {
-    for (const auto F : {TMathFunction::Exp, TMathFunction::Log, TMathFunction::Tanh})
+    for (const auto F : {TMathFunction::Exp, TMathFunction::Log, TMathFunction::Tanh,
+                         TMathFunction::Sin, TMathFunction::Cos})
         ExpectAgreement(F, "any bit pattern", AnyDouble(), Million / 2);
 }
 
@@ -241,6 +353,14 @@ TEST(Math, ExactPathAgreesWithMpfr) {
          [](std::mt19937_64& G) { return 1.0 + Magnitudes(-52, -9)(G); }},
         {TMathFunction::Tanh, "the range of the quick path", Uniform(-19.1, 19.1)},
         {TMathFunction::Tanh, "near 0", Magnitudes(-27, -3)},
+        {TMathFunction::Sin, "[-10, 10]", Uniform(-10.0, 10.0)},
+        {TMathFunction::Sin, "any exponent up to 2^1023", Magnitudes(-1, 1023)},
+        {TMathFunction::Cos, "[-10, 10]", Uniform(-10.0, 10.0)},
+        {TMathFunction::Cos, "any exponent up to 2^1023", Magnitudes(-1, 1023)},
+        {TMathFunction::Sin, "the nearest to a multiple of pi / 2",
+         FromList({0x1.6ac5b262ca1ffp+849, -0x1.6ac5b262ca1ffp+849})},
+        {TMathFunction::Cos, "the nearest to a multiple of pi / 2",
+         FromList({0x1.6ac5b262ca1ffp+849})},
     };
     for (const TRange& R : Ranges)
         for (const int Limbs : {2, 3, 5})
@@ -259,18 +379,22 @@ TEST(Math, ExactPathAgreesWithMpfr) {
 TEST(Math, QuickPathsDecideNearlyAll) {
     std::mt19937_64 G(7);
     const TDraw Wide = Uniform(-700.0, 700.0), Positive = Magnitudes(-1000, 1000, false),
-                Narrow = Uniform(-19.0, 19.0);
-    int Declined[3] = {};
+                Narrow = Uniform(-19.0, 19.0), Huge = Magnitudes(-1, 1023);
+    int Declined[5] = {};
     constexpr int Count = 200000;
     for (int K = 0; K < Count; ++K) {
         Declined[0] += !Detail::QuickExpDecides(Wide(G));
         Declined[1] += !Detail::QuickLogDecides(Positive(G));
         Declined[2] += !Detail::QuickTanhDecides(Narrow(G));
+        Declined[3] += !Detail::QuickSinDecides(Huge(G));
+        Declined[4] += !Detail::QuickCosDecides(Huge(G));
     }
-    // The margins make about 2^-21, 2^-11 and 2^-13 expected.
+    // The margins make about 2^-21, 2^-11, 2^-13, 2^-12 and 2^-12 expected.
     EXPECT_LE(Declined[0], Count / 10000);
     EXPECT_LE(Declined[1], Count / 200);
     EXPECT_LE(Declined[2], Count / 1000);
+    EXPECT_LE(Declined[3], Count / 500);
+    EXPECT_LE(Declined[4], Count / 500);
 }
 
 struct TCallerSetting {
@@ -308,7 +432,8 @@ TEST(Math, CallerSettingsChangeNoResult) {
     const auto Computed = [&Arguments] {
         std::vector<std::uint64_t> Bits;
         for (const double X : Arguments)
-            for (const auto F : {TMathFunction::Exp, TMathFunction::Log, TMathFunction::Tanh})
+            for (const auto F : {TMathFunction::Exp, TMathFunction::Log, TMathFunction::Tanh,
+                                 TMathFunction::Sin, TMathFunction::Cos})
                 for (const auto From : {TMathPath::Quick, TMathPath::Exact})
                     Bits.push_back(std::bit_cast<std::uint64_t>(Call(F, X, From)));
         return Bits;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-enum class TMathFunction { Exp, Log, Tanh };
+enum class TMathFunction { Exp, Log, Tanh, Sin, Cos };
 
 class TMpfrMath {
   public:
@@ -30,6 +30,12 @@ class TMpfrMath {
             break;
         case TMathFunction::Tanh:
             Ternary = mpfr_tanh(Y, X, MPFR_RNDN);
+            break;
+        case TMathFunction::Sin:
+            Ternary = mpfr_sin(Y, X, MPFR_RNDN);
+            break;
+        case TMathFunction::Cos:
+            Ternary = mpfr_cos(Y, X, MPFR_RNDN);
             break;
         }
         Ternary = mpfr_check_range(Y, Ternary, MPFR_RNDN);

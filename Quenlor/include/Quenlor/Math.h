@@ -21,4 +21,13 @@ double Log(double X);
 /// every X); Tanh(+-inf) = +-1; NaN gives NaN.
 double Tanh(double X);
 
+/// The sine of X correctly rounded, X in radians, for every finite X: the argument is reduced
+/// modulo pi / 2 exactly, however large. Sin(-0) = -0 (odd: Sin(-X) = -Sin(X) for every X);
+/// Sin(+-inf) is NaN; NaN gives NaN.
+double Sin(double X);
+
+/// The cosine of X correctly rounded, X in radians, for every finite X (reduced as for Sin).
+/// Cos(+-0) = 1 (even: Cos(-X) = Cos(X) for every X); Cos(+-inf) is NaN; NaN gives NaN.
+double Cos(double X);
+
 } // namespace Quenlor
