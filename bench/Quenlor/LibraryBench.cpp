@@ -133,6 +133,12 @@ double LibcLog(double X) {
 double LibcTanh(double X) {
     return std::tanh(X);
 }
+double LibcSin(double X) {
+    return std::sin(X);
+}
+double LibcCos(double X) {
+    return std::cos(X);
+}
 
 void Breed(benchmark::State& State, std::size_t N, std::int32_t G) {
     SetRandSeed(1);
@@ -196,6 +202,12 @@ BENCHMARK_CAPTURE(Elementary, log_library, &Log, &Detail::QuickLogDecides, 0x1p-
 BENCHMARK_CAPTURE(Elementary, log_c_library, &LibcLog, nullptr, 0x1p-10, 1e6);
 BENCHMARK_CAPTURE(Elementary, tanh_library, &Tanh, &Detail::QuickTanhDecides, -10.0, 10.0);
 BENCHMARK_CAPTURE(Elementary, tanh_c_library, &LibcTanh, nullptr, -10.0, 10.0);
+BENCHMARK_CAPTURE(Elementary, sin_library, &Sin, &Detail::QuickSinDecides, -10.0, 10.0);
+BENCHMARK_CAPTURE(Elementary, sin_c_library, &LibcSin, nullptr, -10.0, 10.0);
+BENCHMARK_CAPTURE(Elementary, cos_library, &Cos, &Detail::QuickCosDecides, -10.0, 10.0);
+BENCHMARK_CAPTURE(Elementary, cos_c_library, &LibcCos, nullptr, -10.0, 10.0);
+BENCHMARK_CAPTURE(Elementary, sin_library_huge, &Sin, &Detail::QuickSinDecides, 1e300, 1e301);
+BENCHMARK_CAPTURE(Elementary, sin_c_library_huge, &LibcSin, nullptr, 1e300, 1e301);
 BENCHMARK_CAPTURE(Breed, window_20x29, 20, 29);
 // Large populations whose scores add up far beyond the totals whose picks are looked up in a
 // table.

@@ -1,9 +1,10 @@
-// A long run of Exp, Log and Tanh against MPFR, far beyond what the tests take:
+// A long run of Exp, Log, Tanh, Sin and Cos against MPFR, far beyond what the tests take:
 // quenlor-math-sweep [MILLIONS] [SEED] compares MILLIONS million arguments (default 100), spread
 // over the functions and their ranges, and prints the counts and the time taken; it exits with
 // status 1 on any difference. Every 64th argument also goes through the exact path alone.
 // "not_by_quick_path" counts the arguments its quick path leaves to the exact path or that are
-// answered before it (exp near 0, subnormal results of exp, tanh near 0 and beyond 19.1).
+// answered before it (exp near 0, subnormal results of exp, tanh near 0 and beyond 19.1, sin and
+// cos near 0).
 #include "MpfrMath.h"
 #include "Quenlor/MathPaths.h"
 
@@ -33,7 +34,7 @@ double Uniform(std::mt19937_64& G, double Low, double High) {
 
 // The K-th argument: each function in turn, over the ranges the tests cover.
 double Argument(std::mt19937_64& G, TMathFunction F, long long K) {
-    const int Pick = static_cast<int>((K / 3) % 4);
+    const int Pick = static_cast<int>((K / 5) % 4);
     const double Sign = (G() & 1) ? -1.0 : 1.0;
     switch (F) {
     case TMathFunction::Exp:
@@ -48,6 +49,11 @@ double Argument(std::mt19937_64& G, TMathFunction F, long long K) {
         return Pick == 0   ? Sign * Magnitude(G, -30, -3)
                : Pick == 1 ? Sign * Uniform(G, 15.0, 20.0)
                            : Uniform(G, -19.1, 19.1);
+    case TMathFunction::Sin:
+    case TMathFunction::Cos:
+        return Pick == 0   ? Sign * Magnitude(G, -30, 0)
+               : Pick == 1 ? Sign * Magnitude(G, 1, 1023)
+                           : Uniform(G, -100.0, 100.0);
     }
     return 0.0;
 }
@@ -60,6 +66,10 @@ double Call(TMathFunction F, double X, Detail::TMathPath From) {
         return Detail::Log(X, From);
     case TMathFunction::Tanh:
         return Detail::Tanh(X, From);
+    case TMathFunction::Sin:
+        return Detail::Sin(X, From);
+    case TMathFunction::Cos:
+        return Detail::Cos(X, From);
     }
     return 0.0;
 }
@@ -71,20 +81,21 @@ int main(int argc, char** argv) {
     const unsigned long long Seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
     std::mt19937_64 G(Seed);
     TMpfrMath Oracle;
-    const TMathFunction Functions[] = {TMathFunction::Exp, TMathFunction::Log, TMathFunction::Tanh};
-    const char* Names[] = {"exp", "log", "tanh"};
-    long long Cases[3] = {}, Declined[3] = {}, Different = 0;
+    const TMathFunction Functions[] = {TMathFunction::Exp, TMathFunction::Log, TMathFunction::Tanh,
+                                       TMathFunction::Sin, TMathFunction::Cos};
+    bool (*const QuickDecides[])(double) = {&Detail::QuickExpDecides, &Detail::QuickLogDecides,
+                                            &Detail::QuickTanhDecides, &Detail::QuickSinDecides,
+                                            &Detail::QuickCosDecides};
+    const char* Names[] = {"exp", "log", "tanh", "sin", "cos"};
+    long long Cases[5] = {}, Declined[5] = {}, Different = 0;
     const auto Start = std::chrono::steady_clock::now();
     for (long long K = 0; K < Millions * 1000000; ++K) {
-        const int I = static_cast<int>(K % 3);
+        const int I = static_cast<int>(K % 5);
         const TMathFunction F = Functions[I];
         const double X = Argument(G, F, K);
         const double Expected = Oracle(F, X);
         ++Cases[I];
-        const bool Quick = I == 0   ? Detail::QuickExpDecides(X)
-                           : I == 1 ? Detail::QuickLogDecides(X)
-                                    : Detail::QuickTanhDecides(X);
-        Declined[I] += !Quick;
+        Declined[I] += !QuickDecides[I](X);
         bool Same = SameResult(Call(F, X, Detail::TMathPath::Quick), Expected);
         if (K % 64 == 0)
             Same = Same && SameResult(Call(F, X, Detail::TMathPath::Exact), Expected);
@@ -94,7 +105,7 @@ int main(int argc, char** argv) {
     const double Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     std::printf("{");
-    for (int I = 0; I < 3; ++I)
+    for (int I = 0; I < 5; ++I)
         std::printf("\"%s\":{\"cases\":%lld,\"not_by_quick_path\":%lld},", Names[I], Cases[I],
                     Declined[I]);
     std::printf("\"different\":%lld,\"seconds\":%.1f}\n", Different, Seconds);
