@@ -11,10 +11,12 @@
 // That loop ends. Every midpoint between two doubles is a rational number, and no result here
 // is one: by Lindemann-Weierstrass, e^a is transcendental for every algebraic a other than 0, so
 // exp(x) for a double x != 0, log(x) for a double x != 1 (were it algebraic, x = e^log(x) would
-// be transcendental) and tanh(x) = (e^2x - 1) / (e^2x + 1) for x != 0 (were it algebraic, so
-// would e^2x be) are transcendental; the trivial points exp(0) = 1, log(1) = 0 and tanh(0) = 0
-// are answered before. So each result lies some distance from every midpoint, and the bounds of
-// the exact path, which shrink below any distance as F grows, leave the interval on one side.
+// be transcendental), tanh(x) = (e^2x - 1) / (e^2x + 1) for x != 0 (were it algebraic, so would
+// e^2x be), and sin(x) and cos(x) for x != 0 (were either algebraic, so would be the other, as
+// sin^2 + cos^2 = 1, and e^ix = cos x + i sin x) are transcendental; the trivial points exp(0) =
+// 1, log(1) = 0, tanh(0) = 0, sin(0) = 0 and cos(0) = 1 are answered before. So each result lies
+// some distance from every midpoint, and the bounds of the exact path, which shrink below any
+// distance as F grows, leave the interval on one side.
 //
 // The arithmetic is exact whatever the compiler may do: the library is built without
 // contraction (a * b + c stays two roundings), and each entry point takes the library's own
@@ -83,8 +85,8 @@ inline double PowerOfTwo(std::int32_t K) {
 // YL - D and YL + D round by at most 2^-53 (|YL| + D) <= 2^-105 |YH| (|YL| <= 2^-53 |YH|, D
 // <= 2^-60 |YH|), so the two sums bracket every value within (Margin - 2^-105) |YH| of YH + YL,
 // and each sum is rounded once, to nearest: when they agree, rounding (which is monotone) gives
-// every value between them, the exact one included, that same double. |YH| is normal and at
-// least 2^-60 here, so D is exact.
+// every value between them, the exact one included, that same double. |YH| is above 2^-80
+// here (no quick path gives less), so D is a normal number, exact.
 inline bool Decide(double YH, double YL, double Margin, double& Out) {
     const double D = (YH < 0 ? -YH : YH) * Margin;
     const double Low = YH + (YL - D);
@@ -301,15 +303,15 @@ bool QuickTanh(double X, double& Out) {
 // weigh on it modulo 4 (M is whole): the 256 bits b_I0 to b_I0+255, I0 = max(1, E - 1), times M
 // give it; the bits left out weigh under M 2^(E - I0 - 255) <= 2^-201. Bits 0 and 1 of the
 // product's whole part are k modulo 4, its fraction f (after taking 1 - f and one more quarter
-// when f >= 1/2) gives y = f pi / 2, |f| <= 1/2. The nearest double to a multiple of pi / 2 lies
-// some 2^-62 of it away (the closest, 6381956970095103 * 2^797, within 2^-60.9), so the 128 bits
-// of |f| read from its first one bit (declining if fewer than 128 lie below it, which no double
-// makes) hold it to 2^-127; their top 53 and next 64 bits as two doubles, the second rounded
+// when f >= 1/2) gives y = f pi / 2, |f| <= 1/2. The path declines when |f| < 2^-70 (no double
+// comes so near a multiple of pi / 2: the nearest, 6381956970095103 * 2^797, leaves |f| near
+// 2^-61.6), so the bits left out are under 2^-131 |f|, and the 128 bits of |f| read from its first
+// one bit hold it to 2^-127; their top 53 and next 64 bits as two doubles, the second rounded
 // (2^-105 of |f|), times pi / 2 as a double-double (2^-106), the products' roundings (2^-104):
 // y = YH + YL within 2^-103 |y|.
 
 // Reduces A = |X| > pi / 4: Quadrant gets k modulo 4, YH + YL gets |y| and Negative y's sign.
-// False when the bits cannot give |y| to 128 bits (no double does that).
+// False when |f| < 2^-70 (no double makes that).
 bool ReduceHalfPi(double A, int& Quadrant, double& YH, double& YL, bool& Negative) {
     const auto Bits = std::bit_cast<std::uint64_t>(A);
     const std::uint64_t M = (Bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
@@ -367,7 +369,8 @@ bool ReduceHalfPi(double A, int& Quadrant, double& YH, double& YL, bool& Negativ
     for (int K = 4; K >= 0 && Top < 0; --K)
         if (P[K] != 0)
             Top = 64 * K + 63 - std::countl_zero(P[K]);
-    if (Top < 127)
+    // Top >= Point - 70 >= 185 leaves 128 bits from it down.
+    if (Top < Point - 70)
         return false;
     const std::uint64_t High = BitsFrom(Top - 63), Next = BitsFrom(Top - 127);
     // |f| = High 2^(Top - 63 - Point) + Next 2^(Top - 127 - Point) + (under 2^(Top - 127 - Point)).
@@ -403,7 +406,7 @@ bool ReduceHalfPi(double A, int& Quadrant, double& YH, double& YL, bool& Negativ
 // Where j = 0 for sin (U = 0, V = 1), every step but sin z's adds zeros exactly: within 2^-68.8
 // |z| <= 2^-68.7 sin y. Elsewhere the errors add to under |V| 2^-75.9 + |U| 2^-79.1 + 2^-105
 // (sin z's weighed by |V| and |z| <= 2^-8, cos z - 1's by |U|, Low's roundings, the table's):
-// for sin with j >= 1, sin y >= 2^-8.01 while |V| <= 1 and |U| <= 2^-6.9 or sin y >= |U| / 2,
+// for sin with j >= 1, |V| <= 1, sin y >= 2^-8.01 and sin y >= sin(a / 2) >= |U| / 2 (y >= a / 2):
 // under 2^-67.8 relatively; for cos, cos y >= 0.707 and |V| <= 0.72: under 2^-75.4. y's own
 // 2^-103 |y| moves sin y and cos y by under 2^-102.9 of them. The test allows 2^-66.
 constexpr double SinCosMargin = 0x1p-66;
@@ -702,7 +705,7 @@ TFixed ExpFixed(const TFixed& R) {
     return Sum;
 }
 
-// The least whole K with X - K ln 2 >= 0, or one less: the double estimate X / ln 2 lies within
+// The greatest whole K with K ln 2 <= X, or one less: the double estimate X / ln 2 lies within
 // 2^-41.9 of the exact quotient for |X| <= 746, so K = floor(estimate - 2^-30) makes r = X - K
 // ln 2 fall in [2^-31, ln 2 + 2^-30].
 std::int32_t Ln2Multiple(double X) {
