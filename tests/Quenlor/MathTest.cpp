@@ -3,6 +3,7 @@
 // thresholds of overflow, underflow and of rounding to +-1, huge arguments of sin and cos and the
 // doubles nearest multiples of pi / 2) and over all doubles, the special values, the exact path
 // alone at several widths, and the same bits under a caller's floating-point settings.
+#include "MathDigest.h"
 #include "MpfrMath.h"
 #include "Quenlor/MathPaths.h"
 
@@ -395,6 +396,16 @@ TEST(Math, QuickPathsDecideNearlyAll) {
     EXPECT_LE(Declined[2], Count / 1000);
     EXPECT_LE(Declined[3], Count / 500);
     EXPECT_LE(Declined[4], Count / 500);
+}
+
+// The digest that quenlor-tests holds the library to, on every machine, is MPFR's.
+TEST(Math, TheCommittedDigestIsMpfrs) {
+    TMpfrMath Oracle;
+    MathDigest::TDigest Digest;
+    for (const auto F : MathDigest::Functions)
+        for (const double X : MathDigest::Arguments(F, MathDigest::Count))
+            Digest.Add(Oracle(static_cast<TMathFunction>(F), X));
+    EXPECT_EQ(Digest.Value(), MathDigest::Expected) << std::hex << Digest.Value();
 }
 
 struct TCallerSetting {
