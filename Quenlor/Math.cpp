@@ -65,15 +65,24 @@ inline void Split(double A, double& H, double& L) {
     L = A - H;
 }
 
-// P + E = A * B exactly (Dekker), for products far from overflow and underflow: no fused
-// multiply-add, which not every processor has and a software one would make slow.
-inline void TwoProduct(double A, double B, double& P, double& E) {
+// P + E = A * B exactly, for products far from overflow and underflow: by a fused multiply-add
+// where Fused (the quick paths are compiled both ways and take it where the processor has one),
+// else by Dekker's products of halves. E is the exact rest either way, so both give the same bits;
+// a C library's fma in software would be exact too, but slow.
+template <bool Fused> inline void TwoProduct(double A, double B, double& P, double& E) {
     P = A * B;
-    double AH, AL, BH, BL;
-    Split(A, AH, AL);
-    Split(B, BH, BL);
-    E = ((AH * BH - P) + AH * BL + AL * BH) + AL * BL;
+    if constexpr (Fused) {
+        E = __builtin_fma(A, B, -P);
+    } else {
+        double AH, AL, BH, BL;
+        Split(A, AH, AL);
+        Split(B, BH, BL);
+        E = ((AH * BH - P) + AH * BL + AL * BH) + AL * BL;
+    }
 }
+
+// The quick paths' steps are templates on Fused, inlined into one entry point per path and way.
+#define QUENLOR_STEP template <bool Fused> [[gnu::always_inline]] inline
 
 // 2^K for a normal power.
 inline double PowerOfTwo(std::int32_t K) {
@@ -125,7 +134,7 @@ inline bool Decide(double YH, double YL, double Margin, double& Out) {
 // - QH + QL = U1 + Low exactly (FastTwoSum).
 // So QH + QL lies within 2^-68.9 |r| of e^RH+RL - 1, and within 2^-68.8 |Q| + 2^-112.9 of Q
 // (|Q| >= 0.997 |r|; r's 2^-113 moves Q by at most e^r times it).
-inline void ExpCore(double X, std::int32_t& N, double& QH, double& QL) {
+QUENLOR_STEP void ExpCore(double X, std::int32_t& N, double& QH, double& QL) {
     const double Shift = 0x1.8p52;
     const double NF = (X * ExpInverseStep + Shift) - Shift;
     N = static_cast<std::int32_t>(NF);
@@ -135,7 +144,7 @@ inline void ExpCore(double X, std::int32_t& N, double& QH, double& QL) {
     double RH, RL;
     TwoSum(S, E - NF * ExpStep[2], RH, RL);
     double Q2, Q2E;
-    TwoProduct(RH, RH, Q2, Q2E);
+    TwoProduct<Fused>(RH, RH, Q2, Q2E);
     double U1, U2;
     FastTwoSum(RH, 0.5 * Q2, U1, U2);
     const double* C = ExpSeries;
@@ -158,10 +167,10 @@ constexpr double ExpMargin = 0x1p-75;
 constexpr std::int32_t ExpLeastScale = -1021;
 
 // e^X for 2^-54 < |X| <= 746, when the quick path decides it and the result is not subnormal.
-bool QuickExp(double X, double& Out) {
+QUENLOR_STEP bool QuickExpWith(double X, double& Out) {
     std::int32_t N;
     double QH, QL;
-    ExpCore(X, N, QH, QL);
+    ExpCore<Fused>(X, N, QH, QL);
     const std::int32_t K = N >> 7; // rounded down
     const std::int32_t J = N & 127;
     // Subnormal results round at another place than 53 bits down: the exact path takes them.
@@ -169,7 +178,7 @@ bool QuickExp(double X, double& Out) {
         return false;
     const double TH = ExpTable[J][0], TL = ExpTable[J][1];
     double A, AE;
-    TwoProduct(TH, QH, A, AE);
+    TwoProduct<Fused>(TH, QH, A, AE);
     double S, SE;
     FastTwoSum(TH, A, S, SE);
     const double Low = SE + (AE + (TH * QL + TL * (1.0 + QH)));
@@ -212,7 +221,7 @@ bool QuickExp(double X, double& Out) {
 constexpr double LogMargin = 0x1p-65;
 
 // ln X for a finite X > 0, X != 1, when the quick path decides it.
-bool QuickLog(double X, double& Out) {
+QUENLOR_STEP bool QuickLogWith(double X, double& Out) {
     // A subnormal X as X 2^54 (exact) and 54 less in the exponent.
     const bool Subnormal = X < 0x1p-1022;
     const auto Bits = std::bit_cast<std::uint64_t>(Subnormal ? X * 0x1p54 : X);
@@ -222,11 +231,11 @@ bool QuickLog(double X, double& Out) {
         static_cast<std::int32_t>(Bits >> 52) - 1023 + (J >= 64 ? 1 : 0) - (Subnormal ? 54 : 0);
     const double M = std::bit_cast<double>(Fraction | (std::uint64_t{1023} << 52));
     double P, PE;
-    TwoProduct(M, LogReciprocal[J], P, PE);
+    TwoProduct<Fused>(M, LogReciprocal[J], P, PE);
     double RH, RL;
     TwoSum(P - 1.0, PE, RH, RL);
     double Q2, Q2E;
-    TwoProduct(RH, RH, Q2, Q2E);
+    TwoProduct<Fused>(RH, RH, Q2, Q2E);
     double U1, U2;
     FastTwoSum(RH, -0.5 * Q2, U1, U2);
     const double* C = LogSeries;
@@ -264,17 +273,17 @@ bool QuickLog(double X, double& Out) {
 constexpr double TanhMargin = 0x1p-67;
 
 // tanh |X| for 2^-27 <= |X| <= 19.1, when the quick path decides it.
-bool QuickTanh(double X, double& Out) {
+QUENLOR_STEP bool QuickTanhWith(double X, double& Out) {
     const double Twice = 2.0 * (X < 0 ? -X : X);
     std::int32_t N;
     double QH, QL;
-    ExpCore(Twice, N, QH, QL);
+    ExpCore<Fused>(Twice, N, QH, QL);
     const double Scale = PowerOfTwo(N >> 7);
     const double TH = ExpTable[N & 127][0] * Scale, TL = ExpTable[N & 127][1] * Scale;
     double B, BE;
     TwoSum(TH, -1.0, B, BE);
     double A, AE;
-    TwoProduct(TH, QH, A, AE);
+    TwoProduct<Fused>(TH, QH, A, AE);
     double S, SE;
     TwoSum(B, A, S, SE);
     const double Low = SE + (BE + (AE + (TH * QL + TL * (1.0 + QH))));
@@ -285,7 +294,7 @@ bool QuickTanh(double X, double& Out) {
     const double DL = DE + EL;
     const double YH0 = EH / DH;
     double P, PE;
-    TwoProduct(YH0, DH, P, PE);
+    TwoProduct<Fused>(YH0, DH, P, PE);
     const double YL0 = (((EH - P) - PE) + (EL - YH0 * DL)) / DH;
     double YH, YL;
     FastTwoSum(YH0, YL0, YH, YL);
@@ -312,7 +321,7 @@ bool QuickTanh(double X, double& Out) {
 
 // Reduces A = |X| > pi / 4: Quadrant gets k modulo 4, YH + YL gets |y| and Negative y's sign.
 // False when |f| < 2^-70 (no double makes that).
-bool ReduceHalfPi(double A, int& Quadrant, double& YH, double& YL, bool& Negative) {
+QUENLOR_STEP bool ReduceHalfPi(double A, int& Quadrant, double& YH, double& YL, bool& Negative) {
     const auto Bits = std::bit_cast<std::uint64_t>(A);
     const std::uint64_t M = (Bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
     const int E = static_cast<int>(Bits >> 52) - 1075;
@@ -378,7 +387,7 @@ bool ReduceHalfPi(double A, int& Quadrant, double& YH, double& YL, bool& Negativ
     const double FL =
         static_cast<double>((High & 0x7ff) << 53 | Next >> 11) * PowerOfTwo(Top - 116 - Point);
     double P1, P1E;
-    TwoProduct(FH, HalfPi[0], P1, P1E);
+    TwoProduct<Fused>(FH, HalfPi[0], P1, P1E);
     FastTwoSum(P1, P1E + (FH * HalfPi[1] + FL * HalfPi[0]), YH, YL);
     return true;
 }
@@ -411,7 +420,7 @@ bool ReduceHalfPi(double A, int& Quadrant, double& YH, double& YL, bool& Negativ
 // 2^-103 |y| moves sin y and cos y by under 2^-102.9 of them. The test allows 2^-66.
 constexpr double SinCosMargin = 0x1p-66;
 
-void SinCosCore(double YH, double YL, bool Sine, double& OutH, double& OutL) {
+QUENLOR_STEP void SinCosCore(double YH, double YL, bool Sine, double& OutH, double& OutL) {
     const auto J = static_cast<std::int32_t>(YH * 128.0 + 0.5);
     const double* T = SinCosTable[J];
     const double UH = Sine ? T[0] : T[2], UL = Sine ? T[1] : T[3];
@@ -419,14 +428,14 @@ void SinCosCore(double YH, double YL, bool Sine, double& OutH, double& OutL) {
     double ZH, ZL;
     TwoSum(YH - static_cast<double>(J) * 0x1p-7, YL, ZH, ZL);
     double Z2, Z2E;
-    TwoProduct(ZH, ZH, Z2, Z2E);
+    TwoProduct<Fused>(ZH, ZH, Z2, Z2E);
     const double Tail = (ZH * Z2) * (SinSeries[0] + Z2 * (SinSeries[1] + Z2 * SinSeries[2]));
     const double SZL = ZL + (Tail - 0.5 * (Z2 * ZL));
     const double CZH = -0.5 * Z2;
     const double CZL = -0.5 * Z2E + ((Z2 * Z2) * (CosSeries[0] + Z2 * CosSeries[1]) - ZH * ZL);
     double P1, P1E, P2, P2E;
-    TwoProduct(VH, ZH, P1, P1E);
-    TwoProduct(UH, CZH, P2, P2E);
+    TwoProduct<Fused>(VH, ZH, P1, P1E);
+    TwoProduct<Fused>(UH, CZH, P2, P2E);
     double S1, E1, S2, E2;
     TwoSum(UH, P1, S1, E1);
     TwoSum(S1, P2, S2, E2);
@@ -436,24 +445,104 @@ void SinCosCore(double YH, double YL, bool Sine, double& OutH, double& OutL) {
 }
 
 // sin X (Sine) or cos X for 2^-27 <= |X| < +inf, when the quick path decides it.
-bool QuickSinCos(double X, bool Sine, double& Out) {
+QUENLOR_STEP bool QuickSinCosWith(double X, bool Sine, double& Out) {
     const double A = X < 0 ? -X : X;
     int Quadrant = 0;
     double YH = A, YL = 0.0;
     bool Negative = false;
-    if (A > 0x1.921fb54442d18p-1 && !ReduceHalfPi(A, Quadrant, YH, YL, Negative))
+    if (A > 0x1.921fb54442d18p-1 && !ReduceHalfPi<Fused>(A, Quadrant, YH, YL, Negative))
         return false;
     // sin(k pi / 2 + y) and cos(k pi / 2 + y) for k modulo 4: sin y, cos y, -sin y, -cos y in
     // turn, starting at the second for cos; sin y takes y's sign.
     const int Turn = (Quadrant + (Sine ? 0 : 1)) & 3;
     double RH, RL, R;
-    SinCosCore(YH, YL, Turn == 0 || Turn == 2, RH, RL);
+    SinCosCore<Fused>(YH, YL, Turn == 0 || Turn == 2, RH, RL);
     if (!Decide(RH, RL, SinCosMargin, R))
         return false;
     const bool Flip = (Turn >= 2) != ((Turn == 0 || Turn == 2) && Negative);
     // sin is odd, cos even.
     Out = (Flip != (Sine && X < 0)) ? -R : R;
     return true;
+}
+
+#undef QUENLOR_STEP
+
+// --- The quick paths' entry points, with and without fused multiply-adds ---
+
+bool QuickExpUnfused(double X, double& Out) {
+    return QuickExpWith<false>(X, Out);
+}
+bool QuickLogUnfused(double X, double& Out) {
+    return QuickLogWith<false>(X, Out);
+}
+bool QuickTanhUnfused(double X, double& Out) {
+    return QuickTanhWith<false>(X, Out);
+}
+bool QuickSinCosUnfused(double X, bool Sine, double& Out) {
+    return QuickSinCosWith<false>(X, Sine, Out);
+}
+
+#if defined(__x86_64__)
+#define QUENLOR_FUSED [[gnu::target("fma")]]
+#else
+#define QUENLOR_FUSED
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+QUENLOR_FUSED bool QuickExpFused(double X, double& Out) {
+    return QuickExpWith<true>(X, Out);
+}
+QUENLOR_FUSED bool QuickLogFused(double X, double& Out) {
+    return QuickLogWith<true>(X, Out);
+}
+QUENLOR_FUSED bool QuickTanhFused(double X, double& Out) {
+    return QuickTanhWith<true>(X, Out);
+}
+QUENLOR_FUSED bool QuickSinCosFused(double X, bool Sine, double& Out) {
+    return QuickSinCosWith<true>(X, Sine, Out);
+}
+#endif
+#undef QUENLOR_FUSED
+
+// Whether the processor fuses multiply-adds: every aarch64 does; an x86-64 says so.
+bool FusedMultiplyAdd() {
+#if defined(__x86_64__)
+    static const bool Has = __builtin_cpu_supports("fma");
+    return Has;
+#elif defined(__aarch64__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+// The quick path of each function, fused where it can be unless From says otherwise.
+bool QuickExp(double X, double& Out, TMathPath From = TMathPath::Quick) {
+#if defined(__x86_64__) || defined(__aarch64__)
+    if (From == TMathPath::Quick && FusedMultiplyAdd())
+        return QuickExpFused(X, Out);
+#endif
+    return QuickExpUnfused(X, Out);
+}
+bool QuickLog(double X, double& Out, TMathPath From = TMathPath::Quick) {
+#if defined(__x86_64__) || defined(__aarch64__)
+    if (From == TMathPath::Quick && FusedMultiplyAdd())
+        return QuickLogFused(X, Out);
+#endif
+    return QuickLogUnfused(X, Out);
+}
+bool QuickTanh(double X, double& Out, TMathPath From = TMathPath::Quick) {
+#if defined(__x86_64__) || defined(__aarch64__)
+    if (From == TMathPath::Quick && FusedMultiplyAdd())
+        return QuickTanhFused(X, Out);
+#endif
+    return QuickTanhUnfused(X, Out);
+}
+bool QuickSinCos(double X, bool Sine, double& Out, TMathPath From = TMathPath::Quick) {
+#if defined(__x86_64__) || defined(__aarch64__)
+    if (From == TMathPath::Quick && FusedMultiplyAdd())
+        return QuickSinCosFused(X, Sine, Out);
+#endif
+    return QuickSinCosUnfused(X, Sine, Out);
 }
 
 // --- The exact path: fixed point of F fraction limbs ---
@@ -911,7 +1000,7 @@ double SinCos(double X, bool Sine, TMathPath From, int FirstLimbs) {
     if (!Sine && A < 0x1p-27)
         return 1.0;
     double Out;
-    if (From == TMathPath::Quick && QuickSinCos(X, Sine, Out)) [[likely]]
+    if (From != TMathPath::Exact && QuickSinCos(X, Sine, Out, From)) [[likely]]
         return Out;
     return ExactSinCos(X, Sine, FirstLimbs);
 }
@@ -931,7 +1020,7 @@ double Exp(double X, TMathPath From, int FirstLimbs) {
     if (X <= 0x1p-54 && X >= -0x1p-54)
         return 1.0;
     double Out;
-    if (From == TMathPath::Quick && QuickExp(X, Out)) [[likely]]
+    if (From != TMathPath::Exact && QuickExp(X, Out, From)) [[likely]]
         return Out;
     return ExactExp(X, FirstLimbs);
 }
@@ -949,7 +1038,7 @@ double Log(double X, TMathPath From, int FirstLimbs) {
     if (X == 1.0)
         return 0.0;
     double Out;
-    if (From == TMathPath::Quick && QuickLog(X, Out)) [[likely]]
+    if (From != TMathPath::Exact && QuickLog(X, Out, From)) [[likely]]
         return Out;
     return ExactLog(X, FirstLimbs);
 }
@@ -967,7 +1056,7 @@ double Tanh(double X, TMathPath From, int FirstLimbs) {
     if (A >= 19.1)
         return X < 0 ? -1.0 : 1.0;
     double Out;
-    if (!(From == TMathPath::Quick && QuickTanh(X, Out))) [[unlikely]]
+    if (!(From != TMathPath::Exact && QuickTanh(X, Out, From))) [[unlikely]]
         Out = ExactTanh(A, FirstLimbs);
     return X < 0 ? -Out : Out;
 }

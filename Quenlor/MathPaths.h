@@ -5,9 +5,11 @@
 namespace Quenlor::Detail {
 
 // Where a function starts: at its quick path in double-double arithmetic (what the public
-// functions do), or straight at its exact path in integer fixed point, which otherwise only
-// takes the arguments the quick path cannot decide. Both give the same results.
-enum class TMathPath { Quick, Exact };
+// functions do; its exact products by fused multiply-adds where the processor has them), at the
+// same quick path with Dekker's products even there, or straight at its exact path in integer
+// fixed point, which otherwise only takes the arguments the quick path cannot decide. All give
+// the same results.
+enum class TMathPath { Quick, QuickUnfused, Exact };
 
 // The exact path starts with FirstLimbs limbs of fraction (at least 2) and doubles them until it
 // decides: the tests start it wider to show that its later levels agree.

@@ -1,7 +1,8 @@
 // A long run of Exp, Log, Tanh, Sin and Cos against MPFR, far beyond what the tests take:
 // quenlor-math-sweep [MILLIONS] [SEED] compares MILLIONS million arguments (default 100), spread
 // over the functions and their ranges, and prints the counts and the time taken; it exits with
-// status 1 on any difference. Every 64th argument also goes through the exact path alone.
+// status 1 on any difference. Every 64th argument also goes through the exact path alone and
+// through the quick path with Dekker's products (where the processor fuses multiply-adds).
 // "not_by_quick_path" counts the arguments its quick path leaves to the exact path or that are
 // answered before it (exp near 0, subnormal results of exp, tanh near 0 and beyond 19.1, sin and
 // cos near 0).
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
         Declined[I] += !QuickDecides[I](X);
         bool Same = SameResult(Call(F, X, Detail::TMathPath::Quick), Expected);
         if (K % 64 == 0)
-            Same = Same && SameResult(Call(F, X, Detail::TMathPath::Exact), Expected);
+            Same = Same && SameResult(Call(F, X, Detail::TMathPath::Exact), Expected) &&
+                   SameResult(Call(F, X, Detail::TMathPath::QuickUnfused), Expected);
         if (!Same && ++Different <= 10)
             std::printf("different: %s(%a), MPFR %a\n", Names[I], X, Expected);
     }

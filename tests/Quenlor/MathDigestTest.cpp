@@ -32,12 +32,17 @@ double Call(MathDigest::TFunction Function, double X, TMathPath From) {
     return 0.0;
 }
 
+// The quick paths as the functions take them, and with Dekker's products where the processor
+// fuses multiply-adds.
 TEST(MathDigest, TheFunctionsGiveTheCommittedDigest) {
-    MathDigest::TDigest Digest;
-    for (const auto F : MathDigest::Functions)
-        for (const double X : MathDigest::Arguments(F, MathDigest::Count))
-            Digest.Add(Call(F, X, TMathPath::Quick));
-    EXPECT_EQ(Digest.Value(), MathDigest::Expected);
+    for (const auto From : {TMathPath::Quick, TMathPath::QuickUnfused}) {
+        MathDigest::TDigest Digest;
+        for (const auto F : MathDigest::Functions)
+            for (const double X : MathDigest::Arguments(F, MathDigest::Count))
+                Digest.Add(Call(F, X, From));
+        EXPECT_EQ(Digest.Value(), MathDigest::Expected)
+            << (From == TMathPath::Quick ? "fused" : "unfused");
+    }
 }
 
 // The exact path alone, on fewer arguments (it is slow under an emulator): the same bits.

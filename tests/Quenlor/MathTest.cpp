@@ -376,6 +376,32 @@ TEST(Math, ExactPathAgreesWithMpfr) {
         TMathFunction::Exp, "2^-26", [](std::mt19937_64&) { return 0x1p-26; }, 1);
 }
 
+// The quick paths with Dekker's products where the processor fuses multiply-adds (elsewhere
+// they are what the ranges above tested): the same bits.
+TEST(Math, UnfusedQuickPathsAgreeWithMpfr) {
+    const auto Unfused = TMathPath::QuickUnfused;
+    ExpectAgreement(TMathFunction::Exp, "the whole finite range, unfused", Uniform(-746.0, 710.0),
+                    Million / 4, Unfused);
+    ExpectAgreement(TMathFunction::Exp, "near 0, unfused", Magnitudes(-60, -5), Million / 4,
+                    Unfused);
+    ExpectAgreement(TMathFunction::Log, "any positive exponent, unfused",
+                    Magnitudes(-1022, 1023, false), Million / 4, Unfused);
+    ExpectAgreement(TMathFunction::Log, "within 2^-8 of 1, unfused",
+                    Uniform(1.0 - 0x1p-8, 1.0 + 0x1p-8), Million / 4, Unfused);
+    ExpectAgreement(TMathFunction::Tanh, "the range of the quick path, unfused",
+                    Uniform(-19.1, 19.1), Million / 4, Unfused);
+    ExpectAgreement(TMathFunction::Tanh, "near 0, unfused", Magnitudes(-40, -3), Million / 4,
+                    Unfused);
+    const std::vector<double> Hardest = HardestReductions();
+    for (const auto F : {TMathFunction::Sin, TMathFunction::Cos}) {
+        ExpectAgreement(F, "[-10, 10], unfused", Uniform(-10.0, 10.0), Million / 4, Unfused);
+        ExpectAgreement(F, "any exponent up to 2^1023, unfused", Magnitudes(-1, 1023), Million / 4,
+                        Unfused);
+        ExpectAgreement(F, "nearest multiples of pi / 2 at every exponent, unfused",
+                        FromList(Hardest), static_cast<std::int64_t>(Hardest.size()), Unfused);
+    }
+}
+
 // The quick paths decide nearly everything: the exact path stays the exception it is priced as.
 TEST(Math, QuickPathsDecideNearlyAll) {
     std::mt19937_64 G(7);
@@ -445,7 +471,8 @@ TEST(Math, CallerSettingsChangeNoResult) {
         for (const double X : Arguments)
             for (const auto F : {TMathFunction::Exp, TMathFunction::Log, TMathFunction::Tanh,
                                  TMathFunction::Sin, TMathFunction::Cos})
-                for (const auto From : {TMathPath::Quick, TMathPath::Exact})
+                for (const auto From :
+                     {TMathPath::Quick, TMathPath::QuickUnfused, TMathPath::Exact})
                     Bits.push_back(std::bit_cast<std::uint64_t>(Call(F, X, From)));
         return Bits;
     };
