@@ -506,7 +506,8 @@ QUENLOR_FUSED bool QuickSinCosFused(double X, bool Sine, double& Out) {
 // Whether the processor fuses multiply-adds: every aarch64 does; an x86-64 says so.
 bool FusedMultiplyAdd() {
 #if defined(__x86_64__)
-    static const bool Has = __builtin_cpu_supports("fma");
+    // Filled in first, in case a caller's static constructor comes before the one that does it.
+    static const bool Has = (__builtin_cpu_init(), __builtin_cpu_supports("fma"));
     return Has;
 #elif defined(__aarch64__)
     return true;

@@ -1,6 +1,6 @@
 #pragma once
-// The two paths of the functions of Math.h, apart, for the tests and the benchmarks. Private to
-// the library.
+// The paths of the functions of Math.h, apart, for the tests and the benchmarks. Private to the
+// library.
 
 namespace Quenlor::Detail {
 
