@@ -303,9 +303,10 @@ QUENLOR_STEP bool QuickTanhWith(double X, double& Out) {
 
 // --- sin and cos ---
 //
-// |X| = k pi / 2 + y, |y| <= pi / 4 (y = |X| and k = 0 when |X| <= pi / 4), then y = j / 128 + z,
-// |z| <= 2^-8 + 2^-52, and sin and cos of y from sin(j / 128) and cos(j / 128) and short series
-// in z.
+// |X| = k pi / 2 + y, |y| <= pi / 4 + 2^-31 (y = |X| and k = 0 when |X| <= pi / 4), then y = j /
+// 128 + z, |z| <= 2^-8 + 2^-52, and sin and cos of y from sin(j / 128) and cos(j / 128) and short
+// series in z. Up to 2^20 the reduction works in doubles, beyond (and where y comes too near 0
+// for that) in integers.
 //
 // The reduction, for |X| > pi / 4, in integers: |X| = M 2^E (M of 53 bits, E >= -53) and 2 / pi
 // = sum of b_i 2^-i. |X| 2 / pi = sum of M b_i 2^(E - i), and only the terms with E - i < 2
@@ -392,7 +393,37 @@ QUENLOR_STEP bool ReduceHalfPi(double A, int& Quadrant, double& YH, double& YL, 
     return true;
 }
 
-// sin y (Sine) or cos y for y = YH + YL in [0, pi / 4 + 2^-60], within 2^-67.3 relatively.
+// Reduces pi / 4 < A <= 2^20 as ReduceHalfPi does, in doubles (Cody and Waite): false when |y| <
+// 2^-40, which ReduceHalfPi then takes.
+// - k = A * TwoOverPi rounded to a whole number (1.5 * 2^52 added and removed) lies within 1/2 +
+//   2^-32 of A 2 / pi, so |y| <= pi / 4 + 2^-31 and k < 2^20.
+// - pi / 2 = H0 + H1 + H2 + H3 + h (H0, H1, H2 of 32 significant bits, |H3| < 2^-103, |h| <
+//   2^-156): k H0, k H1 and k H2 are exact; A - k H0 is exact (both are multiples of ulp(A),
+//   k H0 of 2^-31 and A >= 1/2 of 2^-53, and |A - k H0| < 1); the two TwoSums are exact; k H3
+//   (under 2^-83) rounds by under 2^-136 and k h is under 2^-136.
+// - Low = (E + E2) - k H3, |E| <= 2^-53 |S| <= 2^-53 (|y| + 2^-47), |E2| <= 2^-53 (|y| + 2^-82):
+//   its two roundings are under 2^-104.9 |y| + 2^-136.
+// So YH + YL lies within 2^-104.9 |y| + 2^-134.9, within 2^-94.8 |y| where |y| >= 2^-40.
+QUENLOR_STEP bool ReduceHalfPiShort(double A, int& Quadrant, double& YH, double& YL,
+                                    bool& Negative) {
+    const double Shift = 0x1.8p52;
+    const double KF = (A * TwoOverPi + Shift) - Shift;
+    const double R1 = A - KF * HalfPiParts[0];
+    double S, E, S2, E2;
+    TwoSum(R1, -(KF * HalfPiParts[1]), S, E);
+    TwoSum(S, -(KF * HalfPiParts[2]), S2, E2);
+    double RH, RL;
+    FastTwoSum(S2, (E + E2) - KF * HalfPiParts[3], RH, RL);
+    if (!(RH >= 0x1p-40 || RH <= -0x1p-40))
+        return false;
+    Quadrant = static_cast<int>(static_cast<std::int64_t>(KF) & 3);
+    Negative = RH < 0;
+    YH = Negative ? -RH : RH;
+    YL = Negative ? -RL : RL;
+    return true;
+}
+
+// sin y (Sine) or cos y for y = YH + YL in [0, pi / 4 + 2^-31], within 2^-67.3 relatively.
 // j = YH * 128 rounded, a = j / 128; YH - a is exact (Sterbenz for j >= 1), and with YL it makes
 // z = ZH + ZL exactly (TwoSum), |ZL| <= 2^-53 |ZH|. With Sa + Sa', Ca + Ca' the table's sin a and
 // cos a (within 2^-106 each):
@@ -417,7 +448,7 @@ QUENLOR_STEP bool ReduceHalfPi(double A, int& Quadrant, double& YH, double& YL, 
 // (sin z's weighed by |V| and |z| <= 2^-8, cos z - 1's by |U|, Low's roundings, the table's):
 // for sin with j >= 1, |V| <= 1, sin y >= 2^-8.01 and sin y >= sin(a / 2) >= |U| / 2 (y >= a / 2):
 // under 2^-67.8 relatively; for cos, cos y >= 0.707 and |V| <= 0.72: under 2^-75.4. y's own
-// 2^-103 |y| moves sin y and cos y by under 2^-102.9 of them. The test allows 2^-66.
+// error, under 2^-94.8 |y|, moves sin y and cos y by under 2^-94.7 of them. The test allows 2^-66.
 constexpr double SinCosMargin = 0x1p-66;
 
 QUENLOR_STEP void SinCosCore(double YH, double YL, bool Sine, double& OutH, double& OutL) {
@@ -450,7 +481,9 @@ QUENLOR_STEP bool QuickSinCosWith(double X, bool Sine, double& Out) {
     int Quadrant = 0;
     double YH = A, YL = 0.0;
     bool Negative = false;
-    if (A > 0x1.921fb54442d18p-1 && !ReduceHalfPi<Fused>(A, Quadrant, YH, YL, Negative))
+    if (A > 0x1.921fb54442d18p-1 &&
+        !(A <= 0x1p20 && ReduceHalfPiShort<Fused>(A, Quadrant, YH, YL, Negative)) &&
+        !ReduceHalfPi<Fused>(A, Quadrant, YH, YL, Negative))
         return false;
     // sin(k pi / 2 + y) and cos(k pi / 2 + y) for k modulo 4: sin y, cos y, -sin y, -cos y in
     // turn, starting at the second for cos; sin y takes y's sign.

@@ -450,6 +450,12 @@ inline constexpr std::uint64_t TwoOverPiBits[20] = {
 // pi / 2 as a double-double.
 inline constexpr double HalfPi[2] = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 
+// 2 / pi rounded to a double: it only picks k, any nearby value works.
+inline constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
+// pi / 2 in four parts: the first three of 32 significant bits, so that their products with a k
+// below 2^20 are exact; the fourth is the rest rounded to a double.
+inline constexpr double HalfPiParts[4] = {0x1.921fb544p+0, 0x1.0b4611a6p-34, 0x1.3198a2ep-69, 0x1.b839a252049c1p-104};
+
 // sin(J / 128) and cos(J / 128) for J = 0 to 101 (101 / 128 > pi / 4 + 1 / 256), each as a
 // double-double: {sin high, sin low, cos high, cos low}.
 inline constexpr double SinCosTable[102][4] = {

@@ -174,6 +174,18 @@ int main() {
                 "inline constexpr double HalfPi[2] = ");
     PrintDoubleDouble(X);
     std::printf(";\n\n");
+    std::printf("// 2 / pi rounded to a double: it only picks k, any nearby value works.\n"
+                "inline constexpr double TwoOverPi = %a;\n",
+                (mpfr_ui_div(Rest, 2, Pi, MPFR_RNDN), mpfr_get_d(Rest, MPFR_RNDN)));
+    std::printf("// pi / 2 in four parts: the first three of 32 significant bits, so that their "
+                "products with a k\n"
+                "// below 2^20 are exact; the fourth is the rest rounded to a double.\n"
+                "inline constexpr double HalfPiParts[4] = {");
+    for (int K = 0; K < 3; ++K) {
+        std::printf("%a, ", RoundTo(X, 32, Rest));
+        mpfr_set(X, Rest, MPFR_RNDN);
+    }
+    std::printf("%a};\n\n", mpfr_get_d(X, MPFR_RNDN));
 
     std::printf("// sin(J / 128) and cos(J / 128) for J = 0 to 101 (101 / 128 > pi / 4 + 1 / 256), "
                 "each as a\n"
