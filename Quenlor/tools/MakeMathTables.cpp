@@ -174,9 +174,10 @@ int main() {
                 "inline constexpr double HalfPi[2] = ");
     PrintDoubleDouble(X);
     std::printf(";\n\n");
+    mpfr_ui_div(Rest, 2, Pi, MPFR_RNDN);
     std::printf("// 2 / pi rounded to a double: it only picks k, any nearby value works.\n"
                 "inline constexpr double TwoOverPi = %a;\n",
-                (mpfr_ui_div(Rest, 2, Pi, MPFR_RNDN), mpfr_get_d(Rest, MPFR_RNDN)));
+                mpfr_get_d(Rest, MPFR_RNDN));
     std::printf("// pi / 2 in four parts: the first three of 32 significant bits, so that their "
                 "products with a k\n"
                 "// below 2^20 are exact; the fourth is the rest rounded to a double.\n"
