@@ -31,6 +31,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -954,6 +955,19 @@ TFixed Pi(int F) {
     return (Times(Plus5, 16) + Times(Minus239, 4)) - (Times(Minus5, 16) + Times(Plus239, 4));
 }
 
+// 2 / pi at G limbs of fraction, within 111 G units: the table's bits cut to them (within 1)
+// while it holds so many, beyond them 2 / Pi(G) cut (Pi within 540 G, so 2 / pi within 0.203 *
+// 540 G + 1).
+TFixed TwoOverPiHere(int G) {
+    constexpr int Held = static_cast<int>(std::size(TwoOverPiBits));
+    if (G > Held)
+        return Divide(TFixed(G, 2), Pi(G));
+    TFixed R(G);
+    for (int K = 0; K < G; ++K)
+        R.Limb[static_cast<std::size_t>(G - 1 - K)] = TwoOverPiBits[K];
+    return R;
+}
+
 // sin Y (Sine) or cos Y for 0 <= Y < 0.8 given within EY units, from their series with the
 // positive and negative terms summed apart: within 1.3 EY + 23 F + 13.5 units. Each term is its
 // predecessor times Y^2 (within 1.6 EY + 1) over N (N + 1), two cuts; the terms' errors shrink
@@ -973,11 +987,11 @@ TFixed SinCosFixed(const TFixed& Y, bool Sine) {
 }
 
 // sin X (Sine) or cos X for 2^-27 <= |X| < +inf. Beyond pi / 4, |X| = M 2^E is reduced with
-// 2 / pi worked out anew, at G = F + L limbs, L = ceil((E + 69) / 64):
-// - 2 / pi = 2 / Pi(G), cut: Pi within 540 G units of 2^-64G, so 2 / pi within 0.203 * 540 G + 1
-//   < 111 G of them; times M 2^E < 2^(E + 53) that is under 2^(-64F - 16) 111 G < G / 590 units
-//   of 2^-64F; the fraction f read to F limbs is cut (under 1 more). An error that carries f
-//   across a whole number moves the quarter with it, the same point either way.
+// 2 / pi at G = F + L limbs, L = ceil((E + 69) / 64):
+// - 2 / pi within 111 G units of 2^-64G (TwoOverPiHere); times M 2^E < 2^(E + 53) that is under
+//   2^(-64F - 16) 111 G < G / 590 units of 2^-64F; the fraction f read to F limbs is cut (under 1
+//   more). An error that carries f across a whole number moves the quarter with it, the same point
+//   either way.
 // - y = |f| pi / 2 (|f| <= 1/2, pi / 2 within 270 F + 1): within 135 F + 3.1 + G / 373 units.
 // - sin y or cos y within 1.3 (135 F + 3.1 + G / 373) + 23 F + 13.5 < 2^8 (F + G) units.
 // Within pi / 4, y = |X| exactly. 2^10 (F + G) units are allowed.
@@ -995,7 +1009,7 @@ double ExactSinCos(double X, bool Sine, int FirstLimbs) {
         // Two limbs already hold |X| >= 2^-27 exactly: its last bit weighs at least 2^-79.
         TFixed Y = FromDouble(A, F);
         if (Reduce) {
-            const TFixed Product = Times(Divide(TFixed(G, 2), Pi(G)), M);
+            const TFixed Product = Times(TwoOverPiHere(G), M);
             const int Point = 64 * G - E; // the bit of weight 1 in |X| 2 / pi
             Quadrant = static_cast<int>(BitsAt(Product, Point) & 3);
             TFixed Fraction(F);
