@@ -1,10 +1,12 @@
 #include "Quenlor/ExactPower.h"
 #include "Quenlor/Logistic.h"
+#include "Quenlor/MathPaths.h"
 
 #include <Quenlor/Quenlor.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <utility>
 #include <vector>
@@ -100,6 +102,44 @@ void LogisticOf(benchmark::State& State, TLogisticPart Part) {
     State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(Activations.size()));
 }
 
+// A function of Math.h, or the C library's beside it, on arguments uniform in [Low, High]. The
+// items are arguments; for the library's, "declined" is the share of them that its quick path
+// sends on to the exact one.
+void Elementary(benchmark::State& State, double (*Function)(double), bool (*QuickDecides)(double),
+                double Low, double High) {
+    std::mt19937_64 G(1);
+    std::uniform_real_distribution<double> U(Low, High);
+    std::vector<double> Arguments(4096);
+    for (double& A : Arguments)
+        A = U(G);
+    for (auto _ : State)
+        for (const double A : Arguments)
+            benchmark::DoNotOptimize(Function(A));
+    if (QuickDecides != nullptr) {
+        std::int64_t Declined = 0;
+        for (const double A : Arguments)
+            Declined += !QuickDecides(A);
+        State.counters["declined"] = static_cast<double>(Declined) / Arguments.size();
+    }
+    State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(Arguments.size()));
+}
+
+double LibcExp(double X) {
+    return std::exp(X);
+}
+double LibcLog(double X) {
+    return std::log(X);
+}
+double LibcTanh(double X) {
+    return std::tanh(X);
+}
+double LibcSin(double X) {
+    return std::sin(X);
+}
+double LibcCos(double X) {
+    return std::cos(X);
+}
+
 void Breed(benchmark::State& State, std::size_t N, std::int32_t G) {
     SetRandSeed(1);
     auto P = MakePopulation(N, G);
@@ -156,6 +196,18 @@ BENCHMARK_CAPTURE(EvaluateUniform, large_64_256x256x16_logistic, 64, {256, 256, 
 BENCHMARK_CAPTURE(LogisticOf, library, TLogisticPart::Library);
 BENCHMARK_CAPTURE(LogisticOf, exact_chain, TLogisticPart::Exact);
 BENCHMARK_CAPTURE(LogisticOf, power, TLogisticPart::Power);
+BENCHMARK_CAPTURE(Elementary, exp_library, &Exp, &Detail::QuickExpDecides, -700.0, 700.0);
+BENCHMARK_CAPTURE(Elementary, exp_c_library, &LibcExp, nullptr, -700.0, 700.0);
+BENCHMARK_CAPTURE(Elementary, log_library, &Log, &Detail::QuickLogDecides, 0x1p-10, 1e6);
+BENCHMARK_CAPTURE(Elementary, log_c_library, &LibcLog, nullptr, 0x1p-10, 1e6);
+BENCHMARK_CAPTURE(Elementary, tanh_library, &Tanh, &Detail::QuickTanhDecides, -10.0, 10.0);
+BENCHMARK_CAPTURE(Elementary, tanh_c_library, &LibcTanh, nullptr, -10.0, 10.0);
+BENCHMARK_CAPTURE(Elementary, sin_library, &Sin, &Detail::QuickSinDecides, -10.0, 10.0);
+BENCHMARK_CAPTURE(Elementary, sin_c_library, &LibcSin, nullptr, -10.0, 10.0);
+BENCHMARK_CAPTURE(Elementary, cos_library, &Cos, &Detail::QuickCosDecides, -10.0, 10.0);
+BENCHMARK_CAPTURE(Elementary, cos_c_library, &LibcCos, nullptr, -10.0, 10.0);
+BENCHMARK_CAPTURE(Elementary, sin_library_huge, &Sin, &Detail::QuickSinDecides, 1e300, 1e301);
+BENCHMARK_CAPTURE(Elementary, sin_c_library_huge, &LibcSin, nullptr, 1e300, 1e301);
 BENCHMARK_CAPTURE(Breed, window_20x29, 20, 29);
 // Large populations whose scores add up far beyond the totals whose picks are looked up in a
 // table.

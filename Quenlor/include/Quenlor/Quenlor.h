@@ -13,6 +13,7 @@
 #include <Quenlor/Evolution.h>
 #include <Quenlor/FloatingPoint.h>
 #include <Quenlor/InputFile.h>
+#include <Quenlor/Math.h>
 #include <Quenlor/NetworkFile.h>
 #include <Quenlor/NeuralNet.h>
 #include <Quenlor/Operators.h>
