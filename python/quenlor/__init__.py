@@ -29,6 +29,7 @@ from ._quenlor import (
     study,
 )
 from ._quenlor import __version__
+from . import math
 from ._quenlor import self_test as _self_test
 
 
@@ -61,5 +62,6 @@ __all__ = [
     "save_record_chart",
     "self_test",
     "study",
+    "math",
     "__version__",
 ]

@@ -12,6 +12,7 @@ from ._quenlor import Start as Start
 from ._quenlor import StopReason as StopReason
 from ._quenlor import StudyInterrupted as StudyInterrupted
 from ._quenlor import __version__ as __version__
+from . import math as math
 from ._quenlor import breed as breed
 from ._quenlor import evolve as evolve
 from ._quenlor import run as run

@@ -9,6 +9,8 @@ namespace QuenlorPython {
 namespace py = pybind11;
 
 void BindLibrary(py::module_& M);
+// The correctly rounded elementary functions (Math.cpp).
+void BindMath(py::module_& M);
 // The genetic operators (Operators.cpp), the population (Population.cpp) and evolve
 // (Evolve.cpp). Interleaved as Module.cpp calls them: the module's attributes stand in the order
 // they are bound, and a signature's docstring names a class only when it is bound before it.

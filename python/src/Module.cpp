@@ -46,4 +46,5 @@ PYBIND11_MODULE(_quenlor, M) {
     QuenlorPython::BindEvolve(M);
     QuenlorPython::BindRuns(M);
     QuenlorPython::BindRecord(M);
+    QuenlorPython::BindMath(M);
 }
