@@ -85,6 +85,15 @@ $out"
   steps=$("$2" --check "$tmp/best-$1.txt") || fail "the cartpole example built with $1 cannot check its saved network"
   [ "$steps" = "$tmp/best-$1.txt: balanced 100000 steps" ] || fail "the saved network balances otherwise: $steps"
   check_cli "$2" quenlor-cartpole
+  # Seeds 1 to 20 end as recorded: the pole's sine and cosine are the library's, correctly
+  # rounded, so scripts/aarch64.sh compares the same file under qemu-aarch64.
+  local seed seeds=""
+  for seed in $(seq 1 20); do
+    seeds+=$("$2" --seed "$seed" | tail -n 1)$'\n'
+  done
+  [ "$seeds" = "$(cat examples/cartpole/seeds-1-20.txt)"$'\n' ] ||
+    fail "the cartpole example built with $1 ended seeds 1 to 20 otherwise:
+$seeds"
   # An output that cannot be written is refused before the evolution, not after it.
   local status=0 refusal
   refusal=$("$2" --seed 6 --save-best "$tmp" 2>&1) || status=$?

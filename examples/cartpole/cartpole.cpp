@@ -12,6 +12,7 @@
 // a hidden layer of 2 neurons, one output; an output of 0.5 or more pushes right (+10 N),
 // less pushes left. Its score is the number of steps it lasts, a whole number.
 #include <Quenlor/Evolution.h>
+#include <Quenlor/Math.h>
 #include <Quenlor/NetworkFile.h>
 #include <Quenlor/OutputFile.h>
 #include <Quenlor/Version.h>
@@ -44,17 +45,6 @@ constexpr double Tau = 0.02;
 constexpr double TrackEnd = 2.4;
 constexpr double MaxAngle = 12 * 3.14159265358979323846 / 180;
 
-// Sine and cosine by their series, so that every machine computes the same bits: the pole never
-// leans more than 12 degrees (0.21 rad), where the terms left out are below 1e-15.
-double Sin(double X) {
-    const double X2 = X * X;
-    return X * (1 - X2 / 6 * (1 - X2 / 20 * (1 - X2 / 42 * (1 - X2 / 72 * (1 - X2 / 110)))));
-}
-double Cos(double X) {
-    const double X2 = X * X;
-    return 1 - X2 / 2 * (1 - X2 / 12 * (1 - X2 / 30 * (1 - X2 / 56 * (1 - X2 / 90))));
-}
-
 // The steps the network keeps the pole up, at most Goal. One step: the network reads the
 // state, the accelerations follow from the textbook equations of the cart and pole, then Euler
 // steps move positions by the old velocities and velocities by the accelerations.
@@ -66,7 +56,8 @@ double Balance(Quenlor::TNeuralNet& Net) {
         In = {X / TrackEnd, V / 2, Theta / MaxAngle, Omega / 2};
         Net.Evaluate(In, Out);
         const double F = Out[0] >= 0.5 ? Force : -Force;
-        const double SinT = Sin(Theta), CosT = Cos(Theta);
+        // The library's sine and cosine are correctly rounded: the same bits on every machine.
+        const double SinT = Quenlor::Sin(Theta), CosT = Quenlor::Cos(Theta);
         const double Temp = (F + PoleMoment * Omega * Omega * SinT) / TotalMass;
         const double ThetaAcc = (Gravity * SinT - CosT * Temp) /
                                 (HalfLength * (4.0 / 3.0 - PoleMass * CosT * CosT / TotalMass));

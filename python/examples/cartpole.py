@@ -14,6 +14,7 @@ import math
 import sys
 
 import quenlor
+from quenlor.math import cos, sin  # correctly rounded: the same bits on every machine
 
 import example_args
 
@@ -28,18 +29,6 @@ FORCE = 10.0
 TAU = 0.02
 TRACK_END = 2.4
 MAX_ANGLE = 12 * math.pi / 180
-
-
-# Sine and cosine by their series, as the C++ example computes them: Python's floats are the
-# same doubles, so the steps are the same bits on every machine.
-def sin(x):
-    x2 = x * x
-    return x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42 * (1 - x2 / 72 * (1 - x2 / 110)))))
-
-
-def cos(x):
-    x2 = x * x
-    return 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30 * (1 - x2 / 56 * (1 - x2 / 90))))
 
 
 def balance(net):
