@@ -164,18 +164,52 @@ QUENLOR_STEP void ExpCore(double X, std::int32_t& N, double& QH, double& QL) {
 // Relative to e^X / 2^K >= T (1 - 2^-8.48) >= 0.997: under 2^-77.2. The test allows 2^-75.
 constexpr double ExpMargin = 0x1p-75;
 
-// Every exponent with a normal result: 2^K >= 2^-1021 keeps e^X >= 0.997 * 2^-1021.
+// Every exponent with a normal result: 2^K >= 2^-1021 keeps e^X >= 0.997 * 2^-1021. From 2^-1023
+// down (Y < 2) every result is subnormal; 2^-1022 gives either and is left to the exact path.
 constexpr std::int32_t ExpLeastScale = -1021;
 
-// e^X for 2^-54 < |X| <= 746, when the quick path decides it and the result is not subnormal.
+// The multiple of 2^-1074 nearest 2^K Y, Y within ExpMargin YH of YH + YL, for -1077 <= K <=
+// -1023, where 2^K Y is subnormal, when every value so near gives the same one.
+// - W = 2^s Y, s = K + 1074 in [-3, 51]: WH = 2^s YH (at least 2^-4, below 2^52) is exact, WL =
+//   2^s YL (|WL| <= 2^-53 WH < 1/2) exact or within 2^-1074.
+// - 2^52 + WH = T + TE exactly (TwoSum): in [2^52, 2^53) the doubles are the whole numbers, so T
+//   - 2^52 is WH rounded to a whole number n and TE = WH - n lies in [-1/2, 1/2].
+// - W lies within D = ExpMargin WH of n + TE + WL; Lo = TE + (WL - D) and Hi = TE + (WL + D),
+//   under 1.01 in size, round by under 2^-52.4 each. When both lie, with 2^-50 to spare, on the
+//   same side of -1/2 and of 1/2, W rounds to n - 1, n or n + 1 accordingly (never a tie).
+bool SubnormalExp(double YH, double YL, std::int32_t K, double& Out) {
+    const double Scale = PowerOfTwo(K + 1074);
+    const double WH = YH * Scale, WL = YL * Scale;
+    double T, TE;
+    TwoSum(0x1p52, WH, T, TE);
+    const double D = WH * ExpMargin;
+    const double Lo = TE + (WL - D), Hi = TE + (WL + D);
+    // -1, 0 or 1 for below -1/2, between, above 1/2; 2 within 2^-50 of either.
+    const auto Side = [](double V) {
+        constexpr double Near = 0x1p-50;
+        if (V > 0.5 + Near)
+            return 1;
+        if (V < -0.5 - Near)
+            return -1;
+        return V < 0.5 - Near && V > -0.5 + Near ? 0 : 2;
+    };
+    const int Step = Side(Lo);
+    if (Step == 2 || Side(Hi) != Step)
+        return false;
+    // At least 0: Lo < -1/2 needs TE < 0, so n >= 1.
+    const auto Multiple = static_cast<std::int64_t>(T - 0x1p52) + Step;
+    Out = std::bit_cast<double>(static_cast<std::uint64_t>(Multiple));
+    return true;
+}
+
+// e^X for 2^-54 < |X| <= 746, when the quick path decides it.
 QUENLOR_STEP bool QuickExpWith(double X, double& Out) {
     std::int32_t N;
     double QH, QL;
     ExpCore<Fused>(X, N, QH, QL);
     const std::int32_t K = N >> 7; // rounded down
     const std::int32_t J = N & 127;
-    // Subnormal results round at another place than 53 bits down: the exact path takes them.
-    if (K < ExpLeastScale)
+    if (K == ExpLeastScale - 1)
         return false;
     const double TH = ExpTable[J][0], TL = ExpTable[J][1];
     double A, AE;
@@ -185,6 +219,9 @@ QUENLOR_STEP bool QuickExpWith(double X, double& Out) {
     const double Low = SE + (AE + (TH * QL + TL * (1.0 + QH)));
     double YH, YL;
     FastTwoSum(S, Low, YH, YL);
+    // Subnormal results round at another place than 53 bits down.
+    if (K < ExpLeastScale)
+        return SubnormalExp(YH, YL, K, Out);
     double Y;
     if (!Decide(YH, YL, ExpMargin, Y))
         return false;

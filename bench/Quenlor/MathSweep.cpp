@@ -4,8 +4,7 @@
 // status 1 on any difference. Every 64th argument also goes through the exact path alone and
 // through the quick path with Dekker's products (where the processor fuses multiply-adds).
 // "not_by_quick_path" counts the arguments its quick path leaves to the exact path or that are
-// answered before it (exp near 0, subnormal results of exp, tanh near 0 and beyond 19.1, sin and
-// cos near 0).
+// answered before it (exp near 0, tanh near 0 and beyond 19.1, sin and cos near 0).
 #include "MpfrMath.h"
 #include "Quenlor/MathPaths.h"
 
