@@ -132,7 +132,14 @@ void ExpectAgreement(TMathFunction Function, const std::string& Range, const TDr
     EXPECT_EQ(Different, 0) << Name(Function) << ", " << Range << ": " << Count << " arguments";
 }
 
+// The sanitizers look for memory and undefined-behaviour faults, which any case shows and which
+// the case counts do not change: under them each range is sampled a tenth as densely, and the
+// optimised build runs the full counts.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::int64_t Million = 100000;
+#else
 constexpr std::int64_t Million = 1000000;
+#endif
 
 TEST(Math, SpecialValues) {
     struct TCase {
