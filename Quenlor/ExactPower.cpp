@@ -43,6 +43,7 @@
 // more limbs until a level decides, which one does, as the power lies some distance from every
 // midpoint.
 #include "ExactPower.h"
+#include "FixedPoint.h"
 
 #include "PowerTables.h"
 
@@ -55,8 +56,6 @@
 namespace Quenlor::Detail {
 
 namespace {
-
-using U128 = unsigned __int128;
 
 // A fixed-point number of N limbs, least significant first.
 template <int N> struct TWide {
@@ -351,116 +350,7 @@ TPositiveExtended Reciprocal(TPositiveExtended S) {
 }
 
 // --- Beyond the tables: any precision, for the powers that no level above decides ---
-//
-// A fixed-point number of Size = Fraction + 1 limbs, least significant first: the top limb is
-// the whole part, the others the fraction (one unit is 2^-64 Fraction). Every operation below cuts
-// its exact result to that unit, an error under one unit.
-struct TLong {
-    std::vector<std::uint64_t> Limb;
-    explicit TLong(int Fraction, std::uint64_t Whole = 0)
-        : Limb(static_cast<std::size_t>(Fraction < 1 ? 1 : Fraction) + 1, 0) {
-        Limb.back() = Whole;
-    }
-    int Size() const { return static_cast<int>(Limb.size()); }
-    bool IsZero() const {
-        for (const std::uint64_t L : Limb)
-            if (L != 0)
-                return false;
-        return true;
-    }
-};
-
-TLong operator+(TLong A, const TLong& B) {
-    std::uint64_t Carry = 0;
-    for (int K = 0; K < A.Size(); ++K) {
-        const U128 T = static_cast<U128>(A.Limb[K]) + B.Limb[K] + Carry;
-        A.Limb[K] = static_cast<std::uint64_t>(T);
-        Carry = static_cast<std::uint64_t>(T >> 64);
-    }
-    return A;
-}
-
-// A - B for A >= B.
-TLong operator-(TLong A, const TLong& B) {
-    std::uint64_t Borrow = 0;
-    for (int K = 0; K < A.Size(); ++K) {
-        const std::uint64_t D = A.Limb[K] - B.Limb[K] - Borrow;
-        Borrow = (A.Limb[K] < B.Limb[K] || (A.Limb[K] == B.Limb[K] && Borrow)) ? 1 : 0;
-        A.Limb[K] = D;
-    }
-    return A;
-}
-
-// A * B cut to the unit; the whole part of the product must fit its limb.
-TLong operator*(const TLong& A, const TLong& B) {
-    const int S = A.Size(), F = S - 1;
-    std::vector<std::uint64_t> P(2 * S, 0);
-    for (int I = 0; I < S; ++I) {
-        std::uint64_t Carry = 0;
-        for (int J = 0; J < S; ++J) {
-            const U128 T = static_cast<U128>(A.Limb[I]) * B.Limb[J] + P[I + J] + Carry;
-            P[I + J] = static_cast<std::uint64_t>(T);
-            Carry = static_cast<std::uint64_t>(T >> 64);
-        }
-        P[I + S] = Carry;
-    }
-    TLong R(F);
-    for (int K = 0; K < S; ++K)
-        R.Limb[K] = P[F + K];
-    return R;
-}
-
-TLong Times(TLong A, std::uint64_t M) {
-    std::uint64_t Carry = 0;
-    for (auto& L : A.Limb) {
-        const U128 T = static_cast<U128>(L) * M + Carry;
-        L = static_cast<std::uint64_t>(T);
-        Carry = static_cast<std::uint64_t>(T >> 64);
-    }
-    return A;
-}
-
-TLong Over(TLong A, std::uint64_t D) {
-    U128 Remainder = 0;
-    for (int K = A.Size() - 1; K >= 0; --K) {
-        const U128 T = Remainder << 64 | A.Limb[K];
-        A.Limb[K] = static_cast<std::uint64_t>(T / D);
-        Remainder = T % D;
-    }
-    return A;
-}
-
-// A / 2^Bits.
-TLong ShiftedDown(const TLong& A, int Bits) {
-    TLong R(A.Size() - 1);
-    for (int K = 0; K < A.Size(); ++K) {
-        const int From = 64 * K + Bits;
-        const int Q = From >> 6, B = From & 63;
-        const std::uint64_t Low = Q < A.Size() ? A.Limb[Q] : 0;
-        const std::uint64_t High = Q + 1 < A.Size() ? A.Limb[Q + 1] : 0;
-        R.Limb[K] = B == 0 ? Low : (Low >> B) | (High << (64 - B));
-    }
-    return R;
-}
-
-// 2 atanh(X) = ln((1 + X) / (1 - X)) for 0 < X <= 1/3, from its series.
-TLong TwiceAtanh(const TLong& X) {
-    const TLong Square = X * X;
-    TLong Power = X, Sum(X.Size() - 1);
-    for (std::uint64_t K = 1; !Power.IsZero(); K += 2) {
-        Sum = Sum + Over(Power, K);
-        Power = Power * Square;
-    }
-    return Sum + Sum;
-}
-
-// A < B.
-bool Less(const TLong& A, const TLong& B) {
-    for (int K = A.Size() - 1; K >= 0; --K)
-        if (A.Limb[K] != B.Limb[K])
-            return A.Limb[K] < B.Limb[K];
-    return false;
-}
+// (fixed point of FixedPoint.h: every operation cuts its exact result to a unit, under one unit)
 
 // The power at Fraction = F limbs: Decided false when its value lies within Slack of a midpoint.
 //
@@ -484,12 +374,12 @@ TLevelResult PowerAtAnyLevel(double Y, int F) {
     const std::uint64_t MY = (YBits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
     const int EY = static_cast<int>((YBits >> 52) & 0x7ff) - 1075; // |Y| = MY * 2^EY
 
-    const TLong Ln2 = TwiceAtanh(Over(TLong(F, 1), 3));
+    const TFixed Ln2 = TwiceAtanh(Over(TFixed(F, 1), 3));
     // z = (M - 2^63) / (M + 2^63), bit by bit.
     constexpr std::uint64_t M = 0xADF8A0902DE00D1Bu;
     const U128 Denominator = static_cast<U128>(M) + (static_cast<U128>(1) << 63);
     U128 Remainder = M - (std::uint64_t{1} << 63);
-    TLong Z(F);
+    TFixed Z(F);
     for (int Bit = 64 * F - 1; Bit >= 0; --Bit) {
         Remainder <<= 1;
         if (Remainder >= Denominator) {
@@ -497,21 +387,21 @@ TLevelResult PowerAtAnyLevel(double Y, int F) {
             Z.Limb[Bit >> 6] |= std::uint64_t{1} << (Bit & 63);
         }
     }
-    const TLong LnBase = Ln2 + TwiceAtanh(Z);
+    const TFixed LnBase = Ln2 + TwiceAtanh(Z);
 
     // [beyond.k] k a little below t = Y log2(SigmoidBase), whose double estimate is within 2^-37
     // of it, so that r = (t - k) ln 2 lies in (0, 0.7).
     const double Estimate = Y * (static_cast<double>(Log2Base[6]) * 0x1p-63);
     const auto K = static_cast<std::int32_t>(std::floor(Estimate - 0x1p-30));
-    const TLong W = ShiftedDown(Times(LnBase, MY), -EY); // |Y| ln(SigmoidBase)
-    const TLong KLn2 = Times(Ln2, static_cast<std::uint64_t>(K < 0 ? -std::int64_t{K} : K));
-    const TLong Zero(F);
-    const TLong R =
+    const TFixed W = Shifted(Times(LnBase, MY), EY); // |Y| ln(SigmoidBase)
+    const TFixed KLn2 = Times(Ln2, static_cast<std::uint64_t>(K < 0 ? -std::int64_t{K} : K));
+    const TFixed Zero(F);
+    const TFixed R =
         ((Y > 0 ? W : Zero) + (K < 0 ? KLn2 : Zero)) - ((Y < 0 ? W : Zero) + (K > 0 ? KLn2 : Zero));
 
     constexpr int Halvings = 16;
-    const TLong Small = ShiftedDown(R, Halvings);
-    TLong Term(F, 1), Exp(F, 1);
+    const TFixed Small = Shifted(R, -Halvings);
+    TFixed Term(F, 1), Exp(F, 1);
     for (std::uint64_t J = 1; !Term.IsZero(); ++J) {
         Term = Over(Term * Small, J);
         Exp = Exp + Term;
@@ -522,18 +412,18 @@ TLevelResult PowerAtAnyLevel(double Y, int F) {
     // Rounded to 64 bits: the whole part is 1 or 2, so the top bit is 64 F or 64 F + 1, and the
     // Drop bits below the significand decide.
     const int Drop = 64 * F + (Exp.Limb[F] >= 2 ? 1 : 0) - 63;
-    std::uint64_t Significand = ShiftedDown(Exp, Drop).Limb[0];
-    TLong Rest = Exp;
+    std::uint64_t Significand = Shifted(Exp, -Drop).Limb[0];
+    TFixed Rest = Exp;
     for (int Bit = Drop; Bit < 64 * (F + 1); ++Bit)
         Rest.Limb[Bit >> 6] &= ~(std::uint64_t{1} << (Bit & 63));
-    TLong Half(F);
+    TFixed Half(F);
     Half.Limb[(Drop - 1) >> 6] = std::uint64_t{1} << ((Drop - 1) & 63);
-    TLong Slack(F);
+    TFixed Slack(F);
     Slack.Limb[0] = std::uint64_t{1} << 32;
     Slack = Times(Slack, static_cast<std::uint64_t>(F));
-    const bool Decided = Less(Rest, Half - Slack) || Less(Half + Slack, Rest);
+    const bool Decided = Rest < Half - Slack || Half + Slack < Rest;
     std::int32_t Exponent = K + Drop - 64 * F;
-    if (Less(Half, Rest)) {
+    if (Half < Rest) {
         if (++Significand == 0) {
             Significand = std::uint64_t{1} << 63;
             ++Exponent;
