@@ -1,5 +1,6 @@
 #include <Quenlor/InputFile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -141,6 +142,12 @@ bool ReadWholeFile(const std::string& Path, std::string& Text, std::string& Erro
         return false;
     };
     Text.clear();
+    // Room for the whole file at once: growing by appends would copy a large file several times
+    // and, at the moment of each copy, hold it twice.
+    struct stat Info {};
+    if (::fstat(Fd, &Info) == 0)
+        Text.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(Info.st_size), MaxInputFileBytes)));
     char Buffer[1 << 16];
     for (;;) {
         const ssize_t N = ::read(Fd, Buffer, sizeof Buffer);
